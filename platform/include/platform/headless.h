@@ -1,0 +1,63 @@
+// The headless machine, for tests: no window, no device, nothing sleeps.
+// The clock moves only by charges. Tests script input, run a program or a
+// widget in-process, and read back the screen, the colour table, the text
+// screen, the program's standard output, the port trace and the audio.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::headless {
+
+// A fresh machine with the headless backend: text mode 80x25 cleared, graphics
+// framebuffer black, the standard colour table, empty keyboard buffer, mouse
+// at (0, 0) with no button held, clock at 0, port trace off and empty,
+// standard output empty, no scripted input, no poll hook.
+void reset();
+
+// Scripted input. Events apply in the order given, one event per polling
+// point: an event with at_ns == 0 at the next polling point, one with a time
+// at the first polling point at or after that machine time.
+void mouse_to(int x, int y, uint64_t at_ns = 0);
+void mouse_button(int button, bool down, uint64_t at_ns = 0);   // 0 left, 1 right
+void key(uint8_t ascii, uint8_t scan = 0, uint64_t at_ns = 0);   // extended: ascii 0 and the scan code
+void text(std::string_view utf8, uint64_t at_ns = 0);            // one key event per character
+void close_window(uint64_t at_ns = 0);
+// Several polls with no event, e.g. to let the pointer settle.
+void idle(int polls = 1);
+std::size_t pending_events();
+
+// Called at every polling point, after any due event was applied. A test may
+// look at the state and queue more input from here.
+void on_poll(std::function<void()> hook);
+
+// Once the clock passes limit_ns with no scripted input left, the window is
+// closed, so that a program that waits for more input ends. 0 = no limit.
+void set_idle_limit(uint64_t limit_ns);
+
+// The screen as the program left it.
+uint8_t pixel(int x, int y);                      // 0..15, whole-screen coordinates
+std::array<uint8_t, 3> palette_entry(int index);  // 6-bit R, G, B
+bool graphics_active();
+char text_char(int column, int row);               // 0-based cell; CP866 byte
+uint8_t text_attr(int column, int row);
+int cursor_type();
+// Everything written through dos::printf, as CP866 bytes.
+const std::string& stdout_text();
+
+// The port trace.
+struct PortAccess {
+  uint16_t port;
+  uint8_t value;
+  bool write;
+  uint64_t t_ns;
+};
+void trace_ports(bool on);
+const std::vector<PortAccess>& port_trace();
+void clear_port_trace();
+
+}  // namespace platform::headless

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a few seconds, from its seed corpus.
+set -euo pipefail
+build=${1:-build-fuzz}
+seconds=${2:-10}
+cd "$(dirname "$0")/.."
+shopt -s nullglob
+targets=("$build"/fuzz_*)
+status=0
+for t in "${targets[@]}"; do
+  [[ -x $t && -f $t ]] || continue
+  name=$(basename "$t")
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/${name#fuzz_}"
+  [[ -d $seeds ]] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+  echo "-- $name (${seconds}s)"
+  if ! (cd "$build" && ./"$name" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+          "corpus/$name" >"$name.log" 2>&1); then
+    echo "$name found a fault:"; tail -40 "$build/$name.log"; status=1
+  fi
+done
+exit $status
