@@ -42,6 +42,8 @@ int text_cursor_type();                       // 0 hidden, 1 solid, 2 normal und
 // Counts every change of what is on the screen (pixels, colour table, text,
 // mode); a backend presents when it differs from the last one it showed.
 uint64_t screen_generation();
+// The text-mode font: 16 rows of one glyph, most significant bit leftmost.
+const uint8_t* text_glyph(uint8_t ch);
 
 // ---- Host input ---------------------------------------------------------
 // Absolute host pointer position in screen pixels; the driver turns the
