@@ -5,9 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
+
+// A fresh machine: fonts loaded, 80x25 text mode cleared, standard colour
+// table, devices of the core on the bus (the VGA colour table), empty input,
+// clock at 0. Leaves the backend and the sound alone. false with a message
+// when a font file cannot be read.
+bool reset_machine(std::string& error);
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;
