@@ -24,13 +24,14 @@ void Line3D(int16_t x, int16_t y, int16_t x1, int16_t y1);
 // class; the base versions do nothing (the two int ones return 0).
 class GWindow {
  public:
-  int16_t Color;
-  int16_t locked;
-  GSAttr* Attributes;   // the owner's record; not owned, null after destruction
+  // Zero until a derived constructor sets them, so that a widget that never
+  // sets `locked` is not taken for locked.
+  int16_t Color = 0;
+  int16_t locked = 0;
+  GSAttr* Attributes = nullptr;   // the owner's record; not owned, null after destruction
 
-  GWindow();                                      // draws nothing, sets no field
+  GWindow();                                      // draws nothing
   GWindow(GSAttr* Coordinates, int16_t color);    // draws the panel
-  ~GWindow();
 
   virtual void Repaint();                              // 0
   virtual void AddStatusBar(const char* Text);         // 1
@@ -51,6 +52,10 @@ class GWindow {
   virtual void Goto(int16_t x, int16_t y);             // 16
   virtual void Input();                                // 17
   virtual void SetPosition(int16_t a);                 // 18
+
+  // Declared after the 19 operations so that their slots keep their places;
+  // virtual so that the owner may delete any widget through a GWindow*.
+  virtual ~GWindow();
 
   // The 3-D frame of a rectangle; uses nothing of the object.
   void Rectangle3D(GSAttr* Coordinates);
