@@ -10,14 +10,21 @@
 
 #include <cstdint>
 
-// Fill styles used by setfillstyle.
+// Fill styles used by setfillstyle; other styles are refused with grError.
 enum { EMPTY_FILL = 0, SOLID_FILL = 1, USER_FILL = 12 };
-// Line styles used by setlinestyle.
-enum { SOLID_LINE = 0, DOTTED_LINE = 1 };
+// Line styles used by setlinestyle. Patterns run from the line's first point,
+// most significant bit first: dotted 0xCCCC, center 0xFC78, dashed 0xF8F8,
+// user bits from the upattern argument. Lines are always one pixel wide.
+enum { SOLID_LINE = 0, DOTTED_LINE = 1, CENTER_LINE = 2, DASHED_LINE = 3, USERBIT_LINE = 4 };
+enum { NORM_WIDTH = 1, THICK_WIDTH = 3 };
 // putimage modes; only COPY_PUT is needed.
 enum { COPY_PUT = 0 };
-// graphresult codes.
-enum { grOk = 0, grNotDetected = -2 };
+// The one text font: the 8x8 bitmap font, scaled by whole factors 1..10.
+enum { DEFAULT_FONT = 0, HORIZ_DIR = 0 };
+// initgraph results: the VGA driver in its 640x480 16-colour mode.
+enum { DETECT = 0, VGA = 9, VGAHI = 2 };
+// graphresult codes; graphresult returns the last one and clears it.
+enum { grOk = 0, grNotDetected = -2, grFontNotFound = -8, grError = -11 };
 
 struct viewporttype {
   int left, top, right, bottom;
@@ -43,6 +50,9 @@ void rectangle(int left, int top, int right, int bottom);
 void bar(int left, int top, int right, int bottom);
 
 // Screen image blocks: imagesize bytes, written by getimage, read by putimage.
+// The block is uint16 width, uint16 height (little-endian) and the colour
+// numbers row by row. Pixels outside the screen, or outside the viewport when
+// clipping is on, are neither read (getimage stores 0) nor written.
 unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void* bitmap);
 void putimage(int left, int top, const void* bitmap, int op);

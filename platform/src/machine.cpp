@@ -1,0 +1,158 @@
+// The machine: its clock, the screen state that backends present, host input
+// and the backend in use.
+#include <atomic>
+#include <ctime>
+#include <iostream>
+
+#include "machine_state.h"
+#include "platform/session.h"
+#include "cp866.h"
+#include "psf.h"
+
+namespace platform {
+namespace {
+
+std::atomic<uint64_t> g_now{0};
+std::atomic<uint64_t> g_generation{0};
+
+class NullBackend final : public Backend {};
+NullBackend g_null_backend;
+Backend* g_backend = &g_null_backend;
+
+std::optional<PsfFont> g_text_font;
+std::optional<PsfFont> g_graphics_font;
+
+}  // namespace
+
+namespace detail {
+
+Machine& machine() {
+  static Machine m;
+  return m;
+}
+
+void touch_screen() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+
+void polling_point(uint64_t ns) {
+  charge_ns(ns);
+  backend().poll();
+  Machine& m = machine();
+  if (m.close_requested && !m.close_delivered) {
+    m.close_delivered = true;
+    throw WindowClosed{};
+  }
+}
+
+bool load_fonts(std::string& error) {
+  if (!g_graphics_font) {
+    g_graphics_font = load_psf(TONMERA_FONT_DIR "/alt-8x8.psf.gz", 8, error);
+    if (!g_graphics_font) return false;
+  }
+  if (!g_text_font) {
+    g_text_font = load_psf(TONMERA_FONT_DIR "/cp866-8x16.psf.gz", 16, error);
+    if (!g_text_font) return false;
+  }
+  return true;
+}
+
+const uint8_t* graphics_glyph(uint8_t ch) {
+  static const uint8_t blank[8] = {};
+  return g_graphics_font ? g_graphics_font->glyphs.data() + ch * 8 : blank;
+}
+
+void reset_text_mode() {
+  Machine& m = machine();
+  m.cells.fill(TextCell{});
+  m.cursor_col = m.cursor_row = 0;
+  m.graphics = false;
+  touch_screen();
+}
+
+}  // namespace detail
+
+bool reset_machine(std::string& error) {
+  std::string why;
+  if (!detail::load_fonts(why)) {
+    error = "tonmera: " + why;
+    return false;
+  }
+  detail::Machine& m = detail::machine();
+  static const detail::Machine fresh;  // static: the machine is too big for the stack
+  m = fresh;
+  m.time_base = static_cast<int64_t>(std::time(nullptr));
+  m.framebuffer.fill(0);
+  detail::reset_text_mode();
+  detail::reset_graphics_state();
+  g_now.store(0);
+  detail::clear_port_bus();
+  detail::reset_dac();
+  detail::attach_dac();
+  detail::touch_screen();
+  return true;
+}
+
+uint64_t now_ns() { return g_now.load(std::memory_order_acquire); }
+
+void charge_ns(uint64_t ns) {
+  const uint64_t t = g_now.fetch_add(ns, std::memory_order_acq_rel) + ns;
+  backend().time_advanced(t);
+}
+
+void advance_to_ns(uint64_t t) {
+  uint64_t cur = g_now.load(std::memory_order_acquire);
+  while (cur < t && !g_now.compare_exchange_weak(cur, t, std::memory_order_acq_rel)) {
+  }
+}
+
+bool graphics_active() { return detail::machine().graphics; }
+const uint8_t* framebuffer() { return detail::machine().framebuffer.data(); }
+const uint8_t* palette() { return detail::machine().palette.data(); }
+const TextCell* text_cells() { return detail::machine().cells.data(); }
+int text_cursor_column() { return detail::machine().cursor_col; }
+int text_cursor_row() { return detail::machine().cursor_row; }
+int text_cursor_type() { return detail::machine().cursor_type; }
+uint64_t screen_generation() { return g_generation.load(std::memory_order_relaxed); }
+
+const uint8_t* text_glyph(uint8_t ch) {
+  static const uint8_t blank[16] = {};
+  return g_text_font ? g_text_font->glyphs.data() + ch * 16 : blank;
+}
+
+void host_mouse_position(int x, int y) {
+  detail::Machine& m = detail::machine();
+  m.mouse_x = x;
+  m.mouse_y = y;
+}
+
+void host_mouse_button(int button, bool down) {
+  if (button < 0 || button > 2) return;
+  detail::Machine& m = detail::machine();
+  const uint16_t bit = uint16_t(1u << button);
+  m.buttons = down ? uint16_t(m.buttons | bit) : uint16_t(m.buttons & ~bit);
+}
+
+void host_key(uint8_t ascii, uint8_t scan) {
+  detail::Machine& m = detail::machine();
+  if (m.key_count == detail::kKeyBufferSize) return;  // the BIOS beeps and drops it
+  m.keys[(m.key_head + m.key_count) % detail::kKeyBufferSize] = {ascii, scan};
+  ++m.key_count;
+}
+
+void host_text(std::string_view utf8) {
+  for (char c : cp866::from_utf8(utf8)) host_key(static_cast<uint8_t>(c), 0);
+}
+
+void host_close() { detail::machine().close_requested = true; }
+
+int driver_mouse_x() { return detail::machine().mouse_x; }
+int driver_mouse_y() { return detail::machine().mouse_y; }
+
+void Backend::stdout_write(std::string_view utf8) {
+  std::cout << utf8;
+  std::cout.flush();
+}
+
+Backend& backend() { return *g_backend; }
+void set_backend(Backend* b) { g_backend = b ? b : &g_null_backend; }
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// State of the emulated PC shared by the platform's modules. One machine per
+// process; everything here runs on the program's thread except the clock,
+// which the audio thread reads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/machine.h"
+
+namespace platform::detail {
+
+inline constexpr int kKeyBufferSize = 15;
+
+struct KeyEntry {
+  uint8_t ascii;
+  uint8_t scan;
+};
+
+struct Machine {
+  // Screen.
+  std::array<uint8_t, kScreenWidth * kScreenHeight> framebuffer{};
+  std::array<uint8_t, 256 * 3> palette{};
+  std::array<TextCell, kTextColumns * kTextRows> cells{};
+  int cursor_col = 0, cursor_row = 0;
+  int cursor_type = 2;
+  uint8_t text_attr = 0x07;
+  bool graphics = false;
+
+  // BIOS keyboard buffer: a ring of kKeyBufferSize entries.
+  std::array<KeyEntry, kKeyBufferSize> keys{};
+  int key_head = 0, key_count = 0;
+  int pending_scan = -1;  // scan code owed by getch after it returned 0
+
+  // Mouse driver.
+  int mouse_x = 0, mouse_y = 0;            // driver position = host pointer
+  int mouse_read_x = 0, mouse_read_y = 0;  // position at the last 0x0B call
+  uint16_t buttons = 0;
+
+  // Window close: requested by the host, delivered once as WindowClosed.
+  bool close_requested = false;
+  bool close_delivered = false;
+
+  int64_t time_base = 0;   // dos::time at machine time 0
+  uint32_t rand_next = 1;
+
+  bool tracing = false;
+  std::vector<headless::PortAccess> trace;
+  bool capture_stdout = false;
+  std::string stdout_capture;
+};
+
+Machine& machine();
+
+// Records that the screen changed (pixels, colours, text, cursor or mode).
+void touch_screen();
+
+// One polling point: charges `ns`, lets the backend poll, and delivers a
+// pending window close as WindowClosed (once).
+void polling_point(uint64_t ns);
+
+// Graphics defaults of initgraph (colours, fill, line style, viewport, text).
+void reset_graphics_state();
+// Clears the text screen to blanks in attribute 0x07 and homes the cursor.
+void reset_text_mode();
+// The 8x8 graphics glyph of a CP866 byte: 8 rows, most significant bit left.
+const uint8_t* graphics_glyph(uint8_t ch);
+// Reads both fonts once; later calls reuse them.
+bool load_fonts(std::string& error);
+// Puts the VGA colour table on the bus in its power-on state.
+void attach_dac();
+void reset_dac();
+// Removes every device from the bus.
+void clear_port_bus();
+
+}  // namespace platform::detail

@@ -1,0 +1,37 @@
+// The mouse driver, interrupt 0x33.
+#include "mousedrv.h"
+
+#include "machine_state.h"
+
+namespace dos {
+
+void int33(MouseRegs& regs) {
+  platform::detail::polling_point(platform::kDriverCallNs);
+  auto& m = platform::detail::machine();
+  switch (regs.ax) {
+    case 3:
+      regs.bx = m.buttons;
+      regs.cx = uint16_t(m.mouse_x);
+      regs.dx = uint16_t(m.mouse_y);
+      break;
+    case 4: {
+      // Moving the pointer is not motion: the counters keep what they owe.
+      const int x = int16_t(regs.cx), y = int16_t(regs.dx);
+      m.mouse_read_x += x - m.mouse_x;
+      m.mouse_read_y += y - m.mouse_y;
+      m.mouse_x = x;
+      m.mouse_y = y;
+      platform::backend().mouse_warped(x, y);
+      break;
+    }
+    case 0x0B:
+      regs.cx = uint16_t(m.mouse_x - m.mouse_read_x);
+      regs.dx = uint16_t(m.mouse_y - m.mouse_read_y);
+      m.mouse_read_x = m.mouse_x;
+      m.mouse_read_y = m.mouse_y;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace dos
