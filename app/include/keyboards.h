@@ -1,0 +1,19 @@
+// The two note keyboards: twelve keys each, drawn as plain rectangles on the
+// records N1..N12 and S1..S12, showing the answers at the current position.
+// None of these hides the pointer; callers do. They leave the drawing colour
+// at 0 and a solid fill in the last face colour.
+#pragma once
+
+#include <cstdint>
+
+namespace tonquiz {
+
+// Labels of keys 1..12 (CP866), the same on both keyboards.
+extern const char* const KeyLabel[12];
+
+void PrintAll();                    // keyboard 1 against sn[list]
+void PrintSelected(int16_t i);      // key i of keyboard 1; nothing outside 1..12
+void PrintAllS();                   // keyboard 2 against ss[list], grey while last == 0
+void PrintSelectedS(int16_t i);     // key i of keyboard 2; called only while last == 1
+
+}  // namespace tonquiz

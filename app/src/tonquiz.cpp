@@ -1,0 +1,128 @@
+// The program's entry: the title screen, the graphics set-up, the main screen
+// and loop, and the shut-down with the credit lines.
+#include "tonquiz.h"
+
+#include <string>
+
+#include "adlib.h"
+#include "bgi.h"
+#include "console.h"
+#include "cp866.h"
+#include "dosrt.h"
+#include "indicator.h"
+#include "keyboards.h"
+#include "mouse.h"
+#include "mouse_1.h"
+#include "platform/session.h"
+#include "quiz.h"
+
+#ifndef TONMERA_AUTHORS
+#define TONMERA_AUTHORS "команда Tonmera"
+#endif
+#ifndef TONMERA_CONTACT
+#define TONMERA_CONTACT "tonmera@example.org"
+#endif
+
+namespace tonquiz {
+
+void InitRecords() {
+  GSAttr** const records[] = {
+      &SelectWindowS, &PlayWindowS, &PlayS, &Play2S, &DelayS, &ListS,  &ClockS,    &CheckS,
+      &KamS,          &FirSecS,     &RepeatS, &LeftS, &RightS, &ExitS, &Attributes,
+  };
+  for (GSAttr** r : records) *r = new GSAttr;
+  for (GSAttr** const key : NKey) *key = new GSAttr;
+  for (GSAttr** const key : SKey) *key = new GSAttr;
+}
+
+namespace {
+
+// The records are made before main, as the module's start-up does. A run
+// releases them at its end; a later run in the same process (the tests run
+// the program many times) makes them again at its start.
+const bool records_made = (InitRecords(), true);
+
+void TitleScreen() {
+  clrscr();
+  _setcursortype(_NOCURSOR);
+  textcolor(15);
+  textbackground(1);
+  gotoxy(1, 1);
+  cprintf("%79s", "");   // 79 columns: column 80 keeps the cleared screen's colours
+  gotoxy(33, 1);
+  cprintf("Tonmera v1.0");
+  gotoxy(29, 20);
+  dos::printf("Press any to continue");
+  getch();
+}
+
+void Credits() {
+  dos::printf("%s%s\n", "Программисты: "_cp866, cp866::from_utf8(TONMERA_AUTHORS).c_str());
+  dos::printf("%s%s", "Написание программ на заказ: "_cp866, cp866::from_utf8(TONMERA_CONTACT).c_str());
+  _setcursortype(_NORMALCURSOR);
+}
+
+// Releases what a run made, whatever point it reached.
+void ReleaseAll() {
+  ReleaseObjects();
+  Remove(M);
+}
+
+}  // namespace
+
+}  // namespace tonquiz
+
+int tonmera_main() {
+  using namespace tonquiz;
+  if (SelectWindowS == nullptr) InitRecords();
+  (void)records_made;
+  ResetQuiz();
+
+  int gd = 0, gm = 0;
+  bool graphics = false;
+  try {
+    TitleScreen();
+    randomize();
+    initgraph(&gd, &gm, "");
+    if (const int result = graphresult(); result != grOk) {
+      // Still in text mode: nothing to draw on.
+      dos::printf("\a Cannot open the 640x480 graphics screen (error %d)\n", result);
+      _setcursortype(_NORMALCURSOR);
+      ReleaseAll();
+      return 1;
+    }
+    graphics = true;
+    SetWallPaper("icons.dat", 0);
+    M = new Mouse;
+    M->SetCursor("mouse.dat", 0);
+    for (int i = 0; i < kMaxNotes; ++i) {
+      ss[i] = kNoAnswer;
+      sn[i] = kNoAnswer;
+    }
+    BuildScreen();
+    FirSec->LockButton();
+    Repeat->LockButton();
+    Check->LockButton();
+    PrintAll();
+    PrintAllS();
+    PrintStatus();
+    M->ShowMouse();
+    MainLoop();
+  } catch (const platform::WindowClosed&) {
+    // Closing the window ends the run as "Выход" does, from wherever it
+    // waited; a note may be sounding.
+    FMReset();
+  } catch (const dos::ProgramExit&) {
+    // A data file is missing: the message is out and the program ends with
+    // its code; only the memory is given back.
+    ReleaseAll();
+    throw;
+  }
+
+  if (M) M->HideMouse();
+  Remove(M);
+  if (graphics) closegraph();
+  ReleaseObjects();
+  Credits();
+  return 0;
+}
