@@ -1,0 +1,76 @@
+// The live backend: the machine's screen in an SDL2 window, host mouse and
+// keyboard into the driver and the BIOS buffer, and the machine clock held
+// to the wall clock.
+//
+// Pacing: the machine clock never falls behind the wall clock (poll moves it
+// forward); when the program runs ahead of it, time_advanced sleeps until the
+// wall clock catches up, pumping window events every few milliseconds. A
+// busy-polling program thus runs at the speed of the machine it was made for
+// instead of taking a whole core.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame_pacer.h"
+#include "platform/machine.h"
+#include "platform/session.h"
+#include "window_scale.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace platform::live {
+
+class LiveBackend final : public Backend {
+ public:
+  LiveBackend() = default;
+  ~LiveBackend() override;
+  LiveBackend(const LiveBackend&) = delete;
+  LiveBackend& operator=(const LiveBackend&) = delete;
+
+  // Opens the window and starts the wall clock at the machine's time 0.
+  // false with a one-line message when there is no display.
+  bool open(const Options& options, std::string& error);
+  void close();
+
+  void poll() override;
+  void time_advanced(uint64_t now_ns) override;
+  void mouse_warped(int x, int y) override;
+
+  int scale() const { return placement_.scale; }
+  uint64_t refresh_interval_ns() const { return pacer_.interval(); }
+  // Wall time since open, in nanoseconds.
+  uint64_t wall_ns() const;
+
+  // Called right after each frame reached the window, with the picture it
+  // shows (640x480, 0x00RRGGBB) and the wall time. For measurements.
+  std::function<void(const uint32_t* picture, uint64_t wall_ns)> on_frame_shown;
+
+ private:
+  void pump(uint64_t wall);
+  void handle(const SDL_Event& e);
+  void present_if_due(uint64_t wall);
+  void present(uint64_t wall);
+  void update_output();
+  void window_closed();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool video_started_ = false;
+  bool closed_ = false;            // the user closed the window: no more pacing or frames
+  uint64_t start_ns_ = 0;          // monotonic clock at machine time 0
+  uint64_t last_pump_ns_ = 0;
+  uint64_t checked_wall_ns_ = 0;   // wall time at the last look at the clock
+  unsigned held_buttons_ = 0;      // bit per host button pressed in the window
+  Placement placement_;
+  FramePacer pacer_;
+  std::vector<uint32_t> picture_;
+};
+
+}  // namespace platform::live
