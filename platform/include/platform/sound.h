@@ -1,14 +1,24 @@
 // Sound of the emulated AdLib card: the OPL2 chip on the port bus, the audio
 // it makes, its live output and its recording.
+//
+// Every register write reaches the synthesizer stamped with its machine time
+// and takes effect at its own sample, so note lengths and gaps are exact to
+// the sample. Headless, the stream is rendered in the program's thread as the
+// writes come. Live, the audio device's thread renders it a little behind the
+// machine clock. The recording holds the same stream.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform::sound {
 
-inline constexpr int kSampleRate = 49716;   // the YM3812's own output rate
+// The YM3812's own output rate (its 3.58 MHz clock / 72): the emulator runs
+// without resampling and a note sounds F-number x 49716 / 2^(20 - block) Hz
+// exactly. A device of another rate gets the stream converted.
+inline constexpr int kSampleRate = 49716;
 
 struct Config {
   bool live_audio = false;        // open the host audio device
@@ -16,7 +26,8 @@ struct Config {
 };
 
 // Puts the chip on ports 0x388/0x389 in its power-on state and starts the
-// outputs. A missing audio device leaves the program silent, with one line on stderr.
+// outputs. Sample 0 of the stream starts at the machine clock of this call.
+// A missing audio device leaves the program silent, with one line on stderr.
 // false with a message when the recording cannot be created.
 bool start(const Config& config, std::string& error);
 // Renders up to the machine clock, completes the recording, closes the device.
@@ -24,8 +35,42 @@ void stop();
 
 // Headless: everything the chip has played so far, up to the machine clock,
 // as mono 16-bit samples at kSampleRate after the output's DC blocking.
+// Live, the stream is not kept in memory and this is empty.
 std::vector<int16_t> rendered();
 // The register file as the chip holds it now (for tests).
 uint8_t chip_register(uint8_t index);
+
+// ---- The live device ----------------------------------------------------
+// Fills out[0..n) with the next samples of the chip's stream; called by a
+// live device from its own thread while it is open.
+using PullFn = void (*)(int16_t* out, int n);
+
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  // Opens and starts the device for mono 16-bit samples at `rate`, asking
+  // for blocks of about `block` samples. true: `report` says what the device
+  // gave (one line). false: no device, and `report` says why.
+  virtual bool open(int rate, int block, PullFn pull, std::string& report) = 0;
+  // Stops the device; pull is not called any more once this returns.
+  virtual void close() = 0;
+};
+
+using AudioDeviceFactory = std::unique_ptr<AudioDevice> (*)();
+// The live backend installs its device before start; without one a live
+// start runs silently.
+void set_audio_device_factory(AudioDeviceFactory factory);
+
+// Figures of the live output since start, for the benchmark.
+struct LiveStats {
+  uint64_t blocks = 0;            // blocks handed to the device
+  uint64_t skipped = 0;           // stream samples left out while quiet
+  uint64_t held = 0;              // samples repeated because the device ran ahead
+  uint64_t late_writes = 0;       // writes that arrived after their sample was rendered
+  uint64_t key_ons = 0;           // key-on writes handed to the device
+  uint64_t key_on_latency_max_ns = 0;   // key-on write to its block handed over
+  uint64_t key_on_latency_sum_ns = 0;
+};
+LiveStats live_stats();
 
 }  // namespace platform::sound
