@@ -51,7 +51,7 @@ class DBitMap : public GWindow {
   char* image;               // unused
 
   DBitMap(GSAttr* Coordinates, const char* filename);
-  ~DBitMap();
+  ~DBitMap() override;
   DBitMap(const DBitMap&) = delete;
   DBitMap& operator=(const DBitMap&) = delete;
 

@@ -52,7 +52,7 @@ class GIcon : public GWindow {
   // (bare when Coordinates->color is 1, else framed). A file that cannot be
   // opened or holds no such record ends the program in text mode with code 1.
   GIcon(GSAttr* Coordinates, const char* FileName, int16_t number);
-  ~GIcon();
+  ~GIcon() override;
   GIcon(const GIcon&) = delete;
   GIcon& operator=(const GIcon&) = delete;
 

@@ -22,7 +22,7 @@ class GPicture : public GWindow {
   BitMapHeader* Info;        // owned; null when have is 0
 
   GPicture(GSAttr* Coordinates, const char* filename);
-  ~GPicture();
+  ~GPicture() override;
   GPicture(const GPicture&) = delete;
   GPicture& operator=(const GPicture&) = delete;
 

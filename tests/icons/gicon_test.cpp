@@ -1,0 +1,278 @@
+// The icon widget: which record it loads, how it fits the caller's record,
+// its bare, framed and pressed looks, and the files it refuses.
+#include "gicon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bgi.h"
+#include "dosrt.h"
+#include "platform/headless.h"
+#include "testkit.h"
+
+namespace {
+
+using kit::Px;
+using kit::Rect;
+
+// Three records of different sizes; record k's pixels are the pattern plus k.
+std::string ThreeRecordFile() {
+  std::string f;
+  const int16_t sizes[3][2] = {{4, 3}, {7, 2}, {5, 6}};
+  for (int k = 0; k < 3; ++k) {
+    std::vector<uint8_t> p;
+    for (int r = 0; r < sizes[k][1]; ++r)
+      for (int c = 0; c < sizes[k][0]; ++c) p.push_back(static_cast<uint8_t>((kit::PatternPixel(c, r) + k) % 16));
+    f += kit::IconRecord(sizes[k][0], sizes[k][1], p);
+  }
+  return f;
+}
+
+struct LoadCase {
+  int16_t number;
+  int record;   // the record expected on the screen
+  int16_t width, height;
+};
+std::ostream& operator<<(std::ostream& os, const LoadCase& c) { return os << "number " << c.number; }
+
+TEST(GIconLoad, NumberSelectsTheRecordAndBelowZeroMeansTheFirst) {
+  const std::string path = kit::TempPath("three.icn");
+  kit::WriteFile(path, ThreeRecordFile());
+  const LoadCase cases[] = {{0, 0, 4, 3}, {-1, 0, 4, 3}, {-300, 0, 4, 3}, {1, 1, 7, 2}, {2, 2, 5, 6}};
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c);
+    kit::OpenScreen(9);
+    GSAttr a{30, 40, 55, 445, 1, 0};
+    GIcon icon(&a, path.c_str(), c.number);
+    EXPECT_EQ(icon.Attr.width, c.width);
+    EXPECT_EQ(icon.Attr.height, c.height);
+    for (int r = 0; r < c.height; ++r)
+      for (int col = 0; col < c.width; ++col)
+        ASSERT_EQ(Px(30 + col, 40 + r), (kit::PatternPixel(col, r) + c.record) % 16) << col << "," << r;
+  }
+}
+
+struct FitCase {
+  GSAttr given;
+  int16_t x1, y1;
+};
+std::ostream& operator<<(std::ostream& os, const FitCase& c) {
+  return os << "record (" << c.given.x << "," << c.given.y << ")-(" << c.given.x1 << "," << c.given.y1
+            << ") colour " << c.given.color;
+}
+
+TEST(GIconLoad, RecordIsFittedToThePictureWhateverItHeld) {
+  const std::string path = kit::TempPath("fit.icn");
+  kit::WriteFile(path, kit::PatternRecord(10, 6));
+  const FitCase cases[] = {
+      {{20, 440, 55, 445, 1, 3}, 34, 450},     // the placeholders of the play panel
+      {{100, 100, 300, 300, 7, 0}, 114, 110},  // framed, larger than the picture
+      {{200, 50, -7, -7, 1, 0}, 214, 60},      // nonsense corners
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c);
+    kit::OpenScreen();
+    GSAttr a = c.given;
+    GIcon icon(&a, path.c_str(), 0);
+    EXPECT_EQ(a.x1, c.x1);
+    EXPECT_EQ(a.y1, c.y1);
+    EXPECT_EQ(a.x, c.given.x);
+    EXPECT_EQ(a.y, c.given.y);
+    EXPECT_EQ(a.number, c.given.number);
+    // The base part knows the record too, so that the hit tests can take an icon.
+    EXPECT_EQ(icon.Attributes, &a);
+    EXPECT_EQ(icon.locked, 0);
+  }
+}
+
+TEST(GIconLooks, BareIconDrawsEveryPixelIncludingBlackAndNothingElse) {
+  const std::string path = kit::TempPath("bare.icn");
+  kit::WriteFile(path, kit::PatternRecord(10, 6));   // holds colour 0 at its top-left
+  kit::OpenScreen(5);
+  const kit::Snapshot before = kit::Capture();
+  GSAttr a{50, 60, 0, 0, 1, 0};
+  GIcon icon(&a, path.c_str(), 0);
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 10; ++c) ASSERT_EQ(Px(50 + c, 60 + r), kit::PatternPixel(c, r)) << c << "," << r;
+  EXPECT_EQ(kit::UnchangedOutside(before, {50, 60, 59, 65}), "");
+}
+
+TEST(GIconLooks, FramedIconSitsInALightGreyBoxInsideTheRaisedRings) {
+  const std::string path = kit::TempPath("framed.icn");
+  kit::WriteFile(path, kit::PatternRecord(10, 6));
+  kit::OpenScreen(0);
+  // Larger than the picture: the box is first painted over this rectangle.
+  GSAttr a{100, 100, 160, 160, 4, 0};
+  GIcon icon(&a, path.c_str(), 0);
+  ASSERT_EQ(a.x1, 114);
+  ASSERT_EQ(a.y1, 110);
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 10; ++c) ASSERT_EQ(Px(102 + c, 102 + r), kit::PatternPixel(c, r)) << c << "," << r;
+  const struct {
+    Rect r;
+    int color;
+    const char* what;
+  } regions[] = {
+      {{100, 100, 114, 100}, 7, "ring 0 top"},
+      {{100, 100, 100, 110}, 7, "ring 0 left"},
+      {{101, 110, 114, 110}, 0, "ring 0 bottom"},
+      {{114, 101, 114, 110}, 0, "ring 0 right"},
+      {{101, 101, 113, 101}, 15, "ring 1 top"},
+      {{101, 101, 101, 109}, 15, "ring 1 left"},
+      {{102, 109, 113, 109}, 8, "ring 1 bottom"},
+      {{113, 102, 113, 109}, 8, "ring 1 right"},
+      {{112, 102, 112, 108}, 7, "light grey column right of the picture"},
+      {{102, 108, 112, 108}, 7, "light grey row below the picture"},
+      {{120, 104, 156, 156}, 4, "the first box, beyond the fitted one, keeps the record's colour"},
+      {{161, 100, 200, 160}, 0, "nothing beyond the caller's rectangle"},
+  };
+  for (const auto& reg : regions) EXPECT_EQ(kit::AllOf(reg.r, reg.color), "") << reg.what;
+}
+
+TEST(GIconLooks, ColourNumbersAboveFifteenShowTheirLowFourBits) {
+  const std::string path = kit::TempPath("high.icn");
+  kit::WriteFile(path, kit::IconRecord(4, 1, {0x1C, 0xFF, 0x80, 0x7A}));
+  kit::OpenScreen(5);
+  GSAttr a{10, 10, 0, 0, 1, 0};
+  GIcon icon(&a, path.c_str(), 0);
+  EXPECT_EQ(Px(10, 10), 12);
+  EXPECT_EQ(Px(11, 10), 15);
+  EXPECT_EQ(Px(12, 10), 0);
+  EXPECT_EQ(Px(13, 10), 10);
+}
+
+struct LineCase {
+  Rect r;
+  int color;
+  const char* what;
+};
+
+TEST(GIconLooks, PressedLookSinksTheOuterRingsAndRestoreRaisesThem) {
+  const std::string path = kit::TempPath("press.icn");
+  kit::WriteFile(path, kit::PatternRecord(10, 6));
+  kit::OpenScreen(0);
+  GSAttr a{100, 100, 0, 0, 7, 0};
+  GIcon icon(&a, path.c_str(), 0);
+  const kit::Snapshot raised = kit::Capture();
+  icon.ClickButton();
+  const LineCase lines[] = {
+      {{100, 100, 114, 100}, 0, "top, black"},
+      {{100, 100, 100, 110}, 0, "left, black"},
+      {{101, 101, 113, 101}, 8, "inner top, dark grey"},
+      {{101, 101, 101, 109}, 8, "inner left, dark grey"},
+      {{114, 101, 114, 110}, 7, "right, light grey"},
+      {{101, 110, 114, 110}, 7, "bottom, light grey"},
+      {{113, 102, 113, 109}, 15, "inner right, white"},
+      {{102, 109, 113, 109}, 15, "inner bottom, white"},
+  };
+  for (const LineCase& l : lines) EXPECT_EQ(kit::AllOf(l.r, l.color), "") << l.what;
+  EXPECT_EQ(getcolor(), 15);
+  EXPECT_EQ(kit::UnchangedOutside(raised, {100, 100, 114, 110}), "");
+  icon.RestoreButton();
+  EXPECT_EQ(kit::Diff(raised, kit::Capture()), "");
+}
+
+TEST(GIconLooks, BareIconRestoredCoversOnlyThePartsOfTheLinesOnThePicture) {
+  const std::string path = kit::TempPath("pressbare.icn");
+  kit::WriteFile(path, kit::PatternRecord(10, 6));
+  kit::OpenScreen(9);
+  GSAttr a{50, 50, 0, 0, 1, 0};   // fitted to (50,50)-(64,60)
+  GIcon icon(&a, path.c_str(), 0);
+  icon.ClickButton();
+  icon.RestoreButton();
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 10; ++c) ASSERT_EQ(Px(50 + c, 50 + r), kit::PatternPixel(c, r)) << c << "," << r;
+  const LineCase left[] = {
+      {{60, 50, 64, 50}, 0, "black top line beyond the picture"},
+      {{50, 56, 50, 60}, 0, "black left line below the picture"},
+      {{64, 51, 64, 60}, 7, "light grey right line"},
+      {{63, 52, 63, 59}, 15, "white inner right line"},
+  };
+  for (const LineCase& l : left) EXPECT_EQ(kit::AllOf(l.r, l.color), "") << l.what;
+}
+
+TEST(GIconLoad, TwoIconsOfOneFileHoldTheirOwnPictures) {
+  const std::string path = kit::TempPath("two.icn");
+  kit::WriteFile(path, ThreeRecordFile());
+  kit::OpenScreen(9);
+  GSAttr a{10, 10, 0, 0, 1, 0};
+  GSAttr b{10, 30, 0, 0, 1, 0};
+  GIcon first(&a, path.c_str(), 0);
+  GIcon third(&b, path.c_str(), 2);
+  ASSERT_NE(first.image, third.image);
+  std::remove(path.c_str());   // repainting never goes back to the file
+  kit::OpenScreen(9);
+  a.x = b.x = 300;
+  first.Repaint();
+  third.Repaint();
+  EXPECT_EQ(Px(301, 10), kit::PatternPixel(1, 0));
+  EXPECT_EQ(Px(301, 30), (kit::PatternPixel(1, 0) + 2) % 16);
+  EXPECT_EQ(Px(304, 35), (kit::PatternPixel(4, 5) + 2) % 16);
+  EXPECT_EQ(Px(304, 12), 9);   // the first record is 4 wide and 3 high
+}
+
+struct RefusalCase {
+  const char* what;
+  std::string bytes;   // the file; no file at all when `missing`
+  int16_t number;
+  std::string message;
+  bool missing = false;
+};
+std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.what; }
+
+TEST(GIconRefusal, FilesItCannotUseEndTheProgramInTextModeWithAMessage) {
+  const std::string two = kit::PatternRecord(3, 2) + kit::PatternRecord(2, 2);
+  const RefusalCase cases[] = {
+      {"missing file", "", 0, "\a File not found {}\n", true},
+      {"empty file", "", 0, "\a Bad icon file {}: it has no record 0, it ends after 0 records\n"},
+      {"two records, the third asked for", two, 2,
+       "\a Bad icon file {}: it has no record 2, it ends after 2 records\n"},
+      {"header cut short", two + std::string("\x05\x00", 2), 2, "\a Bad icon file {}: record 2 is cut short\n"},
+      {"pixels cut short", kit::PatternRecord(3, 2).substr(0, 8), 0,
+       "\a Bad icon file {}: record 0 is cut short\n"},
+      {"a skipped record cut short", kit::PatternRecord(3, 2).substr(0, 9), 1,
+       "\a Bad icon file {}: record 0 is cut short\n"},
+      {"zero width", kit::IconRecord(0, 5, {}), 0,
+       "\a Bad icon file {}: record 0 has an impossible size of 0 x 5\n"},
+      {"negative height", two + kit::IconRecord(4, -2, {1, 2, 3, 4}), 2,
+       "\a Bad icon file {}: record 2 has an impossible size of 4 x -2\n"},
+      {"more than 65,535 pixels", kit::IconRecord(300, 300, std::vector<uint8_t>(1000, 1)), 0,
+       "\a Bad icon file {}: record 0 has an impossible size of 300 x 300\n"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c);
+    const std::string path = kit::TempPath("refused.icn");
+    std::remove(path.c_str());
+    if (!c.missing) kit::WriteFile(path, c.bytes);
+    kit::OpenScreen(9);
+    GSAttr a{20, 440, 55, 445, 1, 0};
+    int code = -1;
+    try {
+      GIcon icon(&a, path.c_str(), c.number);
+    } catch (const dos::ProgramExit& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(platform::headless::graphics_active());
+    std::string expected = c.message;
+    expected.replace(expected.find("{}"), 2, path);
+    EXPECT_EQ(platform::headless::stdout_text(), expected);
+  }
+}
+
+TEST(GIconRefusal, LargestPossibleRecordLoads) {
+  // 255 x 257 = 65,535 pixels: the most a record can hold.
+  const std::string path = kit::TempPath("largest.icn");
+  kit::WriteFile(path, kit::PatternRecord(255, 257));
+  kit::OpenScreen(9);
+  GSAttr a{0, 0, 0, 0, 1, 0};
+  GIcon icon(&a, path.c_str(), 0);
+  EXPECT_EQ(a.x1, 259);
+  EXPECT_EQ(a.y1, 261);
+  EXPECT_EQ(Px(254, 256), kit::PatternPixel(254, 256));
+}
+
+}  // namespace

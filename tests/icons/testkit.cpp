@@ -1,0 +1,176 @@
+#include "testkit.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "bgi.h"
+#include "platform/headless.h"
+
+namespace kit {
+
+void OpenScreen(int background) {
+  platform::headless::reset();
+  int driver = 0, mode = 0;
+  initgraph(&driver, &mode, "");
+  setfillstyle(SOLID_FILL, background);
+  bar(0, 0, kWidth - 1, kHeight - 1);
+}
+
+uint8_t Px(int x, int y) { return platform::headless::pixel(x, y); }
+
+Snapshot Capture() {
+  Snapshot s(static_cast<size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) s[static_cast<size_t>(y) * kWidth + x] = Px(x, y);
+  return s;
+}
+
+std::string Diff(const Snapshot& a, const Snapshot& b) {
+  std::ostringstream out;
+  int shown = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t i = static_cast<size_t>(y) * kWidth + x;
+      if (a[i] != b[i] && shown++ < 5) out << "(" << x << "," << y << "): " << int(a[i]) << " -> " << int(b[i]) << "; ";
+    }
+  return out.str();
+}
+
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+  return os << "(" << r.x << "," << r.y << ")-(" << r.x1 << "," << r.y1 << ")";
+}
+
+std::string AllOf(const Rect& r, int c) {
+  for (int y = r.y; y <= r.y1; ++y)
+    for (int x = r.x; x <= r.x1; ++x)
+      if (Px(x, y) != c) {
+        std::ostringstream out;
+        out << "(" << x << "," << y << ") is " << int(Px(x, y)) << ", not " << c;
+        return out.str();
+      }
+  return "";
+}
+
+std::string UnchangedOutside(const Snapshot& before, const Rect& inside) {
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      if (inside.Contains(x, y)) continue;
+      const uint8_t was = before[static_cast<size_t>(y) * kWidth + x];
+      if (Px(x, y) != was) {
+        std::ostringstream out;
+        out << "(" << x << "," << y << ") changed from " << int(was) << " to " << int(Px(x, y));
+        return out.str();
+      }
+    }
+  return "";
+}
+
+std::string TempPath(const std::string& name) {
+  static const std::string dir = [] {
+    std::string t = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tonmera-pictures-XXXXXX";
+    if (mkdtemp(t.data()) == nullptr) std::abort();
+    return t;
+  }();
+  return dir + "/" + name;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string IconRecord(int16_t width, int16_t height, const std::vector<uint8_t>& pixels) {
+  std::string r;
+  r += static_cast<char>(width & 0xFF);
+  r += static_cast<char>((width >> 8) & 0xFF);
+  r += static_cast<char>(height & 0xFF);
+  r += static_cast<char>((height >> 8) & 0xFF);
+  r.append(pixels.begin(), pixels.end());
+  return r;
+}
+
+uint8_t PatternPixel(int c, int r) { return static_cast<uint8_t>((c + 3 * r) % 16); }
+
+std::string PatternRecord(int16_t width, int16_t height) {
+  std::vector<uint8_t> p;
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c) p.push_back(PatternPixel(c, r));
+  return IconRecord(width, height, p);
+}
+
+namespace {
+void Put16(std::string& s, int v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+}  // namespace
+
+std::string BmpBytes(const Bmp& b) {
+  const int entries = static_cast<int>(b.palette.size());
+  const int32_t offs = 54 + 4 * entries;
+  const int32_t row = b.bits == 8 ? (b.width + 3) / 4 * 4 : (b.width + 7) / 8 * 4;
+  std::string s = "BM";
+  Put32(s, offs + row * (b.height > 0 ? b.height : -b.height));
+  Put16(s, 0);
+  Put16(s, 0);
+  Put32(s, offs);
+  Put32(s, 40);
+  Put32(s, b.width);
+  Put32(s, b.height);
+  Put16(s, 1);
+  Put16(s, b.bits);
+  Put32(s, b.compression);
+  for (int i = 0; i < 5; ++i) Put32(s, 0);
+  for (const auto& e : b.palette) {
+    s += static_cast<char>(e[2]);
+    s += static_cast<char>(e[1]);
+    s += static_cast<char>(e[0]);
+    s += '\0';
+  }
+  const int32_t rows = b.height > 0 ? b.height : -b.height;
+  for (int32_t k = 0; k < rows; ++k) {
+    const int32_t t = b.height > 0 ? rows - 1 - k : k;   // stored bottom row first
+    std::string line;
+    for (int32_t c = 0; c < b.width; ++c) {
+      const uint8_t v = b.pixels[static_cast<size_t>(t) * b.width + c];
+      if (b.bits == 8) {
+        line += static_cast<char>(v);
+      } else if (c % 2 == 0) {
+        line += static_cast<char>(v << 4);
+      } else {
+        line.back() = static_cast<char>(line.back() | (v & 0x0F));
+      }
+    }
+    line.resize(static_cast<size_t>(row), '\0');
+    s += line;
+  }
+  return s;
+}
+
+std::vector<std::array<uint8_t, 3>> StandardPalette16() {
+  static const uint8_t six[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                     {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  std::vector<std::array<uint8_t, 3>> p;
+  // The 8-bit value whose v * 63 / 255 gives the 6-bit one back.
+  auto up = [](int v) { return static_cast<uint8_t>((v * 255 + 62) / 63); };
+  for (const auto& e : six) p.push_back({up(e[0]), up(e[1]), up(e[2])});
+  return p;
+}
+
+}  // namespace kit
