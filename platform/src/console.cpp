@@ -39,6 +39,13 @@ void text_put(uint8_t ch, std::optional<uint8_t> attr) {
     case '\b':
       if (m.cursor_col > 0) --m.cursor_col;
       break;
+    case '\t':
+      if (!attr) {  // DOS expands tabs on standard output
+        do text_put(' ', std::nullopt);
+        while (m.cursor_col % 8 != 0);
+        return;
+      }
+      [[fallthrough]];
     default: {
       TextCell& cell = m.cells[m.cursor_row * kTextColumns + m.cursor_col];
       cell.ch = ch;
@@ -84,11 +91,11 @@ void _setcursortype(int cursor_type) {
   platform::detail::touch_screen();
 }
 
-// Bit 7 of textcolor's argument is BLINK; textbackground takes colours 0..15,
-// the high ones setting bit 7 as the bright-background mode shows them.
+// The attribute's bit 7 shows as a bright background: textbackground sets it
+// for colours 8..15, and textcolor's BLINK (128) sets it too.
 void textcolor(int color) {
   auto& m = machine();
-  m.text_attr = uint8_t((m.text_attr & 0x70) | (color & 0x8F));
+  m.text_attr = uint8_t((m.text_attr & 0xF0) | (color & 0x0F) | (color & 0x80));
 }
 
 void textbackground(int color) {

@@ -10,8 +10,9 @@ namespace platform::detail {
 
 // One byte at the cursor. With an attribute (the console), '\n' moves down a
 // row; without one (BIOS teletype), the cell keeps its attribute and '\n'
-// also returns to column 1. '\r' returns, '\b' steps back, '\a' is silent;
-// the last column wraps and the bottom row scrolls.
+// also returns to column 1 and '\t' goes on to the next multiple of 8.
+// '\r' returns, '\b' steps back, '\a' is silent; the last column wraps and
+// the bottom row scrolls.
 void text_put(uint8_t ch, std::optional<uint8_t> attr);
 
 // vsnprintf into a string of any length.

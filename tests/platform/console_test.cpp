@@ -66,6 +66,29 @@ TEST_F(Console, ClrscrFillsWithTheCurrentAttribute) {
   EXPECT_EQ(platform::text_cursor_row(), 0);
 }
 
+TEST_F(Console, TextcolorAndTextbackgroundBuildTheAttribute) {
+  struct Case {
+    const char* name;
+    int fg, bg;
+    uint8_t attr;
+  };
+  const Case cases[] = {
+      {"white on blue", 15, 1, 0x1F},
+      {"black on light grey", 0, 7, 0x70},
+      {"colours cut to 4 bits", 0x1E, 0x12, 0x2E},
+      {"bright background sets bit 7", 7, 9, 0x97},
+      {"BLINK sets bit 7", 128 + 4, 0, 0x84},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hl::reset();
+    textbackground(c.bg);
+    textcolor(c.fg);
+    cprintf("x");
+    EXPECT_EQ(hl::text_attr(0, 0), c.attr);
+  }
+}
+
 struct WriteCase {
   const char* name;
   int col, row;          // 1-based start
@@ -112,6 +135,13 @@ TEST_F(Console, PrintfNewLineReturnsAndReachesStdoutAsCp866) {
   EXPECT_EQ(row_text(4, 9, 6), std::string("Ноты"_cp866) + " 7");
   EXPECT_EQ(row_text(5, 0, 4), "next");
   EXPECT_EQ(hl::stdout_text(), std::string("Ноты"_cp866) + " 7\nnext");
+}
+
+TEST_F(Console, PrintfExpandsTabsToEightColumns) {
+  gotoxy(3, 1);
+  dos::printf("a\tb\t\tc");
+  EXPECT_EQ(row_text(0, 0, 25), "  a     b               c");
+  EXPECT_EQ(hl::stdout_text(), "a\tb\t\tc");
 }
 
 TEST_F(Console, PrintfInGraphicsModeReachesOnlyStdout) {
