@@ -28,6 +28,7 @@ class HeadlessBackend final : public Backend {
   std::function<void()> hook;
   uint64_t idle_limit = 0;
   bool in_hook = false;
+  bool hook_replaced = false;   // on_poll was called while the hook ran
 };
 
 HeadlessBackend g_backend;
@@ -47,13 +48,21 @@ void HeadlessBackend::poll() {
     }
   }
   // The hook may itself poll (kbhit, int33); those polls do not run it again.
+  // It runs from a local so that it may replace or clear itself.
   if (hook && !in_hook) {
+    std::function<void()> running = std::move(hook);
+    hook = nullptr;
+    hook_replaced = false;
     in_hook = true;
-    struct Reset {
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{in_hook};
-    hook();
+    struct Restore {
+      HeadlessBackend& b;
+      std::function<void()>& f;
+      ~Restore() {
+        b.in_hook = false;
+        if (!b.hook_replaced) b.hook = std::move(f);
+      }
+    } restore{*this, running};
+    running();
   }
   if (idle_limit != 0 && events.empty() && now_ns() > idle_limit) host_close();
 }
@@ -68,6 +77,7 @@ void reset() {
   }
   g_backend.events.clear();
   g_backend.hook = nullptr;
+  g_backend.hook_replaced = true;
   g_backend.idle_limit = 0;
   set_backend(&g_backend);
   auto& m = detail::machine();
@@ -95,7 +105,10 @@ void idle(int polls) {
 }
 
 std::size_t pending_events() { return g_backend.events.size(); }
-void on_poll(std::function<void()> hook) { g_backend.hook = std::move(hook); }
+void on_poll(std::function<void()> hook) {
+  g_backend.hook = std::move(hook);
+  g_backend.hook_replaced = true;
+}
 void set_idle_limit(uint64_t limit_ns) { g_backend.idle_limit = limit_ns; }
 
 uint8_t pixel(int x, int y) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "bgi.h"
@@ -434,6 +435,29 @@ TEST_F(Machine, ResetGivesAFreshMachine) {
   EXPECT_TRUE(hl::stdout_text().empty());
   EXPECT_EQ(hl::text_attr(0, 0), 0x07);
   EXPECT_EQ(now_ns(), 2 * platform::kDriverCallNs + platform::kDriverCallNs);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Machine, PollHookMayReplaceOrClearItself) {
+  int first = 0, second = 0;
+  std::function<void()> replacement = [&] { ++second; };
+  hl::on_poll([&, n = 0]() mutable {
+    ++first;
+    if (++n == 3) hl::on_poll(replacement);   // state kept between calls, then swapped out
+  });
+  for (int i = 0; i < 5; ++i) kbhit();
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(second, 2);
+  hl::on_poll([&] {
+    ++first;
+    hl::on_poll(nullptr);
+  });
+  kbhit();
+  kbhit();
+  EXPECT_EQ(first, 4);
 }
 
 }  // namespace
