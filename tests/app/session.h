@@ -1,0 +1,82 @@
+// Scripted sessions of the whole program on the headless machine: a list of
+// phases, each queueing some input and, once the input is used up and the
+// program is ready, looking at the screen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+// Where the pointer waits while a test looks at the screen: wallpaper that no
+// window or widget covers and no check looks at.
+inline constexpr int kParkX = 400, kParkY = 455;
+
+using Frame = std::vector<uint8_t>;   // 640 x 480 colour numbers
+Frame Grab();
+inline uint8_t At(const Frame& f, int x, int y) { return f[y * 640 + x]; }
+
+// The note-pattern wallpaper's colour at (x, y).
+int Wallpaper(int x, int y);
+// Where a rectangle of the screen differs from the wallpaper ("" if nowhere).
+std::string WallpaperMismatch(const Frame& f, int x, int y, int x1, int y1);
+
+// The 8x8 glyph mask of a CP866 text, as the platform's outtextxy draws it:
+// row-major, 8 * strlen(text) wide. Uses a scratch machine: call before a session.
+std::vector<bool> TextMask(const char* text);
+// Where the text is not drawn in colour fg over colour bg at (x, y) ("" if it is).
+// top_bg, when given, may stand for bg in the text's top row (text drawn
+// over the end of a line).
+std::string TextMismatch(const Frame& f, int x, int y, const std::vector<bool>& mask, int fg, int bg,
+                         int top_bg = -1);
+
+// Input helpers; each ends with a few quiet polls so that the program takes
+// the last event in before the next phase looks.
+void MoveTo(int x, int y);
+void Press();
+void Release();
+void Click(int x, int y);       // move, press, release, park
+void Type(const std::string& keys);   // CP866 bytes, one key each
+void Park();
+
+// True once the program is back in its main loop with the pointer shown.
+bool PointerShown();
+
+struct Phase {
+  std::function<void()> input;
+  std::function<void()> check;
+  std::function<bool()> ready = PointerShown;
+};
+
+class Session {
+ public:
+  // A fresh machine, with the program's data files in the working directory.
+  Session();
+  Session& Then(std::function<void()> input, std::function<void()> check = {},
+                std::function<bool()> ready = PointerShown);
+  // Runs the program until it ends. When the phases run out the window is
+  // closed (unless close_at_end is false); a session that takes more than
+  // max_seconds of machine time is closed too and reported as hung.
+  int Run(bool close_at_end = true, double max_seconds = 600);
+  // Called at every polling point of the run, before the phases.
+  void Watch(std::function<void()> watch) { watch_ = std::move(watch); }
+  bool hung() const { return hung_; }
+  std::size_t phases_done() const { return next_; }
+
+ private:
+  std::vector<Phase> phases_;
+  std::function<void()> watch_;
+  std::size_t next_ = 0;
+  bool issued_ = false;
+  bool hung_ = false;
+};
+
+// Runs tonmera_main and gives its exit code, also when it ends by dos::exit.
+int RunProgram();
+
+// The first title-screen key and the pointer parked: the start of most sessions.
+void PastTitle();
+
+}  // namespace apptest

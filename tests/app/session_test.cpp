@@ -1,0 +1,630 @@
+// Whole-program sessions on the headless machine: the start-up screen, the
+// exercises, keys, position, count changes, the check window, the wipes,
+// locked buttons, the exit codes and closing the window in every wait.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "cp866.h"
+#include "fm_trace.h"
+#include "mouse_1.h"
+#include "platform/headless.h"
+#include "platform/machine.h"
+#include "platform/sound.h"
+#include "quiz.h"
+#include "session.h"
+#include "tonquiz.h"
+
+namespace hl = platform::headless;
+namespace tq = tonquiz;
+using apptest::At;
+using apptest::Frame;
+using apptest::PointerShown;
+using apptest::Session;
+
+namespace {
+
+// ---- geometry of the main screen -----------------------------------------
+
+struct Rect {
+  int x, y, x1, y1;
+  int cx() const { return (x + x1) / 2; }
+  int cy() const { return (y + y1) / 2; }
+};
+
+constexpr Rect kPlay{20, 410, 130, 430}, kPlay2{140, 410, 230, 430}, kExit{240, 410, 340, 430};
+constexpr Rect kCheck{485, 320, 595, 340}, kKam{485, 350, 595, 370}, kRepeat{485, 380, 595, 400};
+constexpr Rect kFirSec{455, 410, 625, 430}, kLeft{455, 47, 500, 70}, kRight{579, 47, 624, 70};
+constexpr Rect kList{140, 440, 230, 460}, kDelay{40, 440, 130, 460};
+
+Rect Key(int keyboard, int k) {
+  const int y = k == 1 ? 75 : 56 + 20 * k;
+  return keyboard == 1 ? Rect{455, y, 538, 75 + 20 * k} : Rect{542, y, 624, 75 + 20 * k};
+}
+
+// The face of a released button, inside its two raised rings.
+int Face(const Frame& f, const Rect& r) { return At(f, r.x + 3, r.y + 3); }
+// The face of a key, inside its outline.
+int KeyFace(const Frame& f, int keyboard, int k) {
+  const Rect r = Key(keyboard, k);
+  return At(f, r.x + 2, r.y + 2);
+}
+
+void ClickOn(const Rect& r) { apptest::Click(r.cx(), r.cy()); }
+
+// Clears a field's text and types a new one, ending with Enter.
+void Retype(const Rect& field, const std::string& text) {
+  apptest::MoveTo(field.x + 30, field.cy());
+  apptest::Press();
+  apptest::Release();
+  apptest::Type(std::string("\b\b\b\b") + text + "\r");
+  apptest::Park();
+}
+
+std::string Cp(const char* utf8) { return cp866::from_utf8(utf8); }
+
+bool PointerHidden() { return M != nullptr && M->mouse_state == 0; }
+
+// Every key face of both keyboards as a short text, e.g. "W W B W ... | G G ...".
+std::string Keyboards(const Frame& f) {
+  std::string s;
+  for (int kb = 1; kb <= 2; ++kb) {
+    for (int k = 1; k <= 12; ++k) {
+      const int c = KeyFace(f, kb, k);
+      s += c == 15 ? 'W' : c == 9 ? 'B' : c == 8 ? 'G' : '?';
+    }
+    if (kb == 1) s += '|';
+  }
+  return s;
+}
+
+// ---- start-up ------------------------------------------------------------
+
+TEST(Startup, TitleScreenThenTheMainScreen) {
+  const auto eight = apptest::TextMask("8"), four_hundred = apptest::TextMask("400");
+  Session s;
+  s.Then(
+      nullptr,
+      [] {
+        for (int c = 0; c < 79; ++c) ASSERT_EQ(hl::text_attr(c, 0), 0x1F) << "column " << c + 1;
+        EXPECT_EQ(hl::text_attr(79, 0), 0x07) << "column 80 keeps the cleared screen's colours";
+        std::string title, prompt;
+        for (int c = 32; c < 44; ++c) title += hl::text_char(c, 0);
+        for (int c = 28; c < 49; ++c) prompt += hl::text_char(c, 19);
+        EXPECT_EQ(title, "Tonmera v1.0");
+        EXPECT_EQ(prompt, "Press any to continue");
+        EXPECT_EQ(hl::cursor_type(), 0);
+        EXPECT_FALSE(hl::graphics_active());
+      },
+      [] { return true; });
+  s.Then(apptest::PastTitle);
+  s.Then(apptest::Park, [&] {
+    const Frame f = apptest::Grab();
+    EXPECT_EQ(apptest::TextMismatch(f, kList.x + 2, kList.y + 6, eight, 0, 15), "");
+    EXPECT_EQ(apptest::TextMismatch(f, kDelay.x + 2, kDelay.y + 6, four_hundred, 0, 15), "");
+    // The indicator: a lit 1 in the left cell, every other stroke dark grey.
+    EXPECT_EQ(At(f, 525, 60), 10) << "right stroke of the 1";
+    EXPECT_EQ(At(f, 515, 58), 10) << "foot of the 1's diagonal";
+    EXPECT_EQ(At(f, 515, 60), 8) << "left stroke";
+    EXPECT_EQ(At(f, 520, 66), 8) << "bottom stroke";
+    EXPECT_EQ(At(f, 540, 51), 8) << "middle cell";
+    EXPECT_EQ(At(f, 560, 58), 8) << "right cell";
+    EXPECT_EQ(At(f, 530, 60), 0) << "black field between the cells";
+    EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|GGGGGGGGGGGG");
+    EXPECT_EQ(Face(f, kCheck), 8);
+    EXPECT_EQ(Face(f, kRepeat), 8);
+    EXPECT_EQ(Face(f, kFirSec), 8);
+    for (const Rect& r : {kPlay, kPlay2, kExit, kKam, kLeft, kRight}) EXPECT_EQ(Face(f, r), 7) << r.x << "," << r.y;
+    // Nothing but wallpaper left of the note window and above the play panel.
+    EXPECT_EQ(apptest::WallpaperMismatch(f, 0, 0, 449, 399), "");
+    EXPECT_EQ(tq::num_lists, 8);
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 3u);
+}
+
+// ---- exit ------------------------------------------------------------------
+
+TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
+  Session s;
+  s.Then(apptest::PastTitle).Then([] { ClickOn(kExit); }, nullptr, [] { return false; });
+  EXPECT_EQ(s.Run(false), 0);
+  EXPECT_FALSE(s.hung());
+  const std::string credits = Cp("Программисты: ") + Cp(TONMERA_AUTHORS) + "\n" +
+                              Cp("Написание программ на заказ: ") + Cp(TONMERA_CONTACT);
+  const std::string& out = hl::stdout_text();
+  ASSERT_GE(out.size(), credits.size());
+  EXPECT_EQ(out.substr(out.size() - credits.size()), credits) << "the second line has no line end";
+  EXPECT_EQ(hl::cursor_type(), 2);
+  EXPECT_FALSE(hl::graphics_active());
+  EXPECT_EQ(M, nullptr);
+  EXPECT_EQ(tq::SelectWindow, nullptr);
+  EXPECT_EQ(tq::SelectWindowS, nullptr) << "records released";
+}
+
+struct MissingCase {
+  const char* name;
+  bool with_pointer_file;
+  const char* missing;
+};
+std::ostream& operator<<(std::ostream& os, const MissingCase& c) { return os << c.name; }
+
+TEST(Exit, AMissingDataFileEndsWithCodeOne) {
+  const auto build = std::filesystem::current_path();
+  ASSERT_TRUE(std::filesystem::exists(build / "mouse.dat")) << "run from the build folder";
+  const MissingCase cases[] = {
+      {"no files", false, "mouse.dat"},
+      {"no icons", true, "icons.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c);
+    const auto dir = std::filesystem::temp_directory_path() / ("tonmera-missing-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    if (c.with_pointer_file) std::filesystem::copy_file(build / "mouse.dat", dir / "mouse.dat");
+    std::filesystem::current_path(dir);
+    Session s;
+    s.Then(apptest::PastTitle);
+    const int code = s.Run();
+    std::filesystem::current_path(build);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(hl::stdout_text().find(std::string("\a File not found ") + c.missing), std::string::npos)
+        << hl::stdout_text();
+    EXPECT_FALSE(hl::graphics_active()) << "the message is shown in text mode";
+    EXPECT_EQ(M, nullptr);
+  }
+  // And the program still runs normally afterwards in the same process.
+  Session again;
+  again.Then(apptest::PastTitle);
+  EXPECT_EQ(again.Run(), 0);
+  EXPECT_EQ(again.phases_done(), 1u);
+}
+
+// ---- closing the window -------------------------------------------------------
+
+struct CloseCase {
+  const char* state;
+  std::function<void(Session&)> reach;
+};
+std::ostream& operator<<(std::ostream& os, const CloseCase& c) { return os << "closed " << c.state; }
+
+TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
+  const CloseCase cases[] = {
+      {"on the title screen", [](Session&) {}},
+      {"in the main loop", [](Session& s) { s.Then(apptest::PastTitle); }},
+      {"with the mouse button held on a button",
+       [](Session& s) {
+         s.Then(apptest::PastTitle).Then([] {
+           apptest::MoveTo(kPlay.cx(), kPlay.cy());
+           apptest::Press();
+         }, nullptr, [] { return true; });
+       }},
+      {"while notes play",
+       [](Session& s) {
+         s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay); }, nullptr, PointerHidden);
+       }},
+      {"while an interval plays",
+       [](Session& s) {
+         s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay2); }, nullptr, PointerHidden);
+       }},
+      {"while the reference tone sounds",
+       [](Session& s) {
+         s.Then(apptest::PastTitle).Then([] { ClickOn(kKam); }, nullptr,
+                                         [] { return (platform::sound::chip_register(0xB0) & 0x20) != 0; });
+       }},
+      {"while a field is edited",
+       [](Session& s) {
+         s.Then(apptest::PastTitle).Then([] {
+           apptest::MoveTo(kList.cx(), kList.cy());
+           apptest::Press();
+         }, nullptr, PointerHidden);
+       }},
+      {"while the check window waits",
+       [](Session& s) {
+         s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay2); }).Then([] { ClickOn(kCheck); }, nullptr,
+                                                                        PointerHidden);
+       }},
+  };
+  const std::string contact = Cp("Написание программ на заказ: ") + Cp(TONMERA_CONTACT);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c);
+    Session s;
+    c.reach(s);
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_FALSE(s.hung());
+    const std::string& out = hl::stdout_text();
+    ASSERT_GE(out.size(), contact.size());
+    EXPECT_EQ(out.substr(out.size() - contact.size()), contact);
+    EXPECT_FALSE(hl::graphics_active());
+    EXPECT_EQ(hl::cursor_type(), 2);
+    for (int v = 0; v < 9; ++v) EXPECT_EQ(platform::sound::chip_register(0xB0 + v) & 0x20, 0) << "voice " << v;
+    EXPECT_EQ(M, nullptr);
+    EXPECT_EQ(tq::Clock, nullptr);
+    EXPECT_EQ(tq::N1, nullptr);
+  }
+}
+
+// ---- exercises ------------------------------------------------------------------
+
+TEST(Exercise, PlayPlaysEveryNoteInTheWindowThenWipesIt) {
+  Frame during;
+  Session s;
+  s.Then(apptest::PastTitle);
+  s.Then([] {
+    hl::trace_ports(true);
+    ClickOn(kPlay);
+  }, [&] { during = apptest::Grab(); }, PointerHidden);
+  s.Then(nullptr, [] {
+    hl::trace_ports(false);
+    std::string want;
+    for (int i = 0; i < 8; ++i)
+      want += std::string(i ? " " : "") + "R V0 +0:" + std::to_string(tq::Notes[tq::note[i]]) + "/4 -0 R";
+    EXPECT_EQ(apptest::Describe(apptest::FmOps()), want);
+    const Frame f = apptest::Grab();
+    EXPECT_EQ(apptest::WallpaperMismatch(f, 0, 0, 449, 399), "") << "the window is wiped";
+    EXPECT_EQ(Face(f, kFirSec), 8);
+    EXPECT_EQ(Face(f, kRepeat), 7);
+    EXPECT_EQ(Face(f, kCheck), 7);
+    EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|GGGGGGGGGGGG");
+  });
+  EXPECT_EQ(s.Run(), 0);
+  ASSERT_EQ(s.phases_done(), 3u);
+  // While it played: the window's blue title bar and the picture inside it.
+  EXPECT_EQ(At(during, 105, 107), 1);
+  EXPECT_EQ(At(during, 102, 102), 15) << "the title bar's rim";
+  int picture = 0;
+  for (int y = 130; y < 180; ++y)
+    for (int x = 105; x < 246; ++x) picture += At(during, x, y) != 7;
+  EXPECT_GT(picture, 0) << "the picture on the window's light grey body";
+}
+
+TEST(Exercise, IntervalUnlocksAllThreeAndWakesKeyboardTwo) {
+  Session s;
+  s.Then(apptest::PastTitle);
+  s.Then([] {
+    hl::trace_ports(true);
+    ClickOn(kPlay2);
+  }, [] {
+    hl::trace_ports(false);
+    std::string want;
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_LT(tq::note[i], tq::note2[i]);
+      want += std::string(i ? " " : "") + "R V0 +0:" + std::to_string(tq::Notes[tq::note[i]]) + "/4 V1 +1:" +
+              std::to_string(tq::Notes[tq::note2[i]]) + "/4 -0 -1 R";
+    }
+    EXPECT_EQ(apptest::Describe(apptest::FmOps()), want);
+    const Frame f = apptest::Grab();
+    EXPECT_EQ(apptest::WallpaperMismatch(f, 0, 0, 449, 399), "");
+    for (const Rect& r : {kFirSec, kRepeat, kCheck}) EXPECT_EQ(Face(f, r), 7) << r.y;
+    EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|WWWWWWWWWWWW");
+  });
+  // "Повтор. раздельно" plays the interval at the position on voice 0, in its window.
+  Frame during;
+  s.Then([] {
+    hl::clear_port_trace();
+    hl::trace_ports(true);
+    ClickOn(kFirSec);
+  }, [&] { during = apptest::Grab(); }, PointerHidden);
+  s.Then(nullptr, [&] {
+    hl::trace_ports(false);
+    const std::string a = std::to_string(tq::Notes[tq::note[0]]), b = std::to_string(tq::Notes[tq::note2[0]]);
+    EXPECT_EQ(apptest::Describe(apptest::FmOps()), "R V0 +0:" + a + "/4 -0 V0 +0:" + b + "/4 -0 R");
+    EXPECT_EQ(At(during, 205, 107), 1) << "interval window's title bar";
+    EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), "");
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 4u);
+}
+
+TEST(Exercise, RepeatAndKamPlayWithThePointerShownAndNoWindow) {
+  Session s;
+  s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay); });
+  for (const Rect* r : {&kRepeat, &kKam}) {
+    s.Then([r] { ClickOn(*r); }, [] {
+      EXPECT_TRUE(PointerShown());
+      EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), "");
+    }, [] { return (platform::sound::chip_register(0xB0) & 0x20) != 0; });
+    s.Then(nullptr, nullptr, [] { return (platform::sound::chip_register(0xB0) & 0x20) == 0; });
+  }
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 6u);
+}
+
+TEST(Exercise, ReleasingOutsideOrPressingALockedButtonDoesNothing) {
+  Frame before;
+  Session s;
+  s.Then(apptest::PastTitle).Then(apptest::Park, [&] { before = apptest::Grab(); });
+  for (const Rect* r : {&kCheck, &kRepeat, &kFirSec}) {
+    s.Then([r] {
+      hl::trace_ports(true);
+      apptest::MoveTo(r->cx(), r->cy());
+      apptest::Press();
+    }, [&] {
+      const Frame f = apptest::Grab();
+      // Apart from the pointer over it, the locked button keeps its look.
+      EXPECT_EQ(Face(f, *r), 8);
+      EXPECT_EQ(At(f, r->x1, r->y1), At(before, r->x1, r->y1));
+    });
+    s.Then([] {
+      apptest::Release();
+      apptest::Park();
+    }, [&] {
+      EXPECT_EQ(apptest::Grab(), before) << "nothing drawn";
+      EXPECT_TRUE(hl::port_trace().empty()) << "nothing played";
+    });
+  }
+  s.Then([] {
+    apptest::MoveTo(kPlay.cx(), kPlay.cy());
+    apptest::Press();
+    apptest::MoveTo(kPlay.cx(), kPlay.y - 30);
+    apptest::Release();
+    apptest::Park();
+  }, [&] {
+    EXPECT_TRUE(hl::port_trace().empty()) << "released outside: nothing played";
+    EXPECT_EQ(apptest::Grab(), before) << "the button is drawn released again";
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 9u);
+}
+
+// ---- keys and position -------------------------------------------------------
+
+TEST(Keys, ChoosingSlidingAndEdges) {
+  Session s;
+  s.Then(apptest::PastTitle);
+  s.Then([] { ClickOn(Key(1, 7)); }, [] {
+    EXPECT_EQ(tq::sn[0], 7);
+    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWWWWBWWWWW|GGGGGGGGGGGG");
+  });
+  s.Then([] { ClickOn(Key(1, 5)); }, [] {
+    EXPECT_EQ(tq::sn[0], 5);
+    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
+  });
+  // Keyboard 2 answers nothing in a note exercise (and before any).
+  s.Then([] { ClickOn(Key(2, 3)); }, [] {
+    EXPECT_EQ(tq::ss[0], tq::kNoAnswer);
+    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
+  });
+  // The bottom row and the right column of a key do not count.
+  s.Then([] {
+    const Rect k9 = Key(1, 9);
+    apptest::Click(k9.cx(), k9.y1);
+  }, [] { EXPECT_EQ(tq::sn[0], 5) << "the bottom row of key 9"; });
+  s.Then([] {
+    const Rect k2 = Key(1, 2);
+    apptest::Click(k2.x1, k2.cy());
+  }, [] { EXPECT_EQ(tq::sn[0], 5) << "the right column of key 2"; });
+  // Sliding down with the button held chooses each key passed; the last stays.
+  std::vector<int> chosen;
+  s.Watch([&] {
+    if (chosen.empty() || chosen.back() != tq::sn[0]) chosen.push_back(tq::sn[0]);
+  });
+  s.Then([] {
+    apptest::MoveTo(Key(1, 1).cx(), Key(1, 1).cy());
+    apptest::Press();
+    for (int k = 2; k <= 4; ++k) apptest::MoveTo(Key(1, k).cx(), Key(1, k).cy());
+    apptest::Release();
+    apptest::Park();
+  }, [] {
+    EXPECT_EQ(tq::sn[0], 4);
+    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
+  });
+  s.Then([] { ClickOn(kPlay2); });
+  s.Then([] { ClickOn(Key(2, 8)); }, [] {
+    EXPECT_EQ(tq::ss[0], 8);
+    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWBWWWWWWWW|WWWWWWWBWWWW");
+  });
+  // After a note exercise keyboard 2 is grey again, its answer kept.
+  s.Then([] { ClickOn(kPlay); }, [] {
+    EXPECT_EQ(tq::ss[0], 8);
+    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 10u);
+  EXPECT_EQ(chosen, (std::vector<int>{tq::kNoAnswer, 7, 5, 1, 2, 3, 4}));
+}
+
+TEST(Position, MovesRedrawTheKeyboardsAndTheIndicator) {
+  Session s;
+  s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay2); });
+  s.Then([] {
+    ClickOn(Key(1, 3));
+    ClickOn(Key(2, 8));
+    ClickOn(kLeft);   // at position 1: animated, nothing changes
+  }, [] {
+    EXPECT_EQ(tq::list, 0);
+    EXPECT_EQ(tq::sn[0], 3);
+  });
+  s.Then([] { ClickOn(kRight); }, [] {
+    EXPECT_EQ(tq::list, 1);
+    const Frame f = apptest::Grab();
+    EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|WWWWWWWWWWWW");
+    EXPECT_EQ(At(f, 515, 51), 10) << "the 2's top stroke";
+    EXPECT_EQ(At(f, 525, 62), 8) << "the 1's right stroke is out";
+  });
+  s.Then([] { ClickOn(kLeft); }, [] {
+    EXPECT_EQ(tq::list, 0);
+    EXPECT_EQ(Keyboards(apptest::Grab()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
+  });
+  s.Then([] {
+    for (int i = 0; i < 9; ++i) ClickOn(kRight);
+  }, [] {
+    EXPECT_EQ(tq::list, 7) << "stops at the last position";
+    EXPECT_EQ(At(apptest::Grab(), 515, 51), 10);
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 6u);
+}
+
+TEST(Position, TwoDigitsFromTen) {
+  Session s;
+  s.Then(apptest::PastTitle).Then([] { Retype(kList, "18"); }, [] { EXPECT_EQ(tq::num_lists, 18); });
+  s.Then([] {
+    for (int i = 0; i < 9; ++i) ClickOn(kRight);
+  }, [] {
+    ASSERT_EQ(tq::list, 9);
+    const Frame f = apptest::Grab();
+    EXPECT_EQ(At(f, 525, 60), 10) << "left cell: 1";
+    EXPECT_EQ(At(f, 515, 60), 8);
+    EXPECT_EQ(At(f, 535, 60), 10) << "middle cell: 0";
+    EXPECT_EQ(At(f, 540, 51), 10);
+    EXPECT_EQ(At(f, 540, 58), 8) << "the 0 has no middle stroke";
+    EXPECT_EQ(At(f, 560, 51), 8) << "right cell unlit";
+  });
+  s.Then([] { ClickOn(kLeft); }, [] {
+    const Frame f = apptest::Grab();
+    EXPECT_EQ(At(f, 535, 60), 8) << "middle cell back to dark grey";
+    EXPECT_EQ(At(f, 540, 51), 8);
+    EXPECT_EQ(At(f, 525, 51), 10) << "a 9 in the left cell";
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 4u);
+}
+
+// ---- the count field -------------------------------------------------------------
+
+TEST(Count, EditsBoundTheCountMoveThePositionAndLockTheButtons) {
+  const auto t18 = apptest::TextMask("18"), t1 = apptest::TextMask("1");
+  Session s;
+  s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay2); });
+  s.Then([] { Retype(kList, "8"); }, [] {
+    EXPECT_EQ(tq::num_lists, 8);
+    EXPECT_EQ(Face(apptest::Grab(), kCheck), 7) << "the same count keeps the buttons";
+  });
+  s.Then([] { Retype(kList, "25"); }, [&] {
+    EXPECT_EQ(tq::num_lists, 18);
+    EXPECT_STREQ(tq::List_X, "18");
+    const Frame f = apptest::Grab();
+    EXPECT_EQ(apptest::TextMismatch(f, kList.x + 2, kList.y + 6, t18, 0, 15), "");
+    for (const Rect& r : {kFirSec, kRepeat, kCheck}) EXPECT_EQ(Face(f, r), 8) << r.y;
+  });
+  // Clicks made while notes play are lost, as on the original: one phase each.
+  s.Then([] { ClickOn(kPlay2); });
+  s.Then([] {
+    for (int i = 0; i < 9; ++i) ClickOn(kRight);
+  }, [] { EXPECT_EQ(tq::list, 9); });
+  s.Then([] { Retype(kList, "5"); }, [] {
+    EXPECT_EQ(tq::num_lists, 5);
+    EXPECT_EQ(tq::list, 4);
+    const Frame f = apptest::Grab();
+    EXPECT_EQ(At(f, 525, 55), 8) << "a 5 has no upper right stroke";
+    EXPECT_EQ(At(f, 515, 55), 10) << "upper left stroke of the 5";
+    EXPECT_EQ(Face(f, kCheck), 8);
+  });
+  s.Then([] { Retype(kList, "0"); }, [&] {
+    EXPECT_EQ(tq::num_lists, 1);
+    EXPECT_EQ(tq::list, 0);
+    EXPECT_EQ(apptest::TextMismatch(apptest::Grab(), kList.x + 2, kList.y + 6, t1, 0, 15), "");
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 8u);
+}
+
+TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
+  const auto t400 = apptest::TextMask("400");
+  Session s;
+  s.Then(apptest::PastTitle).Then([] { Retype(kDelay, "-5"); }, [] { EXPECT_STREQ(tq::Miliseconds, "-5"); });
+  s.Then([] {
+    hl::trace_ports(true);
+    ClickOn(kKam);
+  }, [&] {
+    hl::trace_ports(false);
+    uint64_t on = 0, off = 0;
+    for (const auto& op : apptest::FmOps()) {
+      if (op.kind == apptest::FmOp::kOn) on = op.t_ns;
+      if (op.kind == apptest::FmOp::kOff) off = op.t_ns;
+    }
+    EXPECT_NEAR(static_cast<double>(off - on) / 1e6, 400.0, 0.1);
+    EXPECT_STREQ(tq::Miliseconds, "400");
+    EXPECT_EQ(apptest::TextMismatch(apptest::Grab(), kDelay.x + 2, kDelay.y + 6, t400, 0, 15), "");
+  }, [] { return !hl::port_trace().empty() && (platform::sound::chip_register(0xB0) & 0x20) == 0; });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 3u);
+}
+
+// ---- the check window --------------------------------------------------------------
+
+struct Line {
+  int x, y;
+  std::string text;
+  int colour;
+};
+
+TEST(Check, NoteExerciseVerdictsInBlackAndRed) {
+  // Masks first: they need a scratch machine.
+  const auto l1 = apptest::TextMask(Cp("1-я нота угадана правильно").c_str());
+  const auto l2 = apptest::TextMask(Cp("2-я нота угадана неправильно").c_str());
+  const auto l3 = apptest::TextMask(Cp("3-я нота угадана правильно").c_str());
+  Session s;
+  s.Then(apptest::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
+  s.Then([] {
+    // Right, wrong, right.
+    ClickOn(Key(1, tq::note[0] + 1));
+    ClickOn(kRight);
+    ClickOn(Key(1, (tq::note[1] + 1) % 12 + 1));
+    ClickOn(kRight);
+    ClickOn(Key(1, tq::note[2] + 1));
+  });
+  s.Then([] { ClickOn(kCheck); }, [&] {
+    const Frame f = apptest::Grab();
+    EXPECT_EQ(apptest::TextMismatch(f, 35, 30, l1, 0, 7), "");
+    EXPECT_EQ(apptest::TextMismatch(f, 35, 40, l2, 4, 7, 15), "") << "its top row lies on the white separator";
+    EXPECT_EQ(apptest::TextMismatch(f, 35, 50, l3, 0, 7, 15), "");
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(At(f, 285, 39 + 10 * i), 8) << "separator " << i;
+      EXPECT_EQ(At(f, 285, 40 + 10 * i), 15) << "separator " << i;
+    }
+    EXPECT_EQ(At(f, 286, 39), 7) << "the separator ends at x + 280";
+    EXPECT_EQ(At(f, 285, 69), 7) << "no fourth line";
+    EXPECT_EQ(At(f, 12, 9), 1) << "title bar";
+  }, PointerHidden);
+  // A mouse press does not close it; a key does, and the wallpaper comes back.
+  s.Then([] { apptest::Click(100, 200); }, [] {
+    EXPECT_TRUE(PointerHidden());
+    EXPECT_EQ(At(apptest::Grab(), 12, 9), 1);
+  }, [] { return true; });
+  s.Then([] { hl::key(0, 0x4B); hl::idle(3); }, [] {
+    EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), "");
+    EXPECT_EQ(hl::pending_events(), 0u);
+  });
+  // The arrow's scan code was taken with it: the next edit starts clean.
+  s.Then([] { Retype(kList, "3"); }, [] { EXPECT_STREQ(tq::List_X, "3"); });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 8u);
+}
+
+TEST(Check, IntervalVerdictsShiftedAnswersMakeARightInterval) {
+  const auto first = apptest::TextMask(Cp("1(1)-я нота угадана неправильно").c_str());
+  const auto second = apptest::TextMask(Cp("1(2)-я нота угадана неправильно").c_str());
+  const auto right = apptest::TextMask(Cp("} Интервал угадан").c_str());
+  const auto first2 = apptest::TextMask(Cp("2(1)-я нота угадана правильно").c_str());
+  const auto wrong2 = apptest::TextMask(Cp("} Интервал не угадан").c_str());
+  Session s;
+  s.Then(apptest::PastTitle).Then([] { Retype(kList, "2"); }).Then([] { ClickOn(kPlay2); });
+  s.Then([] {
+    // Position 1: both one key off the same way. Position 2: first right, second missing.
+    const int shift = tq::note2[0] + 2 <= 12 ? 1 : -1;
+    ClickOn(Key(1, tq::note[0] + 1 + shift));
+    ClickOn(Key(2, tq::note2[0] + 1 + shift));
+    ClickOn(kRight);
+    ClickOn(Key(1, tq::note[1] + 1));
+  });
+  s.Then([] { ClickOn(kCheck); }, [&] {
+    const Frame f = apptest::Grab();
+    EXPECT_EQ(apptest::TextMismatch(f, 10, 30, first, 4, 7), "");
+    EXPECT_EQ(apptest::TextMismatch(f, 10, 40, second, 4, 7), "");
+    EXPECT_EQ(apptest::TextMismatch(f, 270, 36, right, 0, 7), "");
+    EXPECT_EQ(At(f, 300, 49), 8) << "separator under position 1";
+    EXPECT_EQ(At(f, 300, 50), 15);
+    EXPECT_EQ(apptest::TextMismatch(f, 10, 50, first2, 0, 7, 15), "");
+    EXPECT_EQ(apptest::TextMismatch(f, 270, 56, wrong2, 4, 7), "");
+  }, PointerHidden);
+  s.Then([] { apptest::Type(" "); }, [] { EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), ""); });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 6u);
+}
+
+}  // namespace
