@@ -6,13 +6,16 @@
 #pragma once
 
 enum { _NOCURSOR = 0, _SOLIDCURSOR = 1, _NORMALCURSOR = 2 };
+enum { BLINK = 128 };
 
 void clrscr();
 void _setcursortype(int cursor_type);
-void textcolor(int color);
-void textbackground(int color);
+void textcolor(int color);        // bits 0-3; BLINK (128) sets bit 7
+void textbackground(int color);   // bits 4-7: colours 8..15 set bit 7 (bright background)
 void gotoxy(int x, int y);                 // 1-based column and row
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Both are polling points. Once the window was closed and WindowClosed was
+// thrown, getch returns 27 (Escape) and kbhit 1 without waiting.
 int getch();                               // waits for a key
 int kbhit();                               // nonzero when a key is waiting
 

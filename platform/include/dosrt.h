@@ -12,12 +12,15 @@ namespace dos {
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Milliseconds of machine time; the count is taken as unsigned 16 bits.
+// Charged in slices of at most 5 ms with a polling point after each.
 void delay(uint16_t milliseconds);
 
 // System timer ticks since program start, 18.2 a second.
 int32_t clock();
 
-// Seconds since the epoch; also stored through t when it is not null.
+// Seconds since the epoch: the host's time at machine reset plus machine
+// seconds (headless: 0 plus machine seconds). Also stored through t when it
+// is not null.
 int32_t time(int32_t* t);
 
 // 15-bit pseudo-random generator: rand() gives 0..32767.
@@ -33,7 +36,8 @@ struct ProgramExit {
   int code;
 };
 
-// Video BIOS, interrupt 0x10 function 0: mode 3 is 80x25 colour text.
+// Video BIOS, interrupt 0x10 function 0: mode 3 (and 2, 7) is 80x25 text,
+// cleared, cursor at the top left in the normal shape; other modes are ignored.
 void bios_set_video_mode(int mode);
 
 }  // namespace dos

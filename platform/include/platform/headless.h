@@ -16,7 +16,9 @@ namespace platform::headless {
 // A fresh machine with the headless backend: text mode 80x25 cleared, graphics
 // framebuffer black, the standard colour table, empty keyboard buffer, mouse
 // at (0, 0) with no button held, clock at 0, port trace off and empty,
-// standard output empty, no scripted input, no poll hook.
+// standard output empty, no scripted input, no poll hook, no idle limit, the
+// sound chip restarted on the bus, dos::time counting from 0. Missing fonts
+// end the process with the message on stderr and exit status 1.
 void reset();
 
 // Scripted input. Events apply in the order given, one event per polling
@@ -32,7 +34,8 @@ void idle(int polls = 1);
 std::size_t pending_events();
 
 // Called at every polling point, after any due event was applied. A test may
-// look at the state and queue more input from here.
+// look at the state, queue more input, or replace or clear the hook from here;
+// polls made from inside the hook apply events but do not run it again.
 void on_poll(std::function<void()> hook);
 
 // Once the clock passes limit_ns with no scripted input left, the window is
