@@ -1,0 +1,106 @@
+// tonmera-screenshot OUT.png: runs the program on the headless machine, gets
+// past the title screen, and writes the main screen as a PNG once it is
+// built, then closes the window. Run it from the folder that holds
+// icons.dat and mouse.dat.
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dosrt.h"
+#include "mouse_1.h"
+#include "platform/headless.h"
+#include "platform/machine.h"
+#include "tonquiz.h"
+
+namespace hl = platform::headless;
+
+namespace {
+
+// Where the pointer rests in the picture: on a key, as if about to choose it.
+constexpr int kPointerX = 505, kPointerY = 190;
+
+void Put32(std::vector<unsigned char>& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
+}
+
+void Chunk(std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data) {
+  Put32(png, static_cast<uint32_t>(data.size()));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  const uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
+  Put32(png, static_cast<uint32_t>(crc));
+}
+
+// The screen through the colour table, 6-bit components widened to 8 bits.
+bool WritePng(const char* path) {
+  const int w = platform::kScreenWidth, h = platform::kScreenHeight;
+  std::vector<unsigned char> raw;
+  raw.reserve(static_cast<std::size_t>(h) * (1 + 3 * w));
+  for (int y = 0; y < h; ++y) {
+    raw.push_back(0);   // no filter
+    for (int x = 0; x < w; ++x) {
+      const auto rgb = hl::palette_entry(hl::pixel(x, y));
+      for (uint8_t c : rgb) raw.push_back(static_cast<unsigned char>(c * 255 / 63));
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<unsigned char> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+  packed.resize(packed_size);
+
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> ihdr;
+  Put32(ihdr, static_cast<uint32_t>(w));
+  Put32(ihdr, static_cast<uint32_t>(h));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});   // 8-bit RGB, no interlace
+  Chunk(png, "IHDR", ihdr);
+  Chunk(png, "IDAT", packed);
+  Chunk(png, "IEND", {});
+
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+    return 2;
+  }
+  hl::reset();
+  hl::key(13);   // past the title screen
+  bool moved = false, written = false, failed = false;
+  hl::on_poll([&] {
+    if (written || failed || M == nullptr || M->mouse_state != 1) return;
+    if (!moved) {
+      hl::mouse_to(kPointerX, kPointerY);
+      hl::idle(3);
+      moved = true;
+      return;
+    }
+    if (hl::pending_events() > 0) return;
+    if (WritePng(argv[1])) written = true; else failed = true;
+    hl::close_window();
+  });
+  hl::set_idle_limit(60'000'000'000ull);   // a program that never shows its screen still ends
+  int code = 0;
+  try {
+    code = tonmera_main();
+  } catch (const dos::ProgramExit& e) {
+    code = e.code;
+  }
+  hl::on_poll(nullptr);
+  if (!written) {
+    std::fprintf(stderr, "%s: %s\n", argv[1],
+                 failed ? "cannot write the picture" : "the main screen was never shown");
+    return 1;
+  }
+  return code;
+}
