@@ -196,8 +196,12 @@ void bar(int left, int top, int right, int bottom) {
   const int64_t y0 = std::max<int64_t>(std::min(sy(top), sy(bottom)), c.y0);
   const int64_t y1 = std::min<int64_t>(std::max(sy(top), sy(bottom)), c.y1);
   if (x0 > x1 || y0 > y1) return;
-  for (int64_t y = y0; y <= y1; ++y)
-    for (int64_t x = x0; x <= x1; ++x) fb()[y * kScreenWidth + x] = fill_pixel(int(x), int(y));
+  // The fill repeats every 8 rows and columns: build each of the 8 screen
+  // rows once, then copy the bar's span of it.
+  static uint8_t lines[8][kScreenWidth];
+  for (int64_t y = y0; y <= std::min(y1, y0 + 7); ++y)
+    for (int64_t x = x0; x <= x1; ++x) lines[y & 7][x] = fill_pixel(int(x), int(y));
+  for (int64_t y = y0; y <= y1; ++y) std::memcpy(fb() + y * kScreenWidth + x0, lines[y & 7] + x0, size_t(x1 - x0 + 1));
   platform::detail::touch_screen();
 }
 
