@@ -1,0 +1,76 @@
+// Fuzzes the pointer-file reader. Input: one byte choosing the record asked
+// for (signed, so negative numbers are tried too), then the file's bytes.
+// An image the reader accepts is then shown, moved to the screen's corners
+// and hidden, which must put every pixel of the screen back.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bgi.h"
+#include "mouse.h"
+#include "platform/headless.h"
+#include "platform/machine.h"
+#include "pointer_file.h"
+
+namespace {
+
+void Screen(std::vector<uint8_t>& out) {
+  const uint8_t* fb = platform::framebuffer();
+  out.assign(fb, fb + platform::kScreenWidth * platform::kScreenHeight);
+}
+
+bool Started() {
+  platform::headless::reset();
+  int driver = 0, mode = 0;
+  initgraph(&driver, &mode, "");
+  for (int x = 0; x < 640; ++x) {
+    setcolor(x % 16);
+    line(x, 0, x, 479);
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = Started();
+  (void)started;
+  if (size < 1) return 0;
+  const int16_t number = static_cast<int8_t>(data[0]);
+  std::vector<uint8_t> file(data + 1, data + size);
+  file.push_back(0);   // fmemopen wants a buffer of at least one byte
+  std::FILE* fp = fmemopen(file.data(), size - 1, "rb");
+  if (fp == nullptr) return 0;
+  std::string problem;
+  const std::optional<PointerImage> image = ReadPointerRecord(fp, number, problem);
+  std::fclose(fp);
+  if (!image) {
+    if (problem.empty()) std::abort();
+    return 0;
+  }
+  const MouseAttributes& h = image->header;
+  if (h.width < 1 || h.height < 1 || image->pixels.size() != size_t(h.width) * size_t(h.height)) std::abort();
+
+  std::vector<uint8_t> before, after;
+  Screen(before);
+  {
+    Mouse m;
+    delete m.MWAH;
+    m.MWAH = new MouseAttributes(h);
+    delete[] m.MouseIcon;
+    m.MouseIcon = new uint8_t[image->pixels.size()];
+    std::copy(image->pixels.begin(), image->pixels.end(), m.MouseIcon);
+    delete[] m.BackGround;
+    m.BackGround = new uint8_t[image->pixels.size()]();
+    m.ShowMouse();
+    for (auto [x, y] : {std::pair{639, 479}, {0, 0}, {639, 0}, {0, 479}, {320, 240}}) {
+      platform::headless::mouse_to(x, y);
+      m.DoMouse();
+    }
+    m.HideMouse();
+  }
+  Screen(after);
+  if (before != after) std::abort();
+  return 0;
+}
