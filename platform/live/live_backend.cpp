@@ -19,6 +19,11 @@ constexpr uint64_t kAheadLimitNs = 2'000'000;
 constexpr uint64_t kPumpIntervalNs = 1'000'000;
 // ...and while it sleeps, so that a close is seen during long waits.
 constexpr uint64_t kSleepSliceNs = 5'000'000;
+// The program reads the buttons' state, not their events: a press and its
+// release taken in the same batch (a touchpad tap, a click while the program
+// was busy) would never be seen. A press therefore lasts at least this long
+// in machine time, some hundreds of driver calls.
+constexpr uint64_t kMinPressNs = 20'000'000;
 
 uint64_t monotonic_ns() {
   timespec ts{};
@@ -110,7 +115,7 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   SDL_StartTextInput();
   picture_.assign(size_t(kScreenWidth) * kScreenHeight, 0);
   closed_ = false;
-  held_buttons_ = 0;
+  held_buttons_ = release_pending_ = 0;
   pacer_ = FramePacer(pacer_.interval());
   update_output();
   start_ns_ = monotonic_ns() - now_ns();
@@ -153,8 +158,35 @@ void LiveBackend::poll() {
   const uint64_t wall = wall_ns();
   checked_wall_ns_ = wall;
   if (now_ns() < wall) advance_to_ns(wall);
+  release_due_buttons();
   if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
   present_if_due(wall);
+}
+
+void LiveBackend::button_event(int b, bool down) {
+  const unsigned bit = 1u << b;
+  if (down) {
+    release_pending_ &= ~bit;
+    if (!(held_buttons_ & bit)) pressed_at_ns_[b] = now_ns();
+    held_buttons_ |= bit;
+    host_mouse_button(b, true);
+  } else if ((held_buttons_ & bit) && now_ns() < pressed_at_ns_[b] + kMinPressNs) {
+    release_pending_ |= bit;
+  } else {
+    release_pending_ &= ~bit;
+    held_buttons_ &= ~bit;
+    host_mouse_button(b, false);
+  }
+}
+
+void LiveBackend::release_due_buttons() {
+  if (!release_pending_) return;
+  for (int b = 0; b < 3; ++b)
+    if ((release_pending_ >> b & 1u) && now_ns() >= pressed_at_ns_[b] + kMinPressNs) {
+      release_pending_ &= ~(1u << b);
+      held_buttons_ &= ~(1u << b);
+      host_mouse_button(b, false);
+    }
 }
 
 void LiveBackend::time_advanced(uint64_t now) {
@@ -216,10 +248,7 @@ void LiveBackend::handle(const SDL_Event& e) {
           const Uint32 held = SDL_GetGlobalMouseState(nullptr, nullptr);
           const Uint32 masks[3] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK};
           for (int b = 0; b < 3; ++b)
-            if ((held_buttons_ >> b & 1u) && !(held & masks[b])) {
-              held_buttons_ &= ~(1u << b);
-              host_mouse_button(b, false);
-            }
+            if ((held_buttons_ >> b & 1u) && !(held & masks[b])) button_event(b, false);
           break;
         }
         default: break;
@@ -234,8 +263,7 @@ void LiveBackend::handle(const SDL_Event& e) {
       if (b < 0) break;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       host_mouse_position(placement_.screen_x(e.button.x), placement_.screen_y(e.button.y));
-      host_mouse_button(b, down);
-      held_buttons_ = down ? held_buttons_ | 1u << b : held_buttons_ & ~(1u << b);
+      button_event(b, down);
       break;
     }
     case SDL_TEXTINPUT: host_text(e.text.text); break;

@@ -58,6 +58,8 @@ class LiveBackend final : public Backend {
   void present(uint64_t wall);
   void update_output();
   void window_closed();
+  void button_event(int button, bool down);
+  void release_due_buttons();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -67,7 +69,11 @@ class LiveBackend final : public Backend {
   uint64_t start_ns_ = 0;          // monotonic clock at machine time 0
   uint64_t last_pump_ns_ = 0;
   uint64_t checked_wall_ns_ = 0;   // wall time at the last look at the clock
-  unsigned held_buttons_ = 0;      // bit per host button pressed in the window
+  unsigned held_buttons_ = 0;      // bit per button the program sees held
+  // A release that came before the press was held long enough for the
+  // program to see it; applied once that time has passed.
+  unsigned release_pending_ = 0;
+  uint64_t pressed_at_ns_[3] = {};  // machine time each press was delivered
   Placement placement_;
   FramePacer pacer_;
   std::vector<uint32_t> picture_;

@@ -1,0 +1,317 @@
+// The live backend in a real window on a private X server: the picture read
+// back from the server, the host mouse and keys reaching the program, and the
+// ways the program ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/machine.h"
+#include "probe_scene.h"
+#include "support/processes.h"
+#include "support/x_server.h"
+
+using namespace std::chrono_literals;
+using livetest::Child;
+using livetest::Picture;
+
+namespace {
+
+// The standard colours as 6-bit DAC values, and how the window shows them.
+constexpr std::array<std::array<int, 3>, 16> kStandard = {{
+    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+}};
+uint32_t shown(int r, int g, int b) { return uint32_t(r * 255 / 63) << 16 | uint32_t(g * 255 / 63) << 8 | uint32_t(b * 255 / 63); }
+uint32_t standard(int colour) { return shown(kStandard[colour][0], kStandard[colour][1], kStandard[colour][2]); }
+
+std::string hex(uint32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%06X", c);
+  return buf;
+}
+
+class LiveWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new livetest::Xvfb(1280, 1024); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server_->running()) << server_->error();
+    std::string error;
+    ASSERT_TRUE(platform::reset_machine(error)) << error;   // the text font, for the glyph checks
+  }
+
+  // Starts the probe with a scene and its options and waits for its window.
+  std::unique_ptr<Child> start(const std::string& scene, std::vector<std::string> options) {
+    std::vector<std::string> argv = {LIVE_PROBE_PATH, scene};
+    argv.insert(argv.end(), options.begin(), options.end());
+    auto child = std::make_unique<Child>(
+        argv, std::vector<std::string>{"DISPLAY=" + server_->name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY",
+                                       "SDL_VIDEODRIVER"});
+    EXPECT_TRUE(child->started());
+    window_ = livetest::find_window(server_->name(), probe::kTitle);
+    EXPECT_TRUE(window_.has_value()) << "no window titled \"" << probe::kTitle << "\"; stderr: " << child->err();
+    return child;
+  }
+
+  // Captures the window until the picture satisfies the test (the program
+  // draws and the backend presents in its own time), or gives up.
+  Picture wait_for(const std::function<bool(const Picture&)>& ready, std::chrono::milliseconds timeout = 5s) {
+    Picture last;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+      if (auto pic = livetest::capture_window(server_->name(), *window_)) {
+        last = std::move(*pic);
+        if (ready(last)) return last;
+      }
+      std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return last;
+  }
+
+  bool xdotool(const std::string& args) {
+    return livetest::command_output("DISPLAY=" + server_->name() + " xdotool " + args).has_value();
+  }
+
+  // The colour of screen pixel (x, y) at scale s, when its whole block has one colour.
+  static std::optional<uint32_t> block(const Picture& pic, int s, int x, int y, int top = 0) {
+    const uint32_t c = pic.at(x * s, top + y * s);
+    for (int dy = 0; dy < s; ++dy)
+      for (int dx = 0; dx < s; ++dx)
+        if (pic.at(x * s + dx, top + y * s + dy) != c) return std::nullopt;
+    return c;
+  }
+
+  static livetest::Xvfb* server_;
+  std::optional<unsigned long> window_;
+};
+livetest::Xvfb* LiveWindow::server_ = nullptr;
+
+TEST_F(LiveWindow, GraphicsScreenShowsEveryPixelAsOneScaledBlock) {
+  for (int s : {1, 2}) {
+    SCOPED_TRACE("--scale " + std::to_string(s));
+    auto child = start("graphics", {"--scale", std::to_string(s)});
+    ASSERT_TRUE(window_);
+    const auto size = livetest::window_size(server_->name(), *window_);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->first, 640 * s);
+    EXPECT_EQ(size->second, 480 * s);
+
+    const uint32_t tuned = shown(probe::kTuned[0], probe::kTuned[1], probe::kTuned[2]);
+    const Picture pic = wait_for([&](const Picture& p) {
+      return p.width == 640 * s && p.height == 480 * s && p.at(s * (40 * probe::kTunedColour + 20), s * 460) == tuned;
+    });
+    ASSERT_EQ(pic.width, 640 * s);
+    ASSERT_EQ(pic.height, 480 * s);
+
+    int uneven = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (!block(pic, s, x, y)) ++uneven;
+    EXPECT_EQ(uneven, 0) << "screen pixels whose block is not of one colour";
+
+    for (int y = 0; y < probe::kCheckerSize; ++y)
+      for (int x = 0; x < probe::kCheckerSize; ++x) {
+        const uint32_t want = (x + y) % 2 ? standard(15) : standard(0);
+        ASSERT_EQ(pic.at(s * (probe::kCheckerLeft + x), s * (probe::kCheckerTop + y)), want)
+            << "checkerboard pixel " << x << "," << y;
+      }
+    for (int c = 0; c < 16; ++c) {
+      const uint32_t want = c == probe::kTunedColour ? tuned : standard(c);
+      EXPECT_EQ(hex(pic.at(s * (40 * c + 20), s * 460)), hex(want)) << "colour bar " << c;
+    }
+    EXPECT_EQ(hex(pic.at(s * 320, s * 300)), hex(standard(probe::kBackground)));
+  }
+}
+
+TEST_F(LiveWindow, PointerFollowsTheHostMouseAndClicksReachTheProgram) {
+  constexpr int s = 2;
+  auto child = start("graphics", {"--scale", std::to_string(s)});
+  ASSERT_TRUE(window_);
+  const std::string win = std::to_string(*window_);
+  const uint32_t pointer = standard(probe::kPointerColour);
+
+  struct Move {
+    int x, y;   // screen pixel to move the host pointer to
+  };
+  const Move moves[] = {{300, 200}, {120, 380}, {630, 430}, {300, 201}};
+  std::optional<Move> previous;
+  for (const Move& m : moves) {
+    SCOPED_TRACE("pointer to " + std::to_string(m.x) + "," + std::to_string(m.y));
+    ASSERT_TRUE(xdotool("mousemove --window " + win + " " + std::to_string(m.x * s) + " " + std::to_string(m.y * s)));
+    const Picture pic = wait_for([&](const Picture& p) {
+      return p.width == 640 * s && block(p, s, m.x + 2, m.y + 2) == pointer &&
+             (!previous || previous->y == m.y - 1 || block(p, s, previous->x + 2, previous->y + 2) != pointer);
+    });
+    ASSERT_EQ(pic.width, 640 * s);
+    EXPECT_EQ(block(pic, s, m.x, m.y), pointer);
+    EXPECT_EQ(block(pic, s, m.x + probe::kPointerSize - 1, m.y + probe::kPointerSize - 1), pointer);
+    EXPECT_EQ(block(pic, s, m.x + probe::kPointerSize, m.y + probe::kPointerSize), standard(probe::kBackground));
+    if (previous && previous->y != m.y - 1) {
+      EXPECT_EQ(block(pic, s, previous->x + 2, previous->y + 2), standard(probe::kBackground))
+          << "the old pointer square stayed";
+    }
+    previous = m;
+  }
+
+  struct Click {
+    int button;   // X button: 1 left, 3 right
+    int colour;
+  };
+  for (const Click c : {Click{1, probe::kLeftClickColour}, Click{3, probe::kRightClickColour}}) {
+    SCOPED_TRACE("click of X button " + std::to_string(c.button));
+    // xdotool presses and releases at once: the press must still be seen.
+    ASSERT_TRUE(xdotool("click " + std::to_string(c.button)));
+    const int cx = (probe::kClickLeft + probe::kClickRight) / 2, cy = (probe::kClickTop + probe::kClickBottom) / 2;
+    const Picture pic = wait_for([&](const Picture& p) { return block(p, s, cx, cy) == standard(c.colour); });
+    EXPECT_EQ(block(pic, s, cx, cy), standard(c.colour));
+    EXPECT_EQ(block(pic, s, probe::kClickLeft, probe::kClickTop), standard(c.colour));
+    EXPECT_EQ(block(pic, s, probe::kClickRight, probe::kClickBottom), standard(c.colour));
+    EXPECT_EQ(block(pic, s, probe::kClickRight + 1, probe::kClickBottom + 1), standard(probe::kBackground));
+  }
+}
+
+TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
+  auto child = start("graphics", {"--scale", "1"});
+  ASSERT_TRUE(window_);
+  const std::string win = std::to_string(*window_);
+  ASSERT_TRUE(xdotool("mousemove --window " + win + " 320 240"));
+  ASSERT_TRUE(xdotool("windowfocus --sync " + win));
+
+  struct KeyCase {
+    const char* keys;     // xdotool "key" names, or text for "type" when typed is set
+    bool typed;
+    std::vector<std::pair<int, int>> codes;   // ascii, scan as getch gives them
+  };
+  const KeyCase cases[] = {
+      {"Left Right Up Down", false, {{0, 0x4B}, {0, 0x4D}, {0, 0x48}, {0, 0x50}}},
+      {"Home End Prior Next Insert Delete", false, {{0, 0x47}, {0, 0x4F}, {0, 0x49}, {0, 0x51}, {0, 0x52}, {0, 0x53}}},
+      {"F1 F5 F10", false, {{0, 0x3B}, {0, 0x3F}, {0, 0x44}}},
+      {"Return KP_Enter Escape BackSpace Tab", false, {{13, 0}, {13, 0}, {27, 0}, {8, 0}, {9, 0}}},
+      {"a shift+a 7 space", false, {{'a', 0}, {'A', 0}, {'7', 0}, {' ', 0}}},
+      {"ctrl+c", false, {{3, 0}}},
+      {"Жж", true, {{0x86, 0}, {0xA6, 0}}},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(std::string(c.typed ? "typed " : "keys ") + c.keys);
+    const size_t before = child->out().size();
+    ASSERT_TRUE(xdotool(std::string(c.typed ? "type --delay 30 '" : "key --delay 30 ") + c.keys +
+                        (c.typed ? "'" : "")));
+    std::string expected;
+    for (auto [a, sc] : c.codes) expected += "key " + std::to_string(a) + " " + std::to_string(sc) + "\n";
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    do {
+      got = child->out().substr(before);
+      if (got.size() >= expected.size()) break;
+      std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < end);
+    EXPECT_EQ(got, expected);
+  }
+}
+
+TEST_F(LiveWindow, TextModeShowsGlyphCellsLetterboxed) {
+  auto child = start("text", {"--scale", "1"});
+  ASSERT_TRUE(window_);
+  const uint32_t fg = standard(probe::kTextForeground), bg = standard(probe::kTextBackground);
+  const int top = 40;   // 400 text rows centred in 480
+  auto cell_origin_y = [&](int row) { return top + row * 16; };
+  const Picture pic = wait_for([&](const Picture& p) {
+    return p.width == 640 && p.at(probe::kTextColumn * 8, cell_origin_y(probe::kTextRow)) == bg;
+  });
+  ASSERT_EQ(pic.width, 640);
+  ASSERT_EQ(pic.height, 480);
+
+  for (int y : {0, top - 1, top + 400, 479})
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(pic.at(x, y), 0u) << "letterbox row " << y << " column " << x;
+
+  const std::string text = probe::kTextCells;
+  for (size_t i = 0; i < text.size(); ++i) {
+    SCOPED_TRACE(std::string("cell of '") + text[i] + "'");
+    const uint8_t* glyph = platform::text_glyph(uint8_t(text[i]));
+    for (int gy = 0; gy < 16; ++gy)
+      for (int gx = 0; gx < 8; ++gx) {
+        const uint32_t want = (glyph[gy] & (0x80 >> gx)) ? fg : bg;
+        ASSERT_EQ(hex(pic.at((probe::kTextColumn + int(i)) * 8 + gx, cell_origin_y(probe::kTextRow) + gy)), hex(want))
+            << "glyph pixel " << gx << "," << gy;
+      }
+  }
+  // The normal cursor: the last two rows of its cell, in the cell's
+  // foreground colour (light grey on a cleared screen).
+  for (int gy = 0; gy < 16; ++gy)
+    for (int gx = 0; gx < 8; ++gx)
+      ASSERT_EQ(hex(pic.at(probe::kCursorColumn * 8 + gx, cell_origin_y(probe::kCursorRow) + gy)),
+                hex(gy >= 14 ? standard(7) : standard(0)))
+          << "cursor cell pixel " << gx << "," << gy;
+}
+
+TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramWithStatusZero) {
+  enum class How { WindowManager, Interrupt };
+  struct CloseCase {
+    const char* scene;   // where the program is when the close comes
+    How how;
+  };
+  const CloseCase cases[] = {
+      {"graphics", How::WindowManager},   // busy-polling the mouse and keyboard
+      {"delay", How::WindowManager},      // inside delay()
+      {"text", How::WindowManager},       // polling kbhit in text mode
+      {"graphics", How::Interrupt},       // Ctrl+C in the terminal
+  };
+  for (const CloseCase& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + (c.how == How::Interrupt ? ", SIGINT" : ", WM_DELETE_WINDOW"));
+    auto child = start(c.scene, {"--scale", "1"});
+    ASSERT_TRUE(window_);
+    std::this_thread::sleep_for(300ms);   // well inside its loop
+    ASSERT_TRUE(child->running()) << child->err();
+    if (c.how == How::Interrupt) {
+      kill(child->pid(), SIGINT);
+    } else {
+      std::string error;
+      ASSERT_TRUE(livetest::request_close(server_->display(), *window_, error)) << error;
+    }
+    const auto status = child->wait(5s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << child->err();
+  }
+}
+
+TEST_F(LiveWindow, ExitCodeOfTheProgramIsTheResult) {
+  auto child = start("exit", {"--scale", "1"});
+  const auto status = child->wait(5s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 7) << child->err();
+}
+
+TEST(LiveWindowDefaultScale, IsTheLargestThatFitsTheDesktop) {
+  struct ScaleCase {
+    int width, height;   // desktop
+    int scale;
+  };
+  const ScaleCase cases[] = {{1280, 1024, 1}, {1400, 1100, 2}, {2000, 1600, 3}};
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " desktop");
+    livetest::Xvfb server(c.width, c.height);
+    ASSERT_TRUE(server.running()) << server.error();
+    Child child({LIVE_PROBE_PATH, "graphics"},
+                {"DISPLAY=" + server.name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    const auto window = livetest::find_window(server.name(), probe::kTitle);
+    ASSERT_TRUE(window) << child.err();
+    const auto size = livetest::window_size(server.name(), *window);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->first, 640 * c.scale);
+    EXPECT_EQ(size->second, 480 * c.scale);
+  }
+}
+
+}  // namespace
