@@ -87,7 +87,7 @@ enum class Check {
   Compressed,
   BitCount,        // neither 4 nor 8 bits per pixel
   BadSize,         // width or height below 1
-  CutShort,        // the pixel rows run past the end of the file
+  CutShort,        // the pixel rows run past the end of the file, or start inside the headers
 };
 Check CheckFile(std::FILE* file, BitMapFile_typ& header, BitMapHeader& info);
 const char* Describe(Check c);

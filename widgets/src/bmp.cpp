@@ -135,7 +135,7 @@ const char* Describe(Check c) {
     case Check::Compressed: return "a compressed bitmap; only uncompressed ones can be read";
     case Check::BitCount: return "neither a 4-bit nor an 8-bit bitmap";
     case Check::BadSize: return "a bitmap without a width or height (or stored top row first)";
-    case Check::CutShort: return "a bitmap whose pixel data is cut short";
+    case Check::CutShort: return "a bitmap whose pixel data is cut short or lies inside its headers";
   }
   return "?";
 }

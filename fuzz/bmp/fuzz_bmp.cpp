@@ -1,0 +1,69 @@
+// Fuzzes the BMP readers: the file check of the converter, both picture
+// widgets (construction and a second Repaint) and the icon record they write.
+// A record written must hold exactly the bitmap's size.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bgi.h"
+#include "bmp.h"
+#include "dbitmap.h"
+#include "gpicture.h"
+#include "platform/headless.h"
+
+namespace {
+
+bool Started() {
+  platform::headless::reset();
+  int driver = 0, mode = 0;
+  initgraph(&driver, &mode, "");
+  return true;
+}
+
+std::string Temp(const char* ext) { return "/tmp/fuzz_bmp_" + std::to_string(getpid()) + ext; }
+
+long FileSize(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return -1;
+  std::fseek(f, 0, SEEK_END);
+  const long n = std::ftell(f);
+  std::fclose(f);
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = Started();
+  static const std::string bmp_path = Temp(".bmp");
+  static const std::string icn_path = Temp(".icn");
+  (void)started;
+  std::FILE* out = std::fopen(bmp_path.c_str(), "wb");
+  if (out == nullptr) return 0;
+  std::fwrite(data, 1, size, out);
+  std::fclose(out);
+
+  std::FILE* in = std::fopen(bmp_path.c_str(), "rb");
+  if (in == nullptr) return 0;
+  BitMapFile_typ header{};
+  BitMapHeader info{};
+  const bmp::Check check = bmp::CheckFile(in, header, info);
+  std::fclose(in);
+  if (bmp::Describe(check)[0] == '?') std::abort();
+
+  GSAttr a{10, 20, 110, 90, 15, 0};
+  {
+    DBitMap d(&a, bmp_path.c_str());
+    d.Repaint();
+  }
+  GPicture p(&a, bmp_path.c_str());
+  p.Repaint();
+  std::remove(icn_path.c_str());
+  if (p.SaveAsIcon(icn_path.c_str(), "wb")) {
+    const int64_t pixels = int64_t{p.Info->biWidth} * p.Info->biHeight;
+    if (pixels < 1 || pixels > 65535 || FileSize(icn_path) != 4 + pixels) std::abort();
+  }
+  return 0;
+}

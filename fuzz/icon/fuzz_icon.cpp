@@ -1,0 +1,65 @@
+// Fuzzes the icon-file reader. Input: one byte choosing the record asked for
+// (signed, so negative numbers are tried too), then the file's bytes. A
+// record the reader accepts is then loaded by the icon widget from a file and
+// drawn, which must show exactly its pixels at the fitted place.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bgi.h"
+#include "gicon.h"
+#include "platform/headless.h"
+
+namespace {
+
+bool Started() {
+  platform::headless::reset();
+  int driver = 0, mode = 0;
+  initgraph(&driver, &mode, "");
+  return true;
+}
+
+const std::string& TempFile() {
+  static const std::string path = "/tmp/fuzz_icon_" + std::to_string(getpid()) + ".icn";
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = Started();
+  (void)started;
+  if (size < 1) return 0;
+  const int16_t number = static_cast<int8_t>(data[0]);
+  std::vector<uint8_t> file(data + 1, data + size);
+  file.push_back(0);   // fmemopen wants a buffer of at least one byte
+  std::FILE* fp = fmemopen(file.data(), size - 1, "rb");
+  if (fp == nullptr) return 0;
+  Coor attr{};
+  std::vector<int8_t> pixels;
+  int record = 0;
+  const IconRead result = ReadIconRecord(fp, number, attr, pixels, record);
+  std::fclose(fp);
+  if (result != IconRead::Ok) {
+    if (IconReadProblem(result, number, record, attr).empty()) std::abort();
+    return 0;
+  }
+  if (attr.width < 1 || attr.height < 1 || pixels.size() != size_t(attr.width) * size_t(attr.height)) std::abort();
+
+  std::FILE* out = std::fopen(TempFile().c_str(), "wb");
+  if (out == nullptr) return 0;
+  std::fwrite(data + 1, 1, size - 1, out);
+  std::fclose(out);
+  GSAttr a{3, 5, 0, 0, static_cast<int16_t>(data[0] & 1 ? 1 : 7), 0};
+  GIcon icon(&a, TempFile().c_str(), number);
+  if (a.x1 != 3 + attr.width + 4 || a.y1 != 5 + attr.height + 4) std::abort();
+  const int inset = a.color == 1 ? 0 : 2;
+  for (int r = 0; r < attr.height && 5 + inset + r < 480; ++r)
+    for (int c = 0; c < attr.width && 3 + inset + c < 640; ++c)
+      if (platform::headless::pixel(3 + inset + c, 5 + inset + r) != (pixels[size_t(r) * attr.width + c] & 0x0F))
+        std::abort();
+  return 0;
+}

@@ -1,0 +1,154 @@
+// The converter as a user runs it: a BMP in, an icon record out, read back
+// by the icon widget pixel for pixel; clear refusals for what it cannot convert.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gicon.h"
+#include "gpicture.h"
+#include "testkit.h"
+
+namespace {
+
+using kit::Px;
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+Outcome Convert(const std::string& args) {
+  const std::string out = kit::TempPath("bmp2icon.out"), err = kit::TempPath("bmp2icon.err");
+  const std::string command = std::string(BMP2ICON_PATH) + " " + args + " >" + out + " 2>" + err;
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, kit::ReadFile(out), kit::ReadFile(err)};
+}
+
+kit::Bmp Picture(int bits, int32_t width, int32_t height) {
+  kit::Bmp b;
+  b.bits = bits;
+  b.width = width;
+  b.height = height;
+  // A palette of colours the display lacks, so that the matching matters.
+  for (int i = 0; i < (bits == 8 ? 256 : 16); ++i)
+    b.palette.push_back({static_cast<uint8_t>(i * 17), static_cast<uint8_t>(255 - i * 13), static_cast<uint8_t>(i * 91)});
+  for (int32_t t = 0; t < height; ++t)
+    for (int32_t c = 0; c < width; ++c) b.pixels.push_back(static_cast<uint8_t>((c * 7 + t * 3) % (bits == 8 ? 256 : 16)));
+  return b;
+}
+
+std::string Write(const std::string& name, const std::string& bytes) {
+  const std::string path = kit::TempPath(name);
+  kit::WriteFile(path, bytes);
+  return path;
+}
+
+TEST(Bmp2Icon, RoundTripTheIconShowsWhatThePictureWidgetDrew) {
+  for (int bits : {4, 8}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    const kit::Bmp b = Picture(bits, 23, 11);
+    const std::string bmp = Write("round.bmp", kit::BmpBytes(b));
+    const std::string icn = kit::TempPath("round.icn");
+    const Outcome r = Convert(bmp + " " + icn);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, icn + ": record 0, 23 x 11\n");
+    EXPECT_EQ(kit::ReadFile(icn).size(), 4u + 23 * 11);
+
+    // The bitmap through the picture widget's colour map.
+    std::vector<int> expected;
+    {
+      kit::OpenScreen();
+      GSAttr pa{0, 0, 30, 18, 7, 0};
+      GPicture p(&pa, bmp.c_str());
+      for (uint8_t index : b.pixels) expected.push_back(p.ColorsMask[index]);
+    }
+    kit::OpenScreen(9);
+    GSAttr ia{200, 200, 0, 0, 1, 0};
+    GIcon icon(&ia, icn.c_str(), 0);
+    for (int t = 0; t < 11; ++t)
+      for (int c = 0; c < 23; ++c) {
+        const int want = expected[static_cast<size_t>(t * 23 + c)];
+        ASSERT_LT(want, 16);
+        ASSERT_EQ(Px(200 + c, 200 + t), want) << c << "," << t;
+      }
+    std::set<int> colours(expected.begin(), expected.end());
+    EXPECT_GE(colours.size(), 4u) << "a picture of several display colours";
+  }
+}
+
+TEST(Bmp2Icon, AppendAddsTheNextRecord) {
+  const std::string icn = kit::TempPath("two.icn");
+  const std::string a = Write("a.bmp", kit::BmpBytes(Picture(4, 4, 3)));
+  const std::string b = Write("b.bmp", kit::BmpBytes(Picture(8, 6, 2)));
+  ASSERT_EQ(Convert(a + " " + icn).code, 0);
+  const Outcome second = Convert("--append " + b + " " + icn);
+  ASSERT_EQ(second.code, 0) << second.err;
+  EXPECT_EQ(second.out, icn + ": record 1, 6 x 2\n");
+  const std::string file = kit::ReadFile(icn);
+  ASSERT_EQ(file.size(), 4u + 12 + 4 + 12);
+  EXPECT_EQ(file.substr(16, 4), std::string("\x06\x00\x02\x00", 4));
+  kit::OpenScreen();
+  GSAttr ia{10, 10, 0, 0, 1, 0};
+  GIcon icon(&ia, icn.c_str(), 1);
+  EXPECT_EQ(icon.Attr.width, 6);
+}
+
+struct RefusalCase {
+  const char* what;
+  std::string input;   // file contents; "" with missing_input for no file
+  std::string args;    // before INPUT
+  std::string error;   // part of the message
+  bool missing_input = false;
+  std::string output = "kept.icn";
+  std::string icon_file = "\x01\x00\x01\x00\x05";   // what the icon file holds before
+};
+std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.what; }
+
+TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
+  kit::Bmp compressed = Picture(8, 4, 4);
+  compressed.compression = 1;
+  std::string deep = kit::BmpBytes(Picture(8, 4, 4));
+  deep[28] = 24;
+  const std::string fine = kit::BmpBytes(Picture(4, 4, 4));
+  const RefusalCase cases[] = {
+      {"no input file", "", "", "cannot read", true},
+      {"not a bitmap", "hello", "", "not a bitmap file"},
+      {"compressed", kit::BmpBytes(compressed), "", "compressed"},
+      {"24 bits per pixel", deep, "", "neither a 4-bit nor an 8-bit bitmap"},
+      {"pixels cut short", fine.substr(0, fine.size() - 3), "", "cut short"},
+      {"65,536 pixels", kit::BmpBytes(Picture(4, 256, 256)), "", "65536 pixels; an icon holds at most 65535"},
+      {"wider than the screen", kit::BmpBytes(Picture(4, 700, 2)), "", "at most 636 x 476"},
+      {"icon file in a missing folder", fine, "", "cannot write", false, "no/folder/x.icn"},
+      {"appending to a broken icon file", fine, "--append", "not a sound icon file (record 0 is cut short)", false,
+       "kept.icn", "\x09\x00\x09\x00\x01"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c);
+    const std::string input = kit::TempPath("input.bmp");
+    std::remove(input.c_str());
+    if (!c.missing_input) kit::WriteFile(input, c.input);
+    const std::string icn = kit::TempPath(c.output);
+    kit::WriteFile(kit::TempPath("kept.icn"), c.icon_file);
+    const Outcome r = Convert(c.args + " " + input + " " + icn);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("bmp2icon: ", 0), 0u) << r.err;
+    EXPECT_EQ(kit::ReadFile(kit::TempPath("kept.icn")), c.icon_file);
+  }
+}
+
+TEST(Bmp2Icon, WrongArgumentsShowTheUsage) {
+  for (const char* args : {"", "one.bmp", "a b c", "--bogus a b"}) {
+    SCOPED_TRACE(args);
+    const Outcome r = Convert(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "usage: bmp2icon [--append] INPUT.bmp ICONFILE\n");
+  }
+}
+
+}  // namespace

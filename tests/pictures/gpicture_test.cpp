@@ -1,0 +1,197 @@
+// The BMP picture widget: the colour map, 8-bit pictures scaled into the
+// box, 4-bit ones at natural size, the red cross of a missing file, and what
+// it shows for bitmaps it cannot draw or files that are cut short or lie.
+#include "gpicture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bgi.h"
+#include "testkit.h"
+
+namespace {
+
+using kit::Px;
+
+kit::Bmp Pattern(int bits, int32_t width, int32_t height, int colours = 14) {
+  kit::Bmp b;
+  b.bits = bits;
+  b.width = width;
+  b.height = height;
+  b.palette = kit::StandardPalette16();
+  if (bits == 8)
+    for (int i = 16; i < 256; ++i) b.palette.push_back(b.palette[static_cast<size_t>(i % 16)]);
+  for (int32_t t = 0; t < height; ++t)
+    for (int32_t c = 0; c < width; ++c) b.pixels.push_back(static_cast<uint8_t>((c + 2 * t) % colours + 1));
+  return b;
+}
+int PatternColour(int c, int t, int colours = 14) { return (c + 2 * t) % colours + 1; }
+
+std::string Write(const std::string& name, const std::string& bytes) {
+  const std::string path = kit::TempPath(name);
+  kit::WriteFile(path, bytes);
+  return path;
+}
+
+// The screen with only the widget's box painted on it.
+kit::Snapshot PlainBox(GSAttr a, int background) {
+  kit::OpenScreen(background);
+  GWindow box(&a, 15);
+  return kit::Capture();
+}
+
+TEST(GPictureColours, PaletteIsMatchedToTheDisplayColours) {
+  kit::Bmp b = Pattern(4, 2, 1);
+  b.palette[0] = {255, 0, 0};       // 63,0,0: nearest is red (4), not light red (12)
+  b.palette[1] = {128, 128, 128};   // 31,31,31: dark grey
+  b.palette[2] = {85, 255, 85};     // light green exactly
+  b.palette[3] = {255, 255, 255};
+  const std::string path = Write("colours.bmp", kit::BmpBytes(b));
+  kit::OpenScreen();
+  GSAttr a{10, 10, 60, 60, 15, 0};
+  GPicture p(&a, path.c_str());
+  EXPECT_EQ(p.have, 1);
+  const int16_t expected[4] = {4, 8, 10, 15};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(p.ColorsMask[k], expected[k]) << "palette index " << k;
+  for (int k = 16; k < 256; ++k) ASSERT_EQ(p.ColorsMask[k], k) << "entries past the palette keep their identity";
+}
+
+TEST(GPictureDrawing, EightBitPictureIsScaledWithOneFactorIntoTheBox) {
+  const std::string path = Write("scaled.bmp", kit::BmpBytes(Pattern(8, 100, 50)));
+  kit::OpenScreen();
+  GSAttr a{100, 100, 304, 304, 15, 0};   // 200 / 100 and 200 / 50: the factor is 2
+  GPicture p(&a, path.c_str());
+  for (int t = 0; t < 50; ++t)
+    for (int c = 0; c < 100; ++c)   // the pixel of a block no neighbour overlaps
+      ASSERT_EQ(Px(103 + 2 * c, 103 + 2 * t), PatternColour(c, t)) << c << "," << t;
+  EXPECT_EQ(Px(302, 202), PatternColour(99, 49)) << "the last block ends on (x + 202, y + 102)";
+  EXPECT_EQ(Px(102, 102), PatternColour(0, 0));
+  EXPECT_EQ(kit::AllOf({104, 203, 300, 300}, 15), "") << "below the picture the box stays";
+}
+
+TEST(GPictureDrawing, FourBitPictureIsDrawnAtNaturalSizeAndNotCut) {
+  const std::string path = Write("natural.bmp", kit::BmpBytes(Pattern(4, 30, 7)));
+  kit::OpenScreen();
+  GSAttr a{200, 100, 220, 110, 15, 0};   // smaller than the picture
+  GPicture p(&a, path.c_str());
+  for (int t = 0; t < 7; ++t)
+    for (int c = 0; c < 30; ++c) ASSERT_EQ(Px(204 + c, 104 + t), PatternColour(c, t)) << c << "," << t;
+  EXPECT_EQ(Px(234, 104), 0) << "nothing right of the picture";
+}
+
+TEST(GPictureDrawing, RepaintDrawsTheSamePictureFromTheFileAgain) {
+  const std::string path = Write("again.bmp", kit::BmpBytes(Pattern(8, 10, 10)));
+  kit::OpenScreen();
+  GSAttr a{50, 50, 100, 100, 15, 0};
+  GPicture p(&a, path.c_str());
+  const kit::Snapshot built = kit::Capture();
+  setfillstyle(SOLID_FILL, 15);
+  bar(54, 54, 96, 96);
+  p.Repaint();
+  EXPECT_EQ(kit::Diff(built, kit::Capture()), "");
+}
+
+TEST(GPictureDrawing, MissingFileShowsARedCrossOverTheBox) {
+  kit::OpenScreen();
+  GSAttr a{100, 100, 160, 160, 15, 0};
+  GPicture p(&a, kit::TempPath("no-such.bmp").c_str());
+  EXPECT_EQ(p.have, 0);
+  for (int k = 0; k <= 52; ++k) {
+    ASSERT_EQ(Px(104 + k, 104 + k), 4) << k;
+    ASSERT_EQ(Px(156 - k, 104 + k), 4) << k;
+  }
+  EXPECT_EQ(Px(130, 110), 15);
+  // Its other operations have nothing to work on.
+  const kit::Snapshot cross = kit::Capture();
+  p.SetPallete();
+  p.Repaint();
+  EXPECT_EQ(kit::Diff(cross, kit::Capture()), "");
+  EXPECT_FALSE(p.SaveAsIcon(kit::TempPath("never.icn").c_str(), "wb"));
+  EXPECT_EQ(kit::ReadFile(kit::TempPath("never.icn")), "");
+}
+
+// Bitmaps the widget cannot draw, and files that are cut short or lie about
+// their sizes: never a read past the end, never a hang.
+struct BadCase {
+  const char* what;
+  std::string bytes;
+  enum { kCross, kBox, kBottomHalf } shows;
+};
+std::ostream& operator<<(std::ostream& os, const BadCase& c) { return os << c.what; }
+
+std::string WithField(std::string bytes, int offset, int32_t value, int size = 4) {
+  std::string field;
+  for (int i = 0; i < size; ++i) field += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes.replace(static_cast<size_t>(offset), field.size(), field);
+}
+
+TEST(GPictureBadFiles, EachShowsTheBoxTheCrossOrWhatTheFileHolds) {
+  const std::string four = kit::BmpBytes(Pattern(4, 8, 4));   // rows of 4 bytes
+  const std::string eight = kit::BmpBytes(Pattern(8, 8, 4));
+  kit::Bmp negative = Pattern(4, 8, 4);
+  negative.height = -4;
+  kit::Bmp compressed = Pattern(8, 8, 4);
+  compressed.compression = 1;
+  const BadCase cases[] = {
+      {"shorter than its headers", four.substr(0, 40), BadCase::kCross},
+      {"empty file", "", BadCase::kCross},
+      {"pixels cut after two rows", four.substr(0, four.size() - 8), BadCase::kBottomHalf},
+      {"negative height: rows stored top first", kit::BmpBytes(negative), BadCase::kBox},
+      {"compressed", kit::BmpBytes(compressed), BadCase::kBox},
+      {"24 bits per pixel", WithField(four, 28, 24, 2), BadCase::kBox},
+      {"1 bit per pixel", WithField(four, 28, 1, 2), BadCase::kBox},
+      {"width 0", WithField(eight, 18, 0), BadCase::kBox},
+      {"height 0", WithField(eight, 22, 0), BadCase::kBox},
+      {"negative width", WithField(four, 18, -8), BadCase::kBox},
+      {"pixel data past the end", WithField(four, 10, 1 << 20), BadCase::kBox},
+      {"negative pixel offset", WithField(four, 10, -100), BadCase::kBox},
+      {"huge height, pixel data past the end", WithField(WithField(four, 22, 0x7FFFFFFF), 10, 5000), BadCase::kBox},
+      {"huge width and height, 8-bit, no pixels",
+       WithField(WithField(eight.substr(0, 54 + 1024), 18, 0x7FFFFFFF), 22, 0x7FFFFFFF), BadCase::kBox},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c);
+    const std::string path = Write("bad.bmp", c.bytes);
+    GSAttr a{100, 100, 160, 160, 15, 0};
+    const kit::Snapshot box = PlainBox(a, 0);
+    kit::OpenScreen(0);
+    {
+      GPicture p(&a, path.c_str());
+      EXPECT_EQ(p.have, c.shows == BadCase::kCross ? 0 : 1);
+      p.Repaint();   // and again: the same
+    }
+    switch (c.shows) {
+      case BadCase::kCross:
+        EXPECT_EQ(Px(104, 104), 4);
+        EXPECT_EQ(Px(156, 104), 4);
+        break;
+      case BadCase::kBox:
+        EXPECT_EQ(kit::Diff(box, kit::Capture()), "");
+        break;
+      case BadCase::kBottomHalf:
+        for (int t = 0; t < 4; ++t)
+          for (int col = 0; col < 8; ++col)
+            ASSERT_EQ(Px(104 + col, 104 + t), t >= 2 ? PatternColour(col, t) : 15) << col << "," << t;
+        break;
+    }
+  }
+}
+
+TEST(GPictureBadFiles, HugeSizesWithSomePixelsDrawOnlyWhatTheFileHolds) {
+  // 8-bit, 2^31 - 1 square: scaled to almost nothing, every block falls on
+  // one pixel at the box's bottom-left (the first row read is the bottom
+  // one); 120 bytes are there, then the file ends.
+  std::string bytes = kit::BmpBytes(Pattern(8, 10, 10));
+  bytes = WithField(WithField(bytes, 18, 0x7FFFFFFF), 22, 0x7FFFFFFF);
+  const std::string path = Write("huge.bmp", bytes);
+  GSAttr a{100, 100, 160, 160, 15, 0};
+  const kit::Snapshot box = PlainBox(a, 0);
+  kit::OpenScreen(0);
+  GPicture p(&a, path.c_str());
+  EXPECT_EQ(kit::UnchangedOutside(box, {102, 158, 102, 158}), "");
+  EXPECT_EQ(Px(102, 158), 0) << "the last byte of the file, a row's padding, is the last block drawn";
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// BMP to icon record: the bitmap drawn at natural size at (x + 4, y + 4),
+// read back from the screen and written as one record; the record then shows
+// at (300, 300). The icon widget reads back what was written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bgi.h"
+#include "gicon.h"
+#include "gpicture.h"
+#include "testkit.h"
+
+namespace {
+
+using kit::Px;
+
+kit::Bmp Pattern(int bits, int32_t width, int32_t height) {
+  kit::Bmp b;
+  b.bits = bits;
+  b.width = width;
+  b.height = height;
+  b.palette = kit::StandardPalette16();
+  if (bits == 8)
+    for (int i = 16; i < 256; ++i) b.palette.push_back(b.palette[static_cast<size_t>(i % 16)]);
+  for (int32_t t = 0; t < height; ++t)
+    for (int32_t c = 0; c < width; ++c) b.pixels.push_back(static_cast<uint8_t>((3 * c + t) % 16));
+  return b;
+}
+
+std::string Write(const std::string& name, const std::string& bytes) {
+  const std::string path = kit::TempPath(name);
+  kit::WriteFile(path, bytes);
+  return path;
+}
+
+struct RecordCase {
+  int bits;
+  int32_t width, height;
+};
+std::ostream& operator<<(std::ostream& os, const RecordCase& c) {
+  return os << c.width << " x " << c.height << " at " << c.bits << " bits";
+}
+
+TEST(SaveAsIcon, WritesTheBitmapAsOneRecordOfDisplayColours) {
+  const RecordCase cases[] = {{4, 16, 16}, {4, 5, 3}, {8, 8, 3}, {8, 5, 2}, {8, 1, 1}};
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c);
+    const kit::Bmp b = Pattern(c.bits, c.width, c.height);
+    const std::string bmp = Write("record.bmp", kit::BmpBytes(b));
+    const std::string icn = kit::TempPath("record.icn");
+    kit::OpenScreen();
+    GSAttr a{40, 60, 200, 200, 7, 0};
+    GPicture p(&a, bmp.c_str());
+    ASSERT_TRUE(p.SaveAsIcon(icn.c_str(), "wb"));
+    const std::string record = kit::ReadFile(icn);
+    ASSERT_EQ(record.size(), 4u + static_cast<size_t>(c.width * c.height));
+    EXPECT_EQ(record, kit::IconRecord(static_cast<int16_t>(c.width), static_cast<int16_t>(c.height), b.pixels));
+    // The natural-size drawing stays, and the record shows at (300, 300).
+    for (int t = 0; t < c.height; ++t)
+      for (int col = 0; col < c.width; ++col) {
+        const uint8_t v = b.pixels[static_cast<size_t>(t * c.width + col)];
+        ASSERT_EQ(Px(44 + col, 64 + t), v) << col << "," << t;
+        ASSERT_EQ(Px(300 + col, 300 + t), v) << col << "," << t;
+      }
+  }
+}
+
+TEST(SaveAsIcon, SixteenSquareFourBitMakesA260ByteFile) {
+  const std::string bmp = Write("sixteen.bmp", kit::BmpBytes(Pattern(4, 16, 16)));
+  const std::string icn = kit::TempPath("sixteen.icn");
+  kit::WriteFile(icn, std::string(1000, 'x'));   // "wb" replaces what was there
+  kit::OpenScreen();
+  GSAttr a{0, 0, 23, 23, 7, 0};
+  GPicture p(&a, bmp.c_str());
+  ASSERT_TRUE(p.SaveAsIcon(icn.c_str(), "wb"));
+  const std::string record = kit::ReadFile(icn);
+  ASSERT_EQ(record.size(), 260u);
+  EXPECT_EQ(record.substr(0, 4), std::string("\x10\x00\x10\x00", 4));
+}
+
+TEST(SaveAsIcon, AppendingAddsRecordsAfterThoseThereAndTheIconShowsThem) {
+  const std::string icn = kit::TempPath("append.icn");
+  kit::WriteFile(icn, kit::PatternRecord(3, 3) + kit::PatternRecord(2, 5));
+  const kit::Bmp first = Pattern(4, 6, 4);
+  kit::Bmp second = Pattern(8, 7, 3);
+  second.palette[9] = {255, 0, 0};   // a colour the display lacks: stored as red, 4
+  second.pixels[0] = 9;
+  const std::string bmp1 = Write("append1.bmp", kit::BmpBytes(first));
+  const std::string bmp2 = Write("append2.bmp", kit::BmpBytes(second));
+  kit::OpenScreen();
+  GSAttr a{10, 10, 100, 100, 7, 0};
+  {
+    GPicture p(&a, bmp1.c_str());
+    ASSERT_TRUE(p.SaveAsIcon(icn.c_str(), "ab"));
+  }
+  {
+    GPicture p(&a, bmp2.c_str());
+    ASSERT_TRUE(p.SaveAsIcon(icn.c_str(), "ab"));
+  }
+  const struct {
+    int16_t number;
+    const kit::Bmp* bmp;
+  } shown[] = {{2, &first}, {3, &second}};
+  for (const auto& s : shown) {
+    SCOPED_TRACE(testing::Message() << "record " << s.number);
+    kit::OpenScreen(9);
+    GSAttr ia{100, 100, 0, 0, 1, 0};
+    GIcon icon(&ia, icn.c_str(), s.number);
+    ASSERT_EQ(icon.Attr.width, s.bmp->width);
+    ASSERT_EQ(icon.Attr.height, s.bmp->height);
+    for (int t = 0; t < s.bmp->height; ++t)
+      for (int c = 0; c < s.bmp->width; ++c) {
+        const int index = s.bmp->pixels[static_cast<size_t>(t * s.bmp->width + c)];
+        ASSERT_EQ(Px(100 + c, 100 + t), index == 9 && s.bmp == &second ? 4 : index) << c << "," << t;
+      }
+  }
+}
+
+TEST(SaveAsIcon, RefusesWhatARecordCannotHoldAndLeavesTheFileAlone) {
+  kit::Bmp big = Pattern(4, 300, 300);   // 90,000 pixels: more than 16 bits count
+  kit::Bmp widest = Pattern(4, 256, 256);   // 65,536: one too many
+  kit::Bmp negative = Pattern(4, 8, 4);
+  negative.height = -4;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"300 x 300", kit::BmpBytes(big)},
+               {"256 x 256", kit::BmpBytes(widest)},
+               {"negative height", kit::BmpBytes(negative)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bmp = Write("refused.bmp", c.bytes);
+    const std::string icn = kit::TempPath("kept.icn");
+    kit::WriteFile(icn, kit::PatternRecord(2, 2));
+    kit::OpenScreen();
+    GSAttr a{0, 0, 20, 20, 7, 0};
+    GPicture p(&a, bmp.c_str());
+    EXPECT_FALSE(p.SaveAsIcon(icn.c_str(), "wb"));
+    EXPECT_EQ(kit::ReadFile(icn), kit::PatternRecord(2, 2));
+  }
+}
+
+TEST(SaveAsIcon, AnIconFileThatCannotBeOpenedIsReported) {
+  const std::string bmp = Write("fine.bmp", kit::BmpBytes(Pattern(4, 4, 4)));
+  kit::OpenScreen();
+  GSAttr a{0, 0, 20, 20, 7, 0};
+  GPicture p(&a, bmp.c_str());
+  const kit::Snapshot before = kit::Capture();
+  EXPECT_FALSE(p.SaveAsIcon(kit::TempPath("no/such/folder.icn").c_str(), "wb"));
+  EXPECT_EQ(kit::Diff(before, kit::Capture()), "") << "nothing is drawn for a record not written";
+}
+
+}  // namespace

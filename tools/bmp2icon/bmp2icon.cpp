@@ -1,0 +1,112 @@
+// bmp2icon [--append] INPUT.bmp ICONFILE
+//
+// Turns an uncompressed 4- or 8-bit BMP into one icon-file record: the
+// bitmap is drawn on a headless screen through a picture widget, whose
+// colour map matches it to the 16 display colours, and the record is read
+// back from the screen. Without --append ICONFILE is replaced by a file
+// holding only this record; with it the record is added at the end.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bgi.h"
+#include "bmp.h"
+#include "gicon.h"
+#include "gpicture.h"
+#include "platform/headless.h"
+
+namespace {
+
+// The picture is drawn at (4, 4) of a box in the screen's corner.
+constexpr int kMaxWidth = 640 - 4;
+constexpr int kMaxHeight = 480 - 4;
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "bmp2icon: %s\n", text.c_str());
+  return 1;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: bmp2icon [--append] INPUT.bmp ICONFILE\n");
+  return 2;
+}
+
+// Number of records in an existing icon file, or a problem.
+bool CountRecords(const char* path, int& count, std::string& problem) {
+  count = 0;
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return true;   // not there yet: it will hold one record
+  Coor size{};
+  std::vector<int8_t> pixels;
+  int record = 0;
+  IconRead r;
+  while ((r = ReadIconRecord(f, 0, size, pixels, record)) == IconRead::Ok) ++count;
+  std::fclose(f);
+  if (r == IconRead::NoSuchRecord) return true;
+  problem = IconReadProblem(r, count, count, size);
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool append = false;
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--append") {
+      append = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage();
+    } else {
+      names.push_back(a);
+    }
+  }
+  if (names.size() != 2) return Usage();
+  const std::string& input = names[0];
+  const std::string& output = names[1];
+
+  std::FILE* in = std::fopen(input.c_str(), "rb");
+  if (in == nullptr) return Fail("cannot read " + input + ": " + std::strerror(errno));
+  BitMapFile_typ header{};
+  BitMapHeader info{};
+  const bmp::Check check = bmp::CheckFile(in, header, info);
+  std::fclose(in);
+  if (check != bmp::Check::Ok) return Fail(input + " is " + bmp::Describe(check));
+  const int64_t pixels = int64_t{info.biWidth} * info.biHeight;
+  // The record counts its pixels in 16 bits; a larger picture cannot be stored.
+  if (pixels > 65535)
+    return Fail(input + " has " + std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) + " = " +
+                std::to_string(pixels) + " pixels; an icon holds at most 65535");
+  if (info.biWidth > kMaxWidth || info.biHeight > kMaxHeight)
+    return Fail(input + " is " + std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) +
+                "; an icon is drawn on the screen to be converted, so it can be at most " +
+                std::to_string(kMaxWidth) + " x " + std::to_string(kMaxHeight));
+
+  int records = 0;
+  if (append) {
+    std::string problem;
+    if (!CountRecords(output.c_str(), records, problem))
+      return Fail(output + " is not a sound icon file (" + problem + "); nothing appended");
+  }
+  // Before anything is drawn: can the icon file be written at all?
+  std::FILE* probe = std::fopen(output.c_str(), "ab");
+  if (probe == nullptr) return Fail("cannot write " + output + ": " + std::strerror(errno));
+  std::fclose(probe);
+
+  platform::headless::reset();
+  int driver = 0, mode = 0;
+  initgraph(&driver, &mode, "");
+  GSAttr box{0, 0, static_cast<int16_t>(info.biWidth + 7), static_cast<int16_t>(info.biHeight + 7), 7, 0};
+  bool written;
+  {
+    GPicture picture(&box, input.c_str());
+    written = picture.SaveAsIcon(output.c_str(), append ? "ab" : "wb");
+  }
+  closegraph();
+  if (!written) return Fail("cannot write " + output);
+  std::printf("%s: record %d, %d x %d\n", output.c_str(), records, info.biWidth, info.biHeight);
+  return 0;
+}
