@@ -247,17 +247,18 @@ void putimage(int left, int top, const void* bitmap, int /*op*/) {
   if (!bitmap) return;
   const auto* in = static_cast<const uint8_t*>(bitmap);
   const int64_t w = in[0] | in[1] << 8, h = in[2] | in[3] << 8;
-  const uint8_t* px = in + kImageHeader;
   const Clip c = clip_rect();
-  bool drawn = false;
-  for (int64_t row = 0; row < h; ++row)
-    for (int64_t col = 0; col < w; ++col, ++px) {
-      const int64_t x = sx(left) + col, y = sy(top) + row;
-      if (!inside(c, x, y)) continue;
-      fb()[y * kScreenWidth + x] = *px & 15;
-      drawn = true;
-    }
-  if (drawn) platform::detail::touch_screen();
+  // Only the block's pixels that land inside the clip rectangle are read.
+  const int64_t x = sx(left), y = sy(top);
+  const int64_t col0 = std::max<int64_t>(0, c.x0 - x), col1 = std::min<int64_t>(w - 1, c.x1 - x);
+  const int64_t row0 = std::max<int64_t>(0, c.y0 - y), row1 = std::min<int64_t>(h - 1, c.y1 - y);
+  if (col0 > col1 || row0 > row1) return;
+  for (int64_t row = row0; row <= row1; ++row) {
+    const uint8_t* src = in + kImageHeader + row * w;
+    uint8_t* dst = fb() + (y + row) * kScreenWidth;
+    for (int64_t col = col0; col <= col1; ++col) dst[x + col] = src[col] & 15;
+  }
+  platform::detail::touch_screen();
 }
 
 void getviewsettings(viewporttype* viewport) {
