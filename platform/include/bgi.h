@@ -31,7 +31,12 @@ struct viewporttype {
   int clip;
 };
 
+// Graphics mode: screen cleared to 0, the standard colour table reloaded as a
+// mode set does, colour 15, solid fill in 15, solid lines, whole-screen
+// viewport with clipping, default font at size 1; *graphdriver = VGA,
+// *graphmode = VGAHI. No driver file is read.
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
+// Back to 80x25 text mode, cleared, cursor at the top left in the normal shape.
 void closegraph();
 int graphresult();
 int getmaxx();
