@@ -116,7 +116,9 @@ TEST_F(Quiz, NoteExercisesNeverRepeatANeighbourButMayComeBack) {
       ASSERT_GE(tq::note[i], 0);
       ASSERT_LT(tq::note[i], 12);
       seen.insert(tq::note[i]);
-      if (i > 0) ASSERT_NE(tq::note[i], tq::note[i - 1]) << "position " << i;
+      if (i > 0) {
+        ASSERT_NE(tq::note[i], tq::note[i - 1]) << "position " << i;
+      }
       if (i > 1 && tq::note[i] == tq::note[i - 2]) comes_back = true;
     }
   }

@@ -1,0 +1,177 @@
+// The real program in a real window: build/tonmera on a private Xvfb display,
+// driven with xdotool and looked at with ImageMagick's import, for a short
+// session: the main screen, a note exercise with its window, "Выход".
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+constexpr Rgb kBlue{0, 0, 170}, kDarkGrey{85, 85, 85}, kLightGrey{170, 170, 170}, kBlack{0, 0, 0};
+
+void Sleep(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+
+std::string Output(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_path = "/dev/null") {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (FILE* f = std::fopen(out_path.c_str(), "w")) {
+      dup2(fileno(f), 1);
+      dup2(fileno(f), 2);
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits up to `seconds` for the child; its exit status, or -1 if still running.
+int WaitFor(pid_t pid, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    Sleep(0.05);
+  }
+  return -1;
+}
+
+// A screen capture of one window, as RGB.
+struct Capture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  Rgb At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+Capture Grab(const std::string& window, const fs::path& file) {
+  Capture c;
+  std::system(("import -window " + window + " -depth 8 ppm:" + file.string() + " 2>/dev/null").c_str());
+  std::ifstream in(file, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> c.w >> c.h >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || c.w <= 0 || c.h <= 0) return {};
+  c.rgb.resize(static_cast<std::size_t>(c.w) * c.h * 3);
+  in.read(reinterpret_cast<char*>(c.rgb.data()), static_cast<std::streamsize>(c.rgb.size()));
+  return c;
+}
+
+class Xvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+      if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_TRUE(fs::exists("tonmera")) << "run from the build folder";
+    // A display of our own; the window tests of the platform use others.
+    for (display_ = 93; fs::exists("/tmp/.X" + std::to_string(display_) + "-lock"); ++display_) {}
+    const std::string d = ":" + std::to_string(display_);
+    xvfb_ = Spawn({"Xvfb", d, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)); ++i) Sleep(0.05);
+    ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display_))) << "Xvfb did not start on " << d;
+    setenv("DISPLAY", d.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    dir_ = fs::temp_directory_path() / ("tonmera-xvfb-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (program_ > 0 && WaitFor(program_, 0) < 0) {
+      kill(program_, SIGKILL);
+      WaitFor(program_, 5);
+    }
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      WaitFor(xvfb_, 5);
+    }
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Presses and holds the left button long enough for the program's polling to see it.
+  void Click(int x, int y) {
+    std::system(("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y)).c_str());
+    Sleep(0.15);
+    std::system("xdotool mousedown 1");
+    Sleep(0.15);
+    std::system("xdotool mouseup 1");
+    Sleep(0.2);
+  }
+
+  int display_ = 0;
+  pid_t xvfb_ = -1, program_ = -1;
+  fs::path dir_;
+  std::string window_;
+};
+
+TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
+  const fs::path out = dir_ / "stdout.txt";
+  program_ = Spawn({"./tonmera", "--scale", "1"}, out.string());
+  window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
+  ASSERT_FALSE(window_.empty()) << "no window";
+  const Capture title = Grab(window_, dir_ / "title.ppm");
+  ASSERT_EQ(title.w, 640);
+  ASSERT_EQ(title.h, 480) << "--scale 1 gives the screen's own size";
+
+  std::system(("xdotool key --window " + window_ + " Return").c_str());
+  Sleep(1.0);
+  const Capture main = Grab(window_, dir_ / "main.ppm");
+  ASSERT_EQ(main.w, 640);
+  EXPECT_EQ(main.At(500, 20), kBlue) << "title bar of the note window";
+  EXPECT_EQ(main.At(544, 78), kDarkGrey) << "keyboard 2 is grey";
+  EXPECT_EQ(main.At(488, 323), kDarkGrey) << "\"Проверка\" is locked";
+  EXPECT_EQ(main.At(23, 413), kLightGrey) << "\"Прослушать\" is not";
+
+  Click(75, 420);   // "Прослушать": 8 notes of 400 ms
+  Sleep(0.6);
+  const Capture playing = Grab(window_, dir_ / "playing.ppm");
+  EXPECT_EQ(playing.At(105, 107), kBlue) << "the note playing window";
+  Sleep(4.0);
+  const Capture after = Grab(window_, dir_ / "after.ppm");
+  EXPECT_EQ(after.At(105, 107), kBlack) << "wiped back to wallpaper";
+  EXPECT_EQ(after.At(488, 323), kLightGrey) << "\"Проверка\" unlocked";
+
+  Click(290, 420);   // "Выход"
+  const int code = WaitFor(program_, 10);
+  if (code >= 0) program_ = -1;
+  EXPECT_EQ(code, 0);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Программисты: "), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("Написание программ на заказ: "), std::string::npos) << text.str();
+}
+
+}  // namespace
