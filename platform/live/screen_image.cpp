@@ -48,7 +48,9 @@ void render_text(uint32_t* pixels, int pitch) {
     for (int col = 0; col < kTextColumns; ++col) {
       const TextCell& cell = cells[row * kTextColumns + col];
       const uint32_t fg = lut[cell.attr & 15];
-      const uint32_t bg = lut[(cell.attr >> 4) & 7];   // bit 7 is the blink bit
+      // Bit 7 brightens the background (the console sets it for background
+      // colours 8..15) instead of blinking the character.
+      const uint32_t bg = lut[cell.attr >> 4];
       const uint8_t* glyph = text_glyph(cell.ch);
       uint32_t* origin = pixels + (kTextTop + row * kGlyphRows) * pitch + col * 8;
       for (int gy = 0; gy < kGlyphRows; ++gy) {

@@ -1,0 +1,387 @@
+// The program entry without a display: the command line, headless runs, the
+// refusal to start with no display, and the SDL-free pieces of the window
+// (scaling, frame pacing, the picture built from the screen state).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bgi.h"
+#include "console.h"
+#include "dosrt.h"
+#include "frame_pacer.h"
+#include "platform/machine.h"
+#include "platform/session.h"
+#include "screen_image.h"
+#include "support/processes.h"
+#include "support/x_server.h"
+#include "window_scale.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// ---- Command line -------------------------------------------------------
+
+struct ParseCase {
+  std::vector<std::string> args;
+  bool ok;
+  int scale = 0;
+  std::string record = {};
+  bool headless = false;
+  std::string error_has = {};   // part of the message for a refused line
+};
+std::ostream& operator<<(std::ostream& os, const ParseCase& c) {
+  os << "tonmera";
+  for (const auto& a : c.args) os << " [" << a << "]";
+  return os;
+}
+
+TEST(ParseOptions, AcceptsTheKnownOptionsAndRefusesTheRest) {
+  const ParseCase cases[] = {
+      {{}, true},
+      {{"--scale", "3"}, true, 3},
+      {{"--scale=2"}, true, 2},
+      {{"--scale", "1", "--scale", "4"}, true, 4},
+      {{"--record", "out.wav"}, true, 0, "out.wav"},
+      {{"--record=a b.wav", "--headless"}, true, 0, "a b.wav", true},
+      {{"--headless", "--scale", "2", "--record", "x.wav"}, true, 2, "x.wav", true},
+      {{"--scale", "0"}, false, 0, "", false, "\"0\""},
+      {{"--scale", "-2"}, false, 0, "", false, "--scale"},
+      {{"--scale", "2x"}, false, 0, "", false, "\"2x\""},
+      {{"--scale", ""}, false, 0, "", false, "--scale"},
+      {{"--scale", "65"}, false, 0, "", false, "1 to 64"},
+      {{"--scale", "99999999999"}, false, 0, "", false, "--scale"},
+      {{"--scale"}, false, 0, "", false, "--scale needs"},
+      {{"--scale="}, false, 0, "", false, "--scale needs"},
+      {{"--record"}, false, 0, "", false, "--record needs a file name"},
+      {{"--record="}, false, 0, "", false, "--record needs a file name"},
+      {{"--scales", "2"}, false, 0, "", false, "\"--scales\""},
+      {{"-s"}, false, 0, "", false, "unknown argument \"-s\""},
+      {{"extra"}, false, 0, "", false, "\"extra\""},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    std::vector<std::string> storage = {"tonmera"};
+    storage.insert(storage.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    platform::Options o;
+    o.title = "Kept";
+    std::string error;
+    ASSERT_EQ(platform::parse_options(int(storage.size()), argv.data(), o, error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(o.scale, c.scale);
+      EXPECT_EQ(o.record_path, c.record);
+      EXPECT_EQ(o.headless, c.headless);
+      EXPECT_EQ(o.title, "Kept");
+    } else {
+      EXPECT_NE(error.find(c.error_has), std::string::npos) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+      EXPECT_EQ(o.scale, 0) << "a refused line leaves the options alone";
+    }
+  }
+}
+
+// ---- Running a program headless, in-process ------------------------------
+
+int returns_three() { return 3; }
+int exits_five() {
+  dos::printf("before exit\n");
+  dos::exit(5);
+}
+int waits_for_a_key_forever() {
+  for (;;) (void)getch();
+}
+int throws_closed_from_delay() {
+  for (;;) delay(1000);
+}
+
+TEST(RunHeadless, ResultIsTheProgramsCode) {
+  struct RunCase {
+    const char* what;
+    int (*program)();
+    int code;
+  };
+  const RunCase cases[] = {
+      {"returns 3", returns_three, 3},
+      {"dos::exit(5)", exits_five, 5},
+      // No input ever comes: the machine closes the window after a while of
+      // machine time, and the close ends the program as "Выход" would.
+      {"getch with no input", waits_for_a_key_forever, 0},
+      {"delay with no input", throws_closed_from_delay, 0},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::Options o;
+    o.headless = true;
+    EXPECT_EQ(platform::run(o, c.program), c.code);
+    EXPECT_LT(platform::now_ns(), 60'000'000'000ULL) << "ended within a minute of machine time";
+  }
+}
+
+// ---- The program's command line through its entry, in a child ------------
+
+struct EntryCase {
+  std::vector<std::string> args;      // after the probe's scene
+  std::vector<std::string> env;       // changes to the environment
+  int status;
+  const char* err_has;                // part of the one line on stderr; null for none
+  const char* out_has;                // part of stdout; null for anything
+};
+std::ostream& operator<<(std::ostream& os, const EntryCase& c) {
+  for (const auto& e : c.env) os << e << " ";
+  os << "live_probe";
+  for (const auto& a : c.args) os << " " << a;
+  return os;
+}
+
+TEST(ProgramEntry, EndsWithOneClearLineWhenItCannotStart) {
+  const std::string unused = ":" + std::to_string(livetest::unused_display());
+  const std::vector<std::string> no_wayland = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"};
+  auto env = [&](std::vector<std::string> extra) {
+    extra.insert(extra.end(), no_wayland.begin(), no_wayland.end());
+    return extra;
+  };
+  const EntryCase cases[] = {
+      {{"graphics"}, env({"DISPLAY"}), 1, "no display", nullptr},
+      {{"graphics"}, env({"DISPLAY=" + unused}), 1, "no display", nullptr},
+      {{"graphics", "--scale", "2"}, env({"DISPLAY=" + unused}), 1, unused.c_str(), nullptr},
+      {{"graphics", "--scale", "0"}, env({}), 2, "--scale needs a whole number from 1 to 64, not \"0\"", nullptr},
+      {{"graphics", "--bogus"}, env({}), 2, "unknown argument \"--bogus\"", nullptr},
+      {{"graphics", "--help"}, env({}), 0, nullptr, "usage: tonmera"},
+      // Headless from the command line needs no display at all.
+      {{"exit", "--headless"}, env({"DISPLAY"}), 7, nullptr, nullptr},
+      {{"graphics", "--headless"}, env({"DISPLAY"}), 0, nullptr, nullptr},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    std::vector<std::string> argv = {LIVE_PROBE_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    livetest::Child child(argv, c.env);
+    ASSERT_TRUE(child.started());
+    const auto status = child.wait(20s);
+    ASSERT_TRUE(status.has_value()) << "did not end";
+    EXPECT_EQ(*status, c.status) << child.err();
+    const std::string err = child.err();
+    if (c.err_has) {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+      EXPECT_NE(err.find(c.err_has), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    if (c.out_has) {
+      EXPECT_NE(child.out().find(c.out_has), std::string::npos) << child.out();
+    }
+  }
+}
+
+// ---- Scale and placement --------------------------------------------------
+
+TEST(WindowScale, DefaultIsTheLargestWholeFactorThatFitsWithDecorations) {
+  struct FitCase {
+    int width, height, scale;
+  };
+  const FitCase cases[] = {
+      {1920, 1040, 2},   // full HD less a panel
+      {1280, 720, 1},    // too low for 2
+      {1296, 1008, 2},   // exactly room for 1280x960 and the frame
+      {1295, 1008, 1},   // a pixel short in width
+      {1296, 1007, 1},   // a pixel short in height
+      {3840, 2100, 4},
+      {640, 480, 1},     // smaller than the screen: still 1
+      {0, 0, 1},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(platform::live::fit_scale(c.width, c.height), c.scale);
+  }
+}
+
+TEST(WindowScale, PlacementCentresTheScaledScreenAndMapsThePointerBack) {
+  struct PlaceCase {
+    int out_w, out_h;
+    int scale, left, top;
+    // window pixel -> screen pixel
+    int wx, wy, sx, sy;
+  };
+  const PlaceCase cases[] = {
+      {640, 480, 1, 0, 0, 639, 479, 639, 479},
+      {1280, 960, 2, 0, 0, 1279, 959, 639, 479},
+      {1280, 960, 2, 0, 0, 3, 5, 1, 2},
+      {1300, 1000, 2, 10, 20, 10, 20, 0, 0},       // a window manager made it larger
+      {1300, 1000, 2, 10, 20, 9, 19, 0, 0},        // on the black border: clamped
+      {1300, 1000, 2, 10, 20, 1299, 999, 639, 479},
+      {1920, 1440, 3, 0, 0, -7, 2000, 0, 479},     // a drag beyond the window
+      {600, 400, 1, 0, 0, 700, 300, 639, 300},     // smaller than the screen
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.out_w) + "x" + std::to_string(c.out_h) + " at " + std::to_string(c.wx) + "," +
+                 std::to_string(c.wy));
+    const auto p = platform::live::Placement::for_output(c.out_w, c.out_h);
+    EXPECT_EQ(p.scale, c.scale);
+    EXPECT_EQ(p.left, c.left);
+    EXPECT_EQ(p.top, c.top);
+    EXPECT_EQ(p.screen_x(c.wx), c.sx);
+    EXPECT_EQ(p.screen_y(c.wy), c.sy);
+    // A warped pointer lands inside the block of its screen pixel.
+    EXPECT_EQ(p.screen_x(p.window_x(c.sx)), c.sx);
+    EXPECT_EQ(p.screen_y(p.window_y(c.sy)), c.sy);
+  }
+}
+
+// ---- Frame pacing -------------------------------------------------------
+
+TEST(FramePacer, ShowsChangesOnlyAndAtMostOncePerInterval) {
+  constexpr uint64_t ms = 1'000'000;
+  platform::live::FramePacer pacer(16 * ms);
+  struct Step {
+    uint64_t wall_ms;
+    uint64_t generation;
+    bool invalidate;
+    bool due;
+  };
+  const Step steps[] = {
+      {0, 5, false, true},      // the first frame always shows
+      {1, 5, false, false},     // nothing changed
+      {20, 5, false, false},    // still nothing
+      {21, 6, false, true},     // changed, the interval has passed
+      {22, 7, false, false},    // changed again too soon
+      {36, 9, false, false},    // 15 ms after the last frame
+      {37, 9, false, true},     // 16 ms: the latest picture shows
+      {40, 9, true, false},     // exposed, but too soon
+      {53, 9, false, true},     // repainted without a change
+      {100, 9, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE("at " + std::to_string(s.wall_ms) + " ms, generation " + std::to_string(s.generation));
+    if (s.invalidate) pacer.invalidate();
+    const bool due = pacer.due(s.wall_ms * ms, s.generation);
+    EXPECT_EQ(due, s.due);
+    if (due) pacer.shown(s.wall_ms * ms, s.generation);
+  }
+}
+
+// ---- The picture ---------------------------------------------------------
+
+uint32_t rgb6(int r, int g, int b) {
+  const uint8_t v[3] = {uint8_t(r), uint8_t(g), uint8_t(b)};
+  return platform::live::dac_to_xrgb(v);
+}
+
+TEST(ScreenImage, ColourTableValuesReachFullIntensity) {
+  struct DacCase {
+    int r, g, b;
+    uint32_t xrgb;
+  };
+  const DacCase cases[] = {
+      {0, 0, 0, 0x000000}, {63, 63, 63, 0xFFFFFF}, {42, 21, 0, 0xAA5500}, {1, 32, 62, 0x0481FA},
+      {64 + 63, 0, 0, 0xFF0000},   // only the low 6 bits count
+  };
+  for (const DacCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
+    EXPECT_EQ(rgb6(c.r, c.g, c.b), c.xrgb);
+  }
+}
+
+class ScreenImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(platform::reset_machine(error)) << error;
+  }
+  // Renders with a pitch wider than the picture, to show rows are placed by it.
+  void render() {
+    pixels_.assign(size_t(kPitch) * 480, 0xDEADBEEF);
+    platform::live::render_screen(pixels_.data(), kPitch);
+  }
+  uint32_t at(int x, int y) const { return pixels_[size_t(y) * kPitch + x]; }
+  static uint32_t standard(int c) {
+    const uint8_t* e = platform::palette() + 3 * c;
+    return rgb6(e[0], e[1], e[2]);
+  }
+  static constexpr int kPitch = 700;
+  std::vector<uint32_t> pixels_;
+};
+
+TEST_F(ScreenImageTest, GraphicsPixelsShowThroughTheirColourTableEntries) {
+  int gd = 0, gm = 0;
+  initgraph(&gd, &gm, "");
+  setrgbpalette(3, 10, 20, 30);
+  struct Dot {
+    int x, y, colour;
+  };
+  const Dot dots[] = {{0, 0, 15}, {639, 0, 4}, {0, 479, 3}, {639, 479, 9}, {320, 240, 14}};
+  for (const Dot& d : dots) putpixel(d.x, d.y, d.colour);
+  render();
+  for (const Dot& d : dots) {
+    SCOPED_TRACE("pixel " + std::to_string(d.x) + "," + std::to_string(d.y));
+    EXPECT_EQ(at(d.x, d.y), d.colour == 3 ? rgb6(10, 20, 30) : standard(d.colour));
+  }
+  EXPECT_EQ(at(1, 0), 0u);
+  EXPECT_EQ(at(640, 0), 0xDEADBEEFu) << "nothing written past the row";
+}
+
+TEST_F(ScreenImageTest, TextCellsShowGlyphsAttributesAndTheCursor) {
+  clrscr();
+  struct CellCase {
+    int col, row;
+    uint8_t attr;
+    char ch;
+    int fg, bg;   // colours expected
+  };
+  const CellCase cells[] = {
+      {0, 0, 0x1F, 'A', 15, 1},
+      {78, 24, 0x07, 'z', 7, 0},     // (the last cell would scroll the screen)
+      {40, 12, 0xCE, '#', 14, 12},   // bit 7 brightens the background
+      {1, 0, 0x4E, char(0x8E), 14, 4},   // a Cyrillic letter (О)
+  };
+  for (const CellCase& c : cells) {
+    textcolor(c.attr & 0x0F);
+    textbackground((c.attr >> 4) & 0x0F);
+    gotoxy(c.col + 1, c.row + 1);
+    cprintf("%c", c.ch);
+  }
+  _setcursortype(_NOCURSOR);
+  render();
+  for (int x = 0; x < 640; x += 7) {
+    EXPECT_EQ(at(x, 0), 0u);
+    EXPECT_EQ(at(x, platform::live::kTextTop - 1), 0u);
+    EXPECT_EQ(at(x, platform::live::kTextTop + 400), 0u);
+    EXPECT_EQ(at(x, 479), 0u);
+  }
+  for (const CellCase& c : cells) {
+    SCOPED_TRACE("cell " + std::to_string(c.col) + "," + std::to_string(c.row));
+    const uint8_t* glyph = platform::text_glyph(uint8_t(c.ch));
+    int lit = 0;
+    for (int gy = 0; gy < 16; ++gy)
+      for (int gx = 0; gx < 8; ++gx) {
+        const bool on = glyph[gy] & (0x80 >> gx);
+        lit += on;
+        ASSERT_EQ(at(c.col * 8 + gx, platform::live::kTextTop + c.row * 16 + gy), on ? standard(c.fg) : standard(c.bg))
+            << "glyph pixel " << gx << "," << gy;
+      }
+    EXPECT_GT(lit, 8) << "the glyph has pixels";
+  }
+
+  struct CursorCase {
+    int type;
+    int first_row;   // first glyph row the cursor covers; 16 for none
+  };
+  for (const CursorCase k : {CursorCase{_NOCURSOR, 16}, CursorCase{_NORMALCURSOR, 14}, CursorCase{_SOLIDCURSOR, 0}}) {
+    SCOPED_TRACE("cursor type " + std::to_string(k.type));
+    _setcursortype(k.type);
+    gotoxy(11, 3);   // a blank cell, attribute 0x07
+    render();
+    for (int gy = 0; gy < 16; ++gy)
+      EXPECT_EQ(at(10 * 8 + 3, platform::live::kTextTop + 2 * 16 + gy), gy >= k.first_row ? standard(7) : 0u)
+          << "row " << gy;
+  }
+}
+
+}  // namespace
