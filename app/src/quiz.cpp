@@ -221,8 +221,9 @@ void CountChanged() {
   // Below 1 (an empty text, a leading blank or minus) there would be no
   // position at all; the count is brought to the nearest bound and shown.
   if (num_lists > kMaxNotes || num_lists < 1) {
-    num_lists = num_lists > kMaxNotes ? kMaxNotes : 1;
-    std::snprintf(List_X, sizeof List_X, "%d", static_cast<int>(num_lists));
+    const int16_t bound = num_lists > kMaxNotes ? kMaxNotes : 1;
+    num_lists = bound;
+    std::snprintf(List_X, sizeof List_X, "%d", bound);
     view->CountTextChanged();
   }
   if (list > num_lists - 1) {

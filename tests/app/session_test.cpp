@@ -342,7 +342,7 @@ TEST(Exercise, ReleasingOutsideOrPressingALockedButtonDoesNothing) {
       hl::trace_ports(true);
       apptest::MoveTo(r->cx(), r->cy());
       apptest::Press();
-    }, [&] {
+    }, [r, &before] {
       const Frame f = apptest::Grab();
       // Apart from the pointer over it, the locked button keeps its look.
       EXPECT_EQ(Face(f, *r), 8);
