@@ -128,7 +128,15 @@ void host_mouse_button(int button, bool down) {
   if (button < 0 || button > 2) return;
   detail::Machine& m = detail::machine();
   const uint16_t bit = uint16_t(1u << button);
-  m.buttons = down ? uint16_t(m.buttons | bit) : uint16_t(m.buttons & ~bit);
+  if (down) {
+    m.buttons = uint16_t(m.buttons | bit);
+    m.unseen_presses = uint16_t(m.unseen_presses | bit);
+    m.deferred_releases = uint16_t(m.deferred_releases & ~bit);
+  } else if (m.unseen_presses & bit) {
+    m.deferred_releases = uint16_t(m.deferred_releases | bit);
+  } else {
+    m.buttons = uint16_t(m.buttons & ~bit);
+  }
 }
 
 void host_key(uint8_t ascii, uint8_t scan) {

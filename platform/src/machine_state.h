@@ -39,6 +39,10 @@ struct Machine {
   int mouse_x = 0, mouse_y = 0;            // driver position = host pointer
   int mouse_read_x = 0, mouse_read_y = 0;  // position at the last 0x0B call
   uint16_t buttons = 0;
+  // A press that function 3 has not reported yet stays held until it has:
+  // a quick tap (press and release between two polls) still counts as a click.
+  uint16_t unseen_presses = 0;
+  uint16_t deferred_releases = 0;
 
   // Window close: requested by the host, delivered once as WindowClosed.
   bool close_requested = false;

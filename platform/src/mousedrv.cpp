@@ -11,6 +11,9 @@ void int33(MouseRegs& regs) {
   switch (regs.ax) {
     case 3:
       regs.bx = m.buttons;
+      m.buttons = uint16_t(m.buttons & ~m.deferred_releases);
+      m.unseen_presses = 0;
+      m.deferred_releases = 0;
       regs.cx = uint16_t(m.mouse_x);
       regs.dx = uint16_t(m.mouse_y);
       break;

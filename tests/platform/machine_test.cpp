@@ -270,6 +270,28 @@ TEST_F(Machine, MouseButtonsAndPosition) {
   }
 }
 
+// A tap (press and release between two driver calls) must still be seen as
+// held once, or a touchpad click on a button is lost.
+TEST_F(Machine, AQuickTapIsReportedHeldOnceThenReleased) {
+  platform::host_mouse_button(0, true);
+  platform::host_mouse_button(0, false);
+  EXPECT_EQ(mouse(3).bx, 1);
+  EXPECT_EQ(mouse(3).bx, 0);
+
+  // A press that was already reported releases at once.
+  platform::host_mouse_button(1, true);
+  EXPECT_EQ(mouse(3).bx, 2);
+  platform::host_mouse_button(1, false);
+  EXPECT_EQ(mouse(3).bx, 0);
+
+  // Press, release and press again before a call: still held afterwards.
+  platform::host_mouse_button(0, true);
+  platform::host_mouse_button(0, false);
+  platform::host_mouse_button(0, true);
+  EXPECT_EQ(mouse(3).bx, 1);
+  EXPECT_EQ(mouse(3).bx, 1);
+}
+
 class WarpRecorder : public platform::Backend {
  public:
   int x = -1, y = -1;
