@@ -15,9 +15,11 @@ namespace {
 
 // The clock may run this far ahead of the wall clock before the backend sleeps.
 constexpr uint64_t kAheadLimitNs = 2'000'000;
-// Window events are taken at least this often while the program polls...
-constexpr uint64_t kPumpIntervalNs = 1'000'000;
-// ...and while it sleeps, so that a close is seen during long waits.
+// Window events are taken this often while the program polls or sleeps:
+// often enough for the pointer to move within a frame, and for a close to be
+// seen during long waits.
+constexpr uint64_t kPumpIntervalNs = 4'000'000;
+// The longest single sleep.
 constexpr uint64_t kSleepSliceNs = 5'000'000;
 // The program reads the buttons' state, not their events: a press and its
 // release taken in the same batch (a touchpad tap, a click while the program
@@ -123,6 +125,14 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   return true;
 }
 
+std::string LiveBackend::describe() const {
+  SDL_RendererInfo info{};
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string d = driver ? driver : "no video";
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) d += std::string(", ") + info.name;
+  return d;
+}
+
 void LiveBackend::close() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -199,7 +209,7 @@ void LiveBackend::time_advanced(uint64_t now) {
   // Ahead: show what is drawn (a screen drawn before a long delay shows at
   // once), then sleep until the wall clock catches up, taking events meanwhile.
   while (wall < now && !closed_) {
-    pump(wall);
+    if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
     present_if_due(wall);
     uint64_t until = std::min(now, wall + kSleepSliceNs);
     if (pacer_.pending(screen_generation())) until = std::min(until, std::max(pacer_.next_allowed(), wall + 1));
@@ -255,6 +265,7 @@ void LiveBackend::handle(const SDL_Event& e) {
       }
       break;
     case SDL_MOUSEMOTION:
+      last_motion_ns_ = wall_ns();
       host_mouse_position(placement_.screen_x(e.motion.x), placement_.screen_y(e.motion.y));
       break;
     case SDL_MOUSEBUTTONDOWN:

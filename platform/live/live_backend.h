@@ -46,6 +46,10 @@ class LiveBackend final : public Backend {
   uint64_t refresh_interval_ns() const { return pacer_.interval(); }
   // Wall time since open, in nanoseconds.
   uint64_t wall_ns() const;
+  // Wall time at which the last host pointer motion was taken from SDL.
+  uint64_t last_motion_ns() const { return last_motion_ns_; }
+  // SDL's video driver and renderer, e.g. "x11, opengl".
+  std::string describe() const;
 
   // Called right after each frame reached the window, with the picture it
   // shows (640x480, 0x00RRGGBB) and the wall time. For measurements.
@@ -69,6 +73,7 @@ class LiveBackend final : public Backend {
   uint64_t start_ns_ = 0;          // monotonic clock at machine time 0
   uint64_t last_pump_ns_ = 0;
   uint64_t checked_wall_ns_ = 0;   // wall time at the last look at the clock
+  uint64_t last_motion_ns_ = 0;
   unsigned held_buttons_ = 0;      // bit per button the program sees held
   // A release that came before the press was held long enough for the
   // program to see it; applied once that time has passed.

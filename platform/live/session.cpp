@@ -23,7 +23,7 @@ constexpr int kMaxScale = 64;
 // waiting for a key forever.
 constexpr uint64_t kHeadlessIdleLimitNs = 10'000'000'000ULL;
 
-constexpr const char* kUsage = "usage: tonmera [--scale N] [--record FILE.wav] [--headless]";
+constexpr const char* kOptions = "[--scale N] [--record FILE.wav] [--headless]";
 
 // "--name value" or "--name=value"; advances i past what it used.
 bool option_value(int argc, char** argv, int& i, std::string_view name, std::string_view& value,
@@ -149,13 +149,13 @@ int main(int argc, char** argv, int (*program)(), const char* title) {
   name = name ? name + 1 : (argc > 0 && argv[0] ? argv[0] : "tonmera");
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("%s\n", kUsage);
+      std::printf("usage: %s %s\n", name, kOptions);
       return 0;
     }
   Options options;
   std::string error;
   if (!parse_options(argc, argv, options, error)) {
-    std::fprintf(stderr, "%s: %s (%s)\n", name, error.c_str(), kUsage);
+    std::fprintf(stderr, "%s: %s (usage: %s %s)\n", name, error.c_str(), name, kOptions);
     return 2;
   }
   options.title = title ? title : "Tonmera";

@@ -154,7 +154,7 @@ TEST(ProgramEntry, EndsWithOneClearLineWhenItCannotStart) {
       {{"graphics", "--scale", "2"}, env({"DISPLAY=" + unused}), 1, unused.c_str(), nullptr},
       {{"graphics", "--scale", "0"}, env({}), 2, "--scale needs a whole number from 1 to 64, not \"0\"", nullptr},
       {{"graphics", "--bogus"}, env({}), 2, "unknown argument \"--bogus\"", nullptr},
-      {{"graphics", "--help"}, env({}), 0, nullptr, "usage: tonmera"},
+      {{"graphics", "--help"}, env({}), 0, nullptr, "usage: live_probe [--scale N]"},
       // Headless from the command line needs no display at all.
       {{"exit", "--headless"}, env({"DISPLAY"}), 7, nullptr, nullptr},
       {{"graphics", "--headless"}, env({"DISPLAY"}), 0, nullptr, nullptr},
