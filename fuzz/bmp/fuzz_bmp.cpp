@@ -22,7 +22,12 @@ bool Started() {
   return true;
 }
 
-std::string Temp(const char* ext) { return "/tmp/fuzz_bmp_" + std::to_string(getpid()) + ext; }
+// Scratch files for the widgets, removed when the run ends.
+struct Scratch {
+  std::string path;
+  explicit Scratch(const char* ext) : path("/tmp/fuzz_bmp_" + std::to_string(getpid()) + ext) {}
+  ~Scratch() { std::remove(path.c_str()); }
+};
 
 long FileSize(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -37,8 +42,10 @@ long FileSize(const std::string& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = Started();
-  static const std::string bmp_path = Temp(".bmp");
-  static const std::string icn_path = Temp(".icn");
+  static const Scratch bmp_file(".bmp");
+  static const Scratch icn_file(".icn");
+  const std::string& bmp_path = bmp_file.path;
+  const std::string& icn_path = icn_file.path;
   (void)started;
   std::FILE* out = std::fopen(bmp_path.c_str(), "wb");
   if (out == nullptr) return 0;

@@ -22,9 +22,15 @@ bool Started() {
   return true;
 }
 
+// A scratch file for the widget, removed when the run ends.
+struct Scratch {
+  std::string path = "/tmp/fuzz_icon_" + std::to_string(getpid()) + ".icn";
+  ~Scratch() { std::remove(path.c_str()); }
+};
+
 const std::string& TempFile() {
-  static const std::string path = "/tmp/fuzz_icon_" + std::to_string(getpid()) + ".icn";
-  return path;
+  static const Scratch scratch;
+  return scratch.path;
 }
 
 }  // namespace

@@ -11,8 +11,17 @@
 #include "palette.h"
 #include "platform/headless.h"
 
+namespace {
+// A scratch file for the loader, removed when the run ends.
+struct Scratch {
+  std::string path = "/tmp/fuzz_palette_" + std::to_string(getpid()) + ".pal";
+  ~Scratch() { std::remove(path.c_str()); }
+};
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/fuzz_palette_" + std::to_string(getpid()) + ".pal";
+  static const Scratch scratch;
+  const std::string& path = scratch.path;
   static const bool started = [] {
     platform::headless::reset();
     int driver = 0, mode = 0;

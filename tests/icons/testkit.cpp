@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -70,13 +71,25 @@ std::string UnchangedOutside(const Snapshot& before, const Rect& inside) {
   return "";
 }
 
+namespace {
+// The folder lives as long as the test process and goes with it.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    const char* base = std::getenv("TMPDIR");
+    path = std::string(base != nullptr ? base : "/tmp") + "/tonmera-pictures-XXXXXX";
+    if (mkdtemp(path.data()) == nullptr) std::abort();
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+}  // namespace
+
 std::string TempPath(const std::string& name) {
-  static const std::string dir = [] {
-    std::string t = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tonmera-pictures-XXXXXX";
-    if (mkdtemp(t.data()) == nullptr) std::abort();
-    return t;
-  }();
-  return dir + "/" + name;
+  static const TempFolder folder;
+  return folder.path + "/" + name;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
