@@ -149,12 +149,12 @@ int main() {
   std::atomic<int> pending{-1};      // index of the target waiting to be seen
   std::atomic<double> shown_at{0};   // monotonic time the frame with it was shown
   std::atomic<double> seen_gap{0};   // backend took the motion -> frame shown
-  window.on_frame_shown = [&](const uint32_t* picture, uint64_t wall_ns) {
+  window.on_frame_shown = [&](const uint32_t* picture, uint64_t) {
     const int i = pending.load();
     if (i < 0) return;
     const Target t = targets[size_t(i)];
     if (picture[(t.y + kSquare / 2) * 640 + t.x + kSquare / 2] != 0xFFFFFF) return;
-    seen_gap = double(wall_ns - window.last_motion_ns()) / 1e6;
+    seen_gap = double(window.wall_ns() - window.last_motion_ns()) / 1e6;
     shown_at = monotonic_s();
     pending = -1;
   };

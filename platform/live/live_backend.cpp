@@ -301,7 +301,7 @@ void LiveBackend::present(uint64_t wall) {
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
   pacer_.shown(wall, generation);
-  if (on_frame_shown) on_frame_shown(picture_.data(), wall_ns());
+  if (on_frame_shown) on_frame_shown(picture_.data(), wall);
 }
 
 }  // namespace platform::live

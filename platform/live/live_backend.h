@@ -52,7 +52,8 @@ class LiveBackend final : public Backend {
   std::string describe() const;
 
   // Called right after each frame reached the window, with the picture it
-  // shows (640x480, 0x00RRGGBB) and the wall time. For measurements.
+  // shows (640x480, 0x00RRGGBB) and the wall time it was started at (the
+  // time the pacing counts from). For tests and measurements.
   std::function<void(const uint32_t* picture, uint64_t wall_ns)> on_frame_shown;
 
  private:
