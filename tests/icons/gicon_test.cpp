@@ -88,6 +88,28 @@ TEST(GIconLoad, RecordIsFittedToThePictureWhateverItHeld) {
   }
 }
 
+// A record of width or height 0 holds no pixels: it draws nothing, is still
+// fitted, and the record after it is read from the right place.
+TEST(GIconLoad, EmptyPictureDrawsNothingButIsFitted) {
+  const std::string path = kit::TempPath("empty.icn");
+  kit::WriteFile(path, kit::IconRecord(0, 5, {}) + kit::IconRecord(7, 0, {}) + kit::PatternRecord(3, 2));
+  for (int16_t number : {0, 1}) {
+    SCOPED_TRACE(number);
+    kit::OpenScreen(5);
+    const kit::Snapshot before = kit::Capture();
+    GSAttr a{50, 60, 0, 0, 1, 0};
+    GIcon icon(&a, path.c_str(), number);
+    EXPECT_EQ(a.x1, number == 0 ? 54 : 61);
+    EXPECT_EQ(a.y1, number == 0 ? 69 : 64);
+    EXPECT_EQ(kit::UnchangedOutside(before, {0, 0, -1, -1}), "");
+  }
+  kit::OpenScreen(5);
+  GSAttr a{50, 60, 0, 0, 1, 0};
+  GIcon third(&a, path.c_str(), 2);
+  EXPECT_EQ(Px(50, 60), kit::PatternPixel(0, 0));
+  EXPECT_EQ(a.x1, 57);
+}
+
 TEST(GIconLooks, BareIconDrawsEveryPixelIncludingBlackAndNothingElse) {
   const std::string path = kit::TempPath("bare.icn");
   kit::WriteFile(path, kit::PatternRecord(10, 6));   // holds colour 0 at its top-left
@@ -235,8 +257,8 @@ TEST(GIconRefusal, FilesItCannotUseEndTheProgramInTextModeWithAMessage) {
        "\a Bad icon file {}: record 0 is cut short\n"},
       {"a skipped record cut short", kit::PatternRecord(3, 2).substr(0, 9), 1,
        "\a Bad icon file {}: record 0 is cut short\n"},
-      {"zero width", kit::IconRecord(0, 5, {}), 0,
-       "\a Bad icon file {}: record 0 has an impossible size of 0 x 5\n"},
+      {"negative width", kit::IconRecord(-3, 5, {}), 0,
+       "\a Bad icon file {}: record 0 has an impossible size of -3 x 5\n"},
       {"negative height", two + kit::IconRecord(4, -2, {1, 2, 3, 4}), 2,
        "\a Bad icon file {}: record 2 has an impossible size of 4 x -2\n"},
       {"more than 65,535 pixels", kit::IconRecord(300, 300, std::vector<uint8_t>(1000, 1)), 0,
