@@ -119,9 +119,9 @@ int run(const Options& options, int (*program)()) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  RunGuard guard{backend()};
-
+  // The window outlives the guard, which closes it.
   live::LiveBackend window;
+  RunGuard guard{backend()};
   if (options.headless) {
     headless::reset();
     headless::set_idle_limit(kHeadlessIdleLimitNs);
