@@ -34,9 +34,9 @@ BlockPlan LivePacer::plan(uint64_t n, uint64_t position, uint64_t safe_end, bool
       lag = margin;
     }
   } else if (quiet && lag > margin && count_ > 0) {
-    // Fallen behind (the device's clock is slower, or it was stalled): catch
-    // up while nothing sounds. The lag is judged by its least recent value,
-    // since the machine clock leaps ahead during the program's delays.
+    // Fallen behind (the device's clock is slower, or it stalled): catch up
+    // while nothing sounds. The lag is judged by its least value of late, so
+    // that the jitter of the device's calls is not taken for a backlog.
     const int64_t excess = std::min(min_lag(), lag) - margin;
     if (excess > 0) {
       p.skip = uint64_t(excess);
@@ -45,10 +45,12 @@ BlockPlan LivePacer::plan(uint64_t n, uint64_t position, uint64_t safe_end, bool
     }
   }
 
-  if (lag < 0) {
-    // The block would reach past the machine clock: the device runs ahead.
-    // Repeat the last sample rather than guess at writes still to come.
-    p.hold = std::min(n, uint64_t(-lag));
+  // A block reaching past the machine clock would need writes still to come:
+  // repeat the last sample instead. While quiet, keep the margin too, so
+  // that a device running fast does not come to this while a note sounds.
+  const int64_t floor = quiet ? margin : 0;
+  if (lag < floor) {
+    p.hold = std::min(n, uint64_t(floor - lag));
     shift(int64_t(p.hold));
     lag += int64_t(p.hold);
   }

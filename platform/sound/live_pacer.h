@@ -38,7 +38,7 @@ class LivePacer {
   uint64_t held() const { return held_; }
 
  private:
-  static constexpr int kWindow = 256;   // blocks of lag remembered
+  static constexpr int kWindow = 64;   // blocks of lag remembered (about 1/3 s)
 
   void remember(int64_t lag);
   void shift(int64_t by);

@@ -28,11 +28,13 @@ namespace platform::sound {
 
 namespace {
 
-// The block asked of a live device: about 5 ms.
-constexpr int kDeviceBlock = 256;
-// How far behind the machine clock a live device is kept: enough for the
-// jitter of its calls.
-constexpr uint64_t kLiveMargin = 64;
+// The block asked of a live device: 2.6 ms. The program's note starts with a
+// chip reset of 6.4 ms at ISA speed; with this block the note's first sample
+// reaches the device within about 10 ms of the reset's first write.
+constexpr int kDeviceBlock = 128;
+// How far behind the machine clock a live device is kept while quiet, for
+// the jitter of its calls (0.6 ms).
+constexpr uint64_t kLiveMargin = 32;
 // An output whose last block peaked no higher than this is heard as silence.
 constexpr int kQuietPeak = 8;
 // The recording reaches the disk at least this often (milliseconds).
