@@ -45,7 +45,8 @@ class QuizView {
   // The model rewrote a field's text: show it.
   virtual void CountTextChanged() {}
   virtual void LengthTextChanged() {}
-  // The count change moved the position: redraw the indicator.
+  // The count change moved the position: show the new position's answers
+  // and number (keyboards and indicator).
   virtual void PositionChanged() {}
   // The count no longer matches the exercise: lock FirSec, Repeat, Check.
   virtual void LockExerciseButtons() {}

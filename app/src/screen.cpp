@@ -49,7 +49,15 @@ class ScreenView : public QuizView {
   void LengthTextChanged() override {
     Hidden([] { Delay->Repaint(); });
   }
-  void PositionChanged() override { Hidden(PrintStatus); }
+  // The keyboards too: they showed the answers of the position left behind,
+  // and a later key choice redraws only the two keys it changes.
+  void PositionChanged() override {
+    Hidden([] {
+      PrintAll();
+      PrintAllS();
+      PrintStatus();
+    });
+  }
   void LockExerciseButtons() override {
     Hidden([] {
       FirSec->LockButton();

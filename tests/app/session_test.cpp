@@ -523,6 +523,34 @@ TEST(Count, EditsBoundTheCountMoveThePositionAndLockTheButtons) {
   EXPECT_EQ(s.phases_done(), 8u);
 }
 
+// A count that pulls the position back shows the answers of the position it
+// lands on, not those of the one it left.
+TEST(Count, APositionMovedByTheCountShowsItsOwnAnswers) {
+  Session s;
+  s.Then(apptest::PastTitle).Then([] { Retype(kList, "18"); });
+  s.Then([] { ClickOn(kPlay2); });
+  s.Then([] {
+    for (int i = 0; i < 4; ++i) ClickOn(kRight);
+    ClickOn(Key(1, 6));
+    for (int i = 0; i < 5; ++i) ClickOn(kRight);
+    ClickOn(Key(1, 3));
+    ClickOn(Key(2, 8));
+  }, [] {
+    ASSERT_EQ(tq::list, 9);
+    EXPECT_EQ(Keyboards(apptest::Grab()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
+  });
+  s.Then([] { Retype(kList, "5"); }, [] {
+    ASSERT_EQ(tq::list, 4);
+    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWWWBWWWWWW|WWWWWWWWWWWW");
+  });
+  // Choosing a key there redraws only two keys: nothing stale may be left.
+  s.Then([] { ClickOn(Key(1, 2)); }, [] {
+    EXPECT_EQ(Keyboards(apptest::Grab()), "WBWWWWWWWWWW|WWWWWWWWWWWW");
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 6u);
+}
+
 TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
   const auto t400 = apptest::TextMask("400");
   Session s;
