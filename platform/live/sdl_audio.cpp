@@ -72,8 +72,8 @@ class SdlAudio final : public sound::AudioDevice {
       // Opened, but nothing is heard: say so as for a missing device.
       std::snprintf(line, sizeof line, "no audio device (SDL's %s driver), running silently", driver);
     } else {
-      std::snprintf(line, sizeof line, "sound: %s, %d Hz %s %s, buffer %d frames (%.1f ms)%s", driver,
-                    have_.freq, format_name(have_.format), have_.channels == 1 ? "mono" : "stereo",
+      std::snprintf(line, sizeof line, "sound: %s, %d Hz %s %d ch, buffer %d frames (%.1f ms)%s", driver,
+                    have_.freq, format_name(have_.format), int(have_.channels),
                     int(have_.samples), 1000.0 * have_.samples / have_.freq,
                     convert_ ? ", converted from the chip's 49716 Hz mono" : "");
     }

@@ -330,13 +330,23 @@ TEST_F(RecordingTest, FileOnDiskIsValidWhileStillRecording) {
   EXPECT_TRUE(std::equal(w.samples.begin(), w.samples.end(), played.begin()));
 }
 
-TEST_F(RecordingTest, RecordingThatCannotBeCreatedFailsTheStart) {
-  platform::sound::stop();
-  const std::string path = ::testing::TempDir() + "/no_such_dir/x.wav";
-  std::string error;
-  EXPECT_FALSE(platform::sound::start({false, path}, error));
-  EXPECT_NE(error.find(path), std::string::npos) << error;
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+TEST_F(RecordingTest, RecordingThatCannotBeWrittenFailsTheStart) {
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {::testing::TempDir() + "/no_such_dir/x.wav", "No such file"},
+      {"/dev/full", "No space left"},   // opens, but the header does not fit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform::sound::stop();
+    std::string error;
+    EXPECT_FALSE(platform::sound::start({false, c.path}, error));
+    EXPECT_NE(error.find(c.path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
 }
 
 }  // namespace
