@@ -33,10 +33,11 @@ Machine& machine() {
 
 void touch_screen() { g_generation.fetch_add(1, std::memory_order_relaxed); }
 
-void polling_point(uint64_t ns) {
+void polling_point(uint64_t ns, bool mouse_call) {
+  Machine& m = machine();
+  if (!mouse_call) m.polling_buttons = false;
   charge_ns(ns);
   backend().poll();
-  Machine& m = machine();
   if (m.close_requested && !m.close_delivered) {
     m.close_delivered = true;
     throw WindowClosed{};
@@ -130,7 +131,7 @@ void host_mouse_button(int button, bool down) {
   const uint16_t bit = uint16_t(1u << button);
   if (down) {
     m.buttons = uint16_t(m.buttons | bit);
-    m.unseen_presses = uint16_t(m.unseen_presses | bit);
+    if (m.polling_buttons) m.unseen_presses = uint16_t(m.unseen_presses | bit);
     m.deferred_releases = uint16_t(m.deferred_releases & ~bit);
   } else if (m.unseen_presses & bit) {
     m.deferred_releases = uint16_t(m.deferred_releases | bit);

@@ -41,8 +41,15 @@ struct Machine {
   uint16_t buttons = 0;
   // A press that function 3 has not reported yet stays held until it has:
   // a quick tap (press and release between two polls) still counts as a click.
+  // Only while the program is in a mouse polling loop, though: a tap made
+  // while it waits elsewhere (notes playing, a key wait, a field being
+  // edited) was never seen on DOS, and keeping it would replay the click
+  // once the program is back.
   uint16_t unseen_presses = 0;
   uint16_t deferred_releases = 0;
+  // True from the first function 3 on, until a polling point that is not a
+  // mouse-driver call (a delay, a keyboard poll); function 3 sets it again.
+  bool polling_buttons = false;
 
   // Window close: requested by the host, delivered once as WindowClosed.
   bool close_requested = false;
@@ -63,8 +70,9 @@ Machine& machine();
 void touch_screen();
 
 // One polling point: charges `ns`, lets the backend poll, and delivers a
-// pending window close as WindowClosed (once).
-void polling_point(uint64_t ns);
+// pending window close as WindowClosed (once). mouse_call: the point is a
+// mouse-driver call, which keeps the program counted as polling the buttons.
+void polling_point(uint64_t ns, bool mouse_call = false);
 
 // Graphics defaults of initgraph (colours, fill, line style, viewport, text).
 void reset_graphics_state();

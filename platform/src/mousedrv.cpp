@@ -6,7 +6,7 @@
 namespace dos {
 
 void int33(MouseRegs& regs) {
-  platform::detail::polling_point(platform::kDriverCallNs);
+  platform::detail::polling_point(platform::kDriverCallNs, true);
   auto& m = platform::detail::machine();
   switch (regs.ax) {
     case 3:
@@ -14,6 +14,7 @@ void int33(MouseRegs& regs) {
       m.buttons = uint16_t(m.buttons & ~m.deferred_releases);
       m.unseen_presses = 0;
       m.deferred_releases = 0;
+      m.polling_buttons = true;
       regs.cx = uint16_t(m.mouse_x);
       regs.dx = uint16_t(m.mouse_y);
       break;

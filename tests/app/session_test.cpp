@@ -575,6 +575,46 @@ TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
 
 // ---- the check window --------------------------------------------------------------
 
+// Clicks made while the program is busy are not kept for later: a click on
+// "Проверка" while its window waits for a key, or on "Прослушать" while the
+// notes play, does nothing once the program is back in its loop.
+TEST(Check, ClicksWhileBusyAreNotReplayedAfterwards) {
+  Session s;
+  s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay); });
+  s.Then([] { ClickOn(kCheck); }, {}, PointerHidden);
+  // The pointer stays on the button, where a kept press would land.
+  s.Then([] {
+    apptest::MoveTo(kCheck.cx(), kCheck.cy());
+    apptest::Press();
+    apptest::Release();
+    apptest::Type("a");
+  });
+  s.Then([] { hl::idle(200); }, [] {
+    EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 5, 5, 445, 395), "") << "the check window opened again";
+  });
+  // A double click on "Прослушать": the second click lands while the notes play.
+  s.Then([] {
+    hl::trace_ports(true);
+    apptest::MoveTo(kPlay.cx(), kPlay.cy());
+    apptest::Press();
+    apptest::Release();
+    hl::idle(20);
+    apptest::Press();
+    apptest::Release();
+  });
+  s.Then([] { hl::idle(200); }, [] {
+    hl::trace_ports(false);
+    int key_ons = 0;
+    for (const auto& op : apptest::FmOps()) key_ons += op.kind == apptest::FmOp::kOn;
+    EXPECT_EQ(key_ons, 8) << "one exercise of 8 notes";
+    EXPECT_TRUE(PointerShown());
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_FALSE(s.hung());
+  EXPECT_EQ(s.phases_done(), 7u);
+}
+
+
 struct Line {
   int x, y;
   std::string text;

@@ -270,9 +270,10 @@ TEST_F(Machine, MouseButtonsAndPosition) {
   }
 }
 
-// A tap (press and release between two driver calls) must still be seen as
-// held once, or a touchpad click on a button is lost.
+// A tap (press and release between two driver calls of a polling loop) must
+// still be seen as held once, or a touchpad click on a button is lost.
 TEST_F(Machine, AQuickTapIsReportedHeldOnceThenReleased) {
+  mouse(3);   // the program polls the buttons
   platform::host_mouse_button(0, true);
   platform::host_mouse_button(0, false);
   EXPECT_EQ(mouse(3).bx, 1);
@@ -290,6 +291,35 @@ TEST_F(Machine, AQuickTapIsReportedHeldOnceThenReleased) {
   platform::host_mouse_button(0, true);
   EXPECT_EQ(mouse(3).bx, 1);
   EXPECT_EQ(mouse(3).bx, 1);
+}
+
+// A tap made while the program reads no buttons (notes playing, the check
+// window's key wait) is gone by the time it polls again, as on DOS: kept, it
+// would replay the click afterwards (a second exercise, the check window
+// opened again). A press still held by then is seen.
+TEST_F(Machine, ATapWhileTheProgramIsBusyIsNotReplayed) {
+  struct Case {
+    const char* name;
+    void (*before)();        // what the program did since its last look at the buttons
+    bool release;            // the button is let go before the next function 3
+    uint16_t first, second;  // what the next two function-3 calls report
+  };
+  const Case cases[] = {
+      {"tap in a polling loop", [] { mouse(3); mouse(0x0B); }, true, 1, 0},
+      {"tap during a note", [] { mouse(3); delay(400); }, true, 0, 0},
+      {"tap during a key wait", [] { mouse(3); kbhit(); }, true, 0, 0},
+      {"tap before the buttons were ever polled", [] { mouse(0x0B); }, true, 0, 0},
+      {"press held through a note", [] { mouse(3); delay(400); }, false, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hl::reset();
+    c.before();
+    platform::host_mouse_button(0, true);
+    if (c.release) platform::host_mouse_button(0, false);
+    EXPECT_EQ(mouse(3).bx, c.first);
+    EXPECT_EQ(mouse(3).bx, c.second);
+  }
 }
 
 class WarpRecorder : public platform::Backend {
