@@ -52,6 +52,7 @@ bool start_video(std::string& error) {
   if (env("SDL_VIDEODRIVER")) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     error = std::string("tonmera: cannot open the window: ") + SDL_GetError();
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     return false;
   }
   std::string tried;
@@ -65,6 +66,7 @@ bool start_video(std::string& error) {
     tried += std::string(tried.empty() ? "" : "; ") + d.variable + "=" + where + ": " + SDL_GetError();
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   error = tried.empty() ? "tonmera: no display to open the window on (DISPLAY is not set); "
                           "--headless runs without one"
                         : "tonmera: no display to open the window on (" + tried +
@@ -144,6 +146,8 @@ void LiveBackend::close() {
     SDL_StopTextInput();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    // The last user of SDL lets it go entirely (its D-Bus connection too).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     video_started_ = false;
   }
 }

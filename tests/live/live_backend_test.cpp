@@ -20,6 +20,7 @@ class OffscreenLive : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);   // no GL stack loaded at all
     std::string error;
     ASSERT_TRUE(platform::reset_machine(error)) << error;
     platform::Options o;
@@ -38,6 +39,7 @@ class OffscreenLive : public ::testing::Test {
     window_.close();
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
   }
   void poll_for(uint64_t ns) {
     const uint64_t end = window_.wall_ns() + ns;

@@ -120,6 +120,11 @@ int program() {
 
 }  // namespace
 
+// Under LeakSanitizer: SDL leaves libdbus's connection buffer behind when
+// its video fails to start (it never shuts D-Bus down); not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 int main(int argc, char** argv) {
   if (argc > 1 && argv[1][0] != '-') {
     g_scene = argv[1];
