@@ -23,6 +23,7 @@ int printf(const char* format, ...) {
     for (char c : s) platform::detail::text_put(uint8_t(c), std::nullopt);
   if (m.capture_stdout) m.stdout_capture += s;
   platform::backend().stdout_write(cp866::to_utf8(s));
+  if (!s.empty()) m.terminal_line_open = s.back() != '\n';
   return int(s.size());
 }
 

@@ -63,6 +63,12 @@ const uint8_t* graphics_glyph(uint8_t ch) {
 
 void reset_text_mode() {
   Machine& m = machine();
+  // "Press any to continue" and the credit lines after it are on different
+  // screens: on the terminal they go on different lines too.
+  if (m.terminal_line_open) {
+    backend().stdout_write("\n");
+    m.terminal_line_open = false;
+  }
   m.cells.fill(TextCell{});
   m.cursor_col = m.cursor_row = 0;
   m.graphics = false;

@@ -61,6 +61,10 @@ struct Machine {
   bool tracing = false;
   std::vector<headless::PortAccess> trace;
   bool capture_stdout = false;
+  // The terminal's last line has text and no line end yet. The terminal
+  // only gets what printf writes, not where gotoxy put it, so a new text
+  // screen starts a new terminal line.
+  bool terminal_line_open = false;
   std::string stdout_capture;
 };
 

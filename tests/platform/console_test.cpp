@@ -154,6 +154,49 @@ TEST_F(Console, PrintfInGraphicsModeReachesOnlyStdout) {
   EXPECT_EQ(hl::text_char(0, 0), ' ');
 }
 
+// What reaches the terminal that started the program.
+class TerminalRecorder : public platform::Backend {
+ public:
+  std::string text;
+  void stdout_write(std::string_view utf8) override { text += utf8; }
+};
+
+// The terminal gets only what printf writes, not the cursor moves: a text
+// left without a line end ("Press any to continue") must not run into what
+// the next text screen prints (the credit lines, a "File not found").
+TEST_F(Console, ANewTextScreenStartsANewTerminalLine) {
+  struct Case {
+    const char* name;
+    const char* before;   // printed on the first text screen
+    void (*new_screen)();
+    const char* after;    // printed on the next one
+    const char* terminal;
+  };
+  const Case cases[] = {
+      {"graphics closed", "Press any to continue", [] {
+         int gd = 0, gm = 0;
+         initgraph(&gd, &gm, "");
+         closegraph();
+       }, "credits", "Press any to continue\ncredits"},
+      {"video mode 3", "Press any", [] { dos::bios_set_video_mode(3); }, "\a File not found x\n",
+       "Press any\n\a File not found x\n"},
+      {"line already ended", "done\n", [] { dos::bios_set_video_mode(3); }, "next", "done\nnext"},
+      {"nothing printed", "", [] { dos::bios_set_video_mode(3); }, "next", "next"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hl::reset();
+    TerminalRecorder terminal;
+    platform::set_backend(&terminal);
+    dos::printf("%s", c.before);
+    c.new_screen();
+    dos::printf("%s", c.after);
+    platform::set_backend(nullptr);
+    EXPECT_EQ(terminal.text, c.terminal);
+  }
+  hl::reset();
+}
+
 TEST_F(Console, LongFormattedTextIsWrittenWhole) {
   const std::string long_text(1000, 'z');
   EXPECT_EQ(cprintf("%s", long_text.c_str()), 1000);
