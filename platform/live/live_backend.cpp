@@ -22,9 +22,11 @@ constexpr uint64_t kPumpIntervalNs = 4'000'000;
 // The longest single sleep.
 constexpr uint64_t kSleepSliceNs = 5'000'000;
 // The program reads the buttons' state, not their events: a press and its
-// release taken in the same batch (a touchpad tap, a click while the program
-// was busy) would never be seen. A press therefore lasts at least this long
-// in machine time, some hundreds of driver calls.
+// release taken in the same batch (a touchpad tap, xdotool) would never be
+// seen. The driver keeps such a tap only while the program polls nothing but
+// the mouse; a loop that also polls the keyboard would still lose it. A press
+// therefore lasts at least this long in machine time, some hundreds of
+// driver calls, and a click made during a longer busy wait is still dropped.
 constexpr uint64_t kMinPressNs = 20'000'000;
 
 uint64_t monotonic_ns() {
