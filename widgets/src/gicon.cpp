@@ -1,7 +1,6 @@
 #include "gicon.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "bgi.h"
 #include "dosrt.h"
@@ -84,7 +83,7 @@ GIcon::GIcon(GSAttr* Coordinates, const char* FileName, int16_t number)
     Stop(FileName, IconReadProblem(result, number, record, Attr));
 
   image = new int8_t[pixels.size()];
-  std::memcpy(image, pixels.data(), pixels.size());
+  std::copy(pixels.begin(), pixels.end(), image);
   Coordinates->x1 = static_cast<int16_t>(Coordinates->x + Attr.width + 4);
   Coordinates->y1 = static_cast<int16_t>(Coordinates->y + Attr.height + 4);
   Repaint();
