@@ -42,6 +42,12 @@ kit::Bmp Picture(int bits, int32_t width, int32_t height) {
   return b;
 }
 
+std::string WithField(std::string bytes, size_t offset, int32_t value) {
+  std::string field;
+  for (int i = 0; i < 4; ++i) field += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes.replace(offset, field.size(), field);
+}
+
 std::string Write(const std::string& name, const std::string& bytes) {
   const std::string path = kit::TempPath(name);
   kit::WriteFile(path, bytes);
@@ -98,6 +104,20 @@ TEST(Bmp2Icon, AppendAddsTheNextRecord) {
   EXPECT_EQ(icon.Attr.width, 6);
 }
 
+TEST(Bmp2Icon, AHeaderOf124BytesGivesTheSameRecordAsTheClassicOne) {
+  // Image programs write BMPs with the 124-byte header of today; the palette
+  // and the pixels follow it.
+  const std::string classic = kit::BmpBytes(Picture(4, 9, 5));
+  std::string modern = classic;
+  modern.insert(54, std::string(84, '\0'));
+  modern = WithField(WithField(WithField(modern, 2, static_cast<int32_t>(modern.size())), 10, 54 + 84 + 64), 14, 124);
+  const std::string a = kit::TempPath("classic.icn"), b = kit::TempPath("modern.icn");
+  ASSERT_EQ(Convert(Write("classic.bmp", classic) + " " + a).code, 0);
+  const Outcome r = Convert(Write("modern.bmp", modern) + " " + b);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(kit::ReadFile(b), kit::ReadFile(a));
+}
+
 struct RefusalCase {
   const char* what;
   std::string input;   // file contents; "" with missing_input for no file
@@ -118,13 +138,16 @@ TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
   const RefusalCase cases[] = {
       {"no input file", "", "", "cannot read", true},
       {"not a bitmap", "hello", "", "not a bitmap file"},
+      {"a PNG picture", "\x89PNG\r\n\x1a\n" + fine.substr(8), "", "not a BMP file: it does not start with \"BM\""},
+      {"a text file", std::string(80, 't'), "", "not a BMP file"},
+      {"OS/2 bitmap", WithField(fine, 14, 12), "", "an OS/2 bitmap"},
       {"compressed", kit::BmpBytes(compressed), "", "compressed"},
       {"24 bits per pixel", deep, "", "neither a 4-bit nor an 8-bit bitmap"},
       {"pixels cut short", fine.substr(0, fine.size() - 3), "", "cut short"},
       {"65,536 pixels", kit::BmpBytes(Picture(4, 256, 256)), "", "65536 pixels; an icon holds at most 65535"},
       {"wider than the screen", kit::BmpBytes(Picture(4, 700, 2)), "", "at most 636 x 476"},
       {"icon file in a missing folder", fine, "", "cannot write", false, "no/folder/x.icn"},
-      {"appending to a broken icon file", fine, "--append", "not a sound icon file (record 0 is cut short)", false,
+      {"appending to a broken icon file", fine, "--append", "not a valid icon file (record 0 is cut short)", false,
        "kept.icn", "\x09\x00\x09\x00\x01"},
   };
   for (const RefusalCase& c : cases) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bgi.h"
+#include "dbitmap.h"
 #include "testkit.h"
 
 namespace {
@@ -56,6 +57,61 @@ TEST(GPictureColours, PaletteIsMatchedToTheDisplayColours) {
   const int16_t expected[4] = {4, 8, 10, 15};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(p.ColorsMask[k], expected[k]) << "palette index " << k;
   for (int k = 16; k < 256; ++k) ASSERT_EQ(p.ColorsMask[k], k) << "entries past the palette keep their identity";
+}
+
+// The same bitmap with a longer information header (as image programs write
+// them today: 108 or 124 bytes): the palette follows the header, wherever it
+// ends. Both picture widgets must match the same colours as for the classic
+// 40-byte header.
+std::string WithHeaderOf(const std::string& classic, int32_t header_size) {
+  std::string bytes = classic;
+  const int32_t extra = header_size - 40;
+  bytes.insert(54, std::string(static_cast<size_t>(extra), '\x55'));
+  auto get32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)])} << (8 * i);
+    return static_cast<int32_t>(v);
+  };
+  auto put32 = [&](size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put32(2, static_cast<int32_t>(bytes.size()));
+  put32(10, get32(10) + extra);
+  put32(14, header_size);
+  return bytes;
+}
+
+TEST(GPictureColours, ThePaletteFollowsAHeaderOfAnyLength) {
+  for (int bits : {4, 8}) {
+    kit::Bmp b = Pattern(bits, 6, 3);
+    // Colours away from the display's, each nearest to a different one.
+    b.palette[1] = {250, 5, 5};
+    b.palette[2] = {5, 5, 160};
+    b.palette[3] = {80, 250, 90};
+    const std::string classic = kit::BmpBytes(b);
+    kit::OpenScreen();
+    GSAttr ca{10, 10, 60, 60, 15, 0};
+    GPicture reference(&ca, Write("classic.bmp", classic).c_str());
+    ASSERT_EQ(reference.ColorsMask[1], 4);
+    ASSERT_EQ(reference.ColorsMask[2], 1);
+    ASSERT_EQ(reference.ColorsMask[3], 10);
+    for (int32_t header : {40, 52, 56, 108, 124}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, header of " << header << " bytes");
+      const std::string path = Write("header.bmp", WithHeaderOf(classic, header));
+      kit::OpenScreen();
+      GSAttr a{10, 10, 60, 60, 15, 0};
+      GPicture p(&a, path.c_str());
+      DBitMap d(&a, path.c_str());
+      for (int k = 0; k < 256; ++k) {
+        ASSERT_EQ(p.ColorsMask[k], reference.ColorsMask[k]) << "GPicture, palette index " << k;
+        ASSERT_EQ(d.ColorsMask[k], reference.ColorsMask[k]) << "DBitMap, palette index " << k;
+      }
+      // And the pixels come from bfOffs, after the palette.
+      for (int t = 0; t < 3; ++t)
+        for (int c = 0; c < 6; ++c)
+          ASSERT_EQ(Px(10 + c, 11 + t), reference.ColorsMask[b.pixels[static_cast<size_t>(t * 6 + c)]]) << c << "," << t;
+    }
+  }
 }
 
 TEST(GPictureDrawing, EightBitPictureIsScaledWithOneFactorIntoTheBox) {

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   if (append) {
     std::string problem;
     if (!CountRecords(output.c_str(), records, problem))
-      return Fail(output + " is not a sound icon file (" + problem + "); nothing appended");
+      return Fail(output + " is not a valid icon file (" + problem + "); nothing appended");
   }
   // Before anything is drawn: can the icon file be written at all?
   std::FILE* probe = std::fopen(output.c_str(), "ab");

@@ -3,8 +3,10 @@
 //
 // File layout, all values little-endian:
 //   offset  0  BitMapFile_typ, 14 bytes
-//   offset 14  BitMapHeader, 40 bytes of information header
-//   offset 54  the palette: 16 (4-bit) or 256 (8-bit) BitMapRGB entries
+//   offset 14  BitMapHeader, 40 bytes of information header (biSize bytes
+//              in all: later writers add colour-space fields after the 40)
+//   14+biSize  the palette: 16 (4-bit) or 256 (8-bit) BitMapRGB entries,
+//              offset 54 for the classic 40-byte header
 //   bfOffs     the pixel rows, bottom row first, each padded to 4 bytes
 #pragma once
 
@@ -60,6 +62,12 @@ bool ReadHeaders(std::FILE* file, BitMapFile_typ& header, BitMapHeader& info);
 // multiple of 4. 0 for a width below 1.
 int64_t RowBytes(int64_t width, int bits);
 
+// Where the palette starts: right after the information header, whose length
+// the file gives in biSize (40 classic, 108 and 124 for the later headers
+// image programs write today). A biSize below 40 or beyond any known header
+// is not trusted and the classic offset 54 is taken.
+int64_t PaletteOffset(int32_t biSize);
+
 // 8-bit palette component to the 6-bit scale of the display: v * 63 / 255.
 constexpr int Scale8to6(int v) { return v * 63 / 255; }
 
@@ -69,10 +77,10 @@ constexpr int Scale8to6(int v) { return v * 63 / 255; }
 int16_t NearestColor(int red, int green, int blue, int candidates);
 
 // Builds the colour map of a bitmap of `bits` per pixel from the palette at
-// offset 54: 16 entries for 4 bits, 256 for 8, each matched against as many
-// display colours. Entries not read (other bit counts, a palette cut short)
-// keep their values. Leaves the file after the palette.
-void MapPalette(std::FILE* file, int bits, int16_t (&colors)[256]);
+// file offset `palette`: 16 entries for 4 bits, 256 for 8, each matched
+// against as many display colours. Entries not read (other bit counts, a
+// palette cut short) keep their values. Leaves the file after the palette.
+void MapPalette(std::FILE* file, int bits, int64_t palette, int16_t (&colors)[256]);
 
 // Draws the pixel rows that start at the file's current position at natural
 // size, the top-left pixel on (left, top), each pixel in colors[index]. Only
@@ -84,6 +92,8 @@ bool DrawNatural(std::FILE* file, int bits, int32_t width, int32_t height, const
 enum class Check {
   Ok,
   Unreadable,      // shorter than its two headers
+  NotBmp,          // does not start with "BM"
+  OldHeader,       // an information header shorter than 40 bytes (OS/2 1.x)
   Compressed,
   BitCount,        // neither 4 nor 8 bits per pixel
   BadSize,         // width or height below 1

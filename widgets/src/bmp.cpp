@@ -75,9 +75,17 @@ int16_t NearestColor(int red, int green, int blue, int candidates) {
   return color;
 }
 
-void MapPalette(std::FILE* file, int bits, int16_t (&colors)[256]) {
+int64_t PaletteOffset(int32_t biSize) {
+  // The largest header there is (BITMAPV5HEADER) is 124 bytes; a little room
+  // is left for writers that pad it.
+  constexpr int32_t kLongestHeader = 256;
+  if (biSize < kInfoHeaderBytes || biSize > kLongestHeader) return kPaletteOffset;
+  return int64_t{kFileHeaderBytes} + biSize;
+}
+
+void MapPalette(std::FILE* file, int bits, int64_t palette, int16_t (&colors)[256]) {
   const int n = bits == 4 ? 16 : bits == 8 ? 256 : 0;
-  if (n == 0 || std::fseek(file, kPaletteOffset, SEEK_SET) != 0) return;
+  if (n == 0 || std::fseek(file, static_cast<long>(palette), SEEK_SET) != 0) return;
   for (int k = 0; k < n; ++k) {
     uint8_t e[4];   // blue, green, red, reserved
     if (std::fread(e, 1, sizeof e, file) != sizeof e) return;
@@ -116,6 +124,8 @@ bool DrawNatural(std::FILE* file, int bits, int32_t width, int32_t height, const
 
 Check CheckFile(std::FILE* file, BitMapFile_typ& header, BitMapHeader& info) {
   if (!ReadHeaders(file, header, info)) return Check::Unreadable;
+  if (header.bfType[0] != 'B' || header.bfType[1] != 'M') return Check::NotBmp;
+  if (info.biSize < kInfoHeaderBytes) return Check::OldHeader;
   if (info.biCompr != 0) return Check::Compressed;
   if (info.biBitCnt != 4 && info.biBitCnt != 8) return Check::BitCount;
   if (info.biWidth < 1 || info.biHeight < 1) return Check::BadSize;
@@ -124,7 +134,7 @@ Check CheckFile(std::FILE* file, BitMapFile_typ& header, BitMapHeader& info) {
   std::rewind(file);
   if (size < 0) return Check::Unreadable;
   const int64_t end = int64_t{header.bfOffs} + RowBytes(info.biWidth, info.biBitCnt) * info.biHeight;
-  if (header.bfOffs < kPaletteOffset || end > size) return Check::CutShort;
+  if (header.bfOffs < PaletteOffset(info.biSize) || end > size) return Check::CutShort;
   return Check::Ok;
 }
 
@@ -132,6 +142,8 @@ const char* Describe(Check c) {
   switch (c) {
     case Check::Ok: return "a bitmap";
     case Check::Unreadable: return "not a bitmap file: it is shorter than its headers";
+    case Check::NotBmp: return "not a BMP file: it does not start with \"BM\"";
+    case Check::OldHeader: return "an OS/2 bitmap with a short header; only Windows bitmaps can be read";
     case Check::Compressed: return "a compressed bitmap; only uncompressed ones can be read";
     case Check::BitCount: return "neither a 4-bit nor an 8-bit bitmap";
     case Check::BadSize: return "a bitmap without a width or height (or stored top row first)";

@@ -49,7 +49,7 @@ bool DBitMap::ReadHeaders() {
 }
 
 void DBitMap::SetPallete() {
-  if (File != nullptr) bmp::MapPalette(File, Info->biBitCnt, ColorsMask);
+  if (File != nullptr) bmp::MapPalette(File, Info->biBitCnt, bmp::PaletteOffset(Info->biSize), ColorsMask);
 }
 
 void DBitMap::PrintInfo() {}

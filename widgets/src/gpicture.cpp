@@ -56,7 +56,7 @@ void GPicture::PaintBox() {
 }
 
 void GPicture::SetPallete() {
-  if (have == 1) bmp::MapPalette(File, Info->biBitCnt, ColorsMask);
+  if (have == 1) bmp::MapPalette(File, Info->biBitCnt, bmp::PaletteOffset(Info->biSize), ColorsMask);
 }
 
 bool GPicture::Drawable() const {
