@@ -57,7 +57,7 @@ struct RunGuard {
   }
 };
 
-int run_program(int (*program)()) {
+int run_program_caught(int (*program)()) {
   try {
     return program();
   } catch (const dos::ProgramExit& e) {
@@ -65,6 +65,13 @@ int run_program(int (*program)()) {
   } catch (const WindowClosed&) {
     return 0;   // closed where the program does not handle it: as "Выход" does
   }
+}
+
+// The last credit line has no line end; the shell's prompt goes on a line of its own.
+int run_program(int (*program)()) {
+  const int code = run_program_caught(program);
+  end_terminal_line();
+  return code;
 }
 
 }  // namespace

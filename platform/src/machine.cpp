@@ -65,10 +65,7 @@ void reset_text_mode() {
   Machine& m = machine();
   // "Press any to continue" and the credit lines after it are on different
   // screens: on the terminal they go on different lines too.
-  if (m.terminal_line_open) {
-    backend().stdout_write("\n");
-    m.terminal_line_open = false;
-  }
+  platform::end_terminal_line();
   m.cells.fill(TextCell{});
   m.cursor_col = m.cursor_row = 0;
   m.graphics = false;
@@ -76,6 +73,13 @@ void reset_text_mode() {
 }
 
 }  // namespace detail
+
+void end_terminal_line() {
+  detail::Machine& m = detail::machine();
+  if (!m.terminal_line_open) return;
+  backend().stdout_write("\n");
+  m.terminal_line_open = false;
+}
 
 bool reset_machine(std::string& error) {
   std::string why;

@@ -182,6 +182,9 @@ TEST_F(Console, ANewTextScreenStartsANewTerminalLine) {
        "Press any\n\a File not found x\n"},
       {"line already ended", "done\n", [] { dos::bios_set_video_mode(3); }, "next", "done\nnext"},
       {"nothing printed", "", [] { dos::bios_set_video_mode(3); }, "next", "next"},
+      // The program ends after a credit line without a line end.
+      {"program ended", "credits", [] { platform::end_terminal_line(); }, "", "credits\n"},
+      {"program ended on a line end", "credits\n", [] { platform::end_terminal_line(); }, "", "credits\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

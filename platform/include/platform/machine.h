@@ -67,6 +67,11 @@ void host_text(std::string_view utf8);
 // The window was closed: the program's next wait or poll ends it.
 void host_close();
 
+// Ends the terminal's line if the program's standard output left one open
+// (the terminal only; the text screen is unchanged), so that what comes next
+// on the terminal starts on a line of its own.
+void end_terminal_line();
+
 // Where the driver's pointer is (for a backend that warps the host pointer).
 int driver_mouse_x();
 int driver_mouse_y();
