@@ -147,6 +147,8 @@ TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
       {"65,536 pixels", kit::BmpBytes(Picture(4, 256, 256)), "", "65536 pixels; an icon holds at most 65535"},
       {"wider than the screen", kit::BmpBytes(Picture(4, 700, 2)), "", "at most 636 x 476"},
       {"icon file in a missing folder", fine, "", "cannot write", false, "no/folder/x.icn"},
+      {"icon file is the bitmap", fine, "", "is the bitmap itself", false, "input.bmp"},
+      {"icon file is the bitmap, appending", fine, "--append", "is the bitmap itself", false, "input.bmp"},
       {"appending to a broken icon file", fine, "--append", "not a valid icon file (record 0 is cut short)", false,
        "kept.icn", "\x09\x00\x09\x00\x01"},
   };
@@ -162,6 +164,9 @@ TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("bmp2icon: ", 0), 0u) << r.err;
     EXPECT_EQ(kit::ReadFile(kit::TempPath("kept.icn")), c.icon_file);
+    if (!c.missing_input) {
+      EXPECT_EQ(kit::ReadFile(input), c.input) << "the bitmap is left as it was";
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ int main(int argc, char** argv) {
     return Fail(input + " is " + std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) +
                 "; an icon is drawn on the screen to be converted, so it can be at most " +
                 std::to_string(kMaxWidth) + " x " + std::to_string(kMaxHeight));
+
+  // Writing the record over the bitmap would truncate it while it is read.
+  std::error_code same_error;
+  if (std::filesystem::equivalent(input, output, same_error))
+    return Fail(output + " is the bitmap itself; name another file for the icon record");
 
   int records = 0;
   if (append) {
