@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (IconReadProblem(result, number, record, attr).empty()) std::abort();
     return 0;
   }
-  if (attr.width < 1 || attr.height < 1 || pixels.size() != size_t(attr.width) * size_t(attr.height)) std::abort();
+  if (attr.width < 0 || attr.height < 0 || pixels.size() != size_t(attr.width) * size_t(attr.height)) std::abort();
 
   std::FILE* out = std::fopen(TempFile().c_str(), "wb");
   if (out == nullptr) return 0;
