@@ -204,6 +204,20 @@ TEST_F(SwitchTest, TwentiethItemIsIgnored) {
   delete extra;   // refused, so still the caller's
 }
 
+TEST_F(SwitchTest, AnItemAddedAgainIsIgnored) {
+  GSwitch group(&rect, 3);
+  Switch_typ* first = NewItem(100, 50, 300, 80, "first");
+  group.AddItem(first);
+  group.ClickButton(first);
+  const Screen chosen = Snapshot();
+  group.AddItem(first);   // the group owns it already: one slot, freed once
+  EXPECT_EQ(group.number_of_switches, 1);
+  EXPECT_EQ(group.Switch[1], nullptr);
+  EXPECT_EQ(first->number, 0);
+  EXPECT_EQ(first->selected, 2) << "it keeps its chosen look";
+  EXPECT_EQ(FirstDifference(chosen, Snapshot()), "");
+}
+
 TEST_F(SwitchTest, DeletedItemIsSkippedByRepaint) {
   GSwitch group(&rect, 3);
   for (int i = 0; i < 3; ++i) group.AddItem(NewItem(100, 50 + 40 * i, 300, 80 + 40 * i, "item"));

@@ -82,6 +82,9 @@ void GSwitch::Repaint() {
 
 void GSwitch::AddItem(Switch_typ* NewSwitch) {
   if (NewSwitch == nullptr || number_of_switches >= kMaxItems) return;
+  // A record the group owns already would be freed twice.
+  for (const Switch_typ* item : Switch)
+    if (item == NewSwitch) return;
   const int16_t n = number_of_switches;
   NewSwitch->Name[sizeof NewSwitch->Name - 1] = 0;   // the label always ends inside its record
   Switch[n] = NewSwitch;
