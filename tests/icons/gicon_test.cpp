@@ -263,6 +263,10 @@ TEST(GIconRefusal, FilesItCannotUseEndTheProgramInTextModeWithAMessage) {
        "\a Bad icon file {}: record 2 has an impossible size of 4 x -2\n"},
       {"more than 65,535 pixels", kit::IconRecord(300, 300, std::vector<uint8_t>(1000, 1)), 0,
        "\a Bad icon file {}: record 0 has an impossible size of 300 x 300\n"},
+      {"taller than the screen", kit::IconRecord(1, 481, std::vector<uint8_t>(481, 1)), 0,
+       "\a Bad icon file {}: record 0 has an impossible size of 1 x 481\n"},
+      {"empty but far too tall", kit::IconRecord(0, 32767, {}), 0,
+       "\a Bad icon file {}: record 0 has an impossible size of 0 x 32767\n"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c);

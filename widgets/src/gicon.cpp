@@ -26,9 +26,11 @@ IconRead ReadIconRecord(std::FILE* file, int16_t number, Coor& size, std::vector
     if (got != sizeof head) return IconRead::CutShort;
     size.width = static_cast<int16_t>(head[0] | (head[1] << 8));
     size.height = static_cast<int16_t>(head[2] | (head[3] << 8));
-    // Both writers of the format count pixels in 16 bits unsigned. An empty
-    // picture (a width or height of 0) is a valid record with no pixels.
-    if (size.width < 0 || size.height < 0 || int32_t{size.width} * size.height > 65535)
+    // Both writers of the format count pixels in 16 bits unsigned, and no
+    // picture is larger than the screen (the fitted corner must stay in
+    // 16 bits). An empty picture (a width or height of 0) is a valid record.
+    if (size.width < 0 || size.height < 0 || size.width > 640 || size.height > 480 ||
+        int32_t{size.width} * size.height > 65535)
       return IconRead::BadSize;
     pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
     if (std::fread(pixels.data(), 1, pixels.size(), file) != pixels.size()) return IconRead::CutShort;
