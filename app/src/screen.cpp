@@ -95,16 +95,12 @@ void IndicatorBox() {
   bar(x + 2, y + 2, x1 - 2, y1 - 2);
 }
 
+// Both keyboards share their rows; key 1 is one pixel taller than the rest.
 void KeyRecords() {
   for (int16_t k = 1; k <= 12; ++k) {
-    // Key 1 is one pixel taller than the rest.
     const int16_t y = k == 1 ? 75 : static_cast<int16_t>(56 + 20 * k);
     const int16_t y1 = static_cast<int16_t>(75 + 20 * k);
     SetAttributes(*NKey[k - 1], 455, y, 538, y1, 15);
-  }
-  for (int16_t k = 1; k <= 12; ++k) {
-    const int16_t y = k == 1 ? 75 : static_cast<int16_t>(56 + 20 * k);
-    const int16_t y1 = static_cast<int16_t>(75 + 20 * k);
     SetAttributes(*SKey[k - 1], 542, y, 624, y1, 15);
   }
 }
