@@ -57,15 +57,19 @@ struct Session {
   explicit Session(const Config& c)
       : config(c),
         start_ns(platform::now_ns()),
+        live(c.live_audio),
         chip([this](uint8_t r, uint8_t v, uint64_t t) { on_write(r, v, t); }),
         stream(kSampleRate),
         pacer(kLiveMargin) {}
 
   void on_write(uint8_t reg, uint8_t value, uint64_t t_ns);
 
-  // Renders n stream samples into out and passes them on to the recording.
-  // render_mutex held.
+  // Live: renders n stream samples into out and keeps them for the
+  // recording. render_mutex held.
   void render(int16_t* out, std::size_t n);
+  // Live, with nothing pacing the stream: takes the queue and renders up to
+  // the machine clock. render_mutex held.
+  void render_to_clock();
   // Headless: renders up to the sample at machine time t.
   void render_headless_to(uint64_t t_ns);
   // Live: moves the writes queued by the program's thread into the stream.
@@ -77,8 +81,8 @@ struct Session {
 
   Config config;
   uint64_t start_ns;
+  bool live;
   Opl2Chip chip;
-  bool live = false;
   bool rendering = true;    // false: live with neither device nor recording
 
   std::mutex render_mutex;
@@ -131,12 +135,15 @@ void Session::on_write(uint8_t reg, uint8_t value, uint64_t t_ns) {
 
 void Session::render(int16_t* out, std::size_t n) {
   stream.render(out, n);
-  if (!live) {
-    all.insert(all.end(), out, out + n);
-    wav.append(out, n);
-  } else if (wav.is_open()) {
-    for_disk.insert(for_disk.end(), out, out + n);
-  }
+  if (wav.is_open()) for_disk.insert(for_disk.end(), out, out + n);
+}
+
+void Session::render_to_clock() {
+  take_queue();
+  const uint64_t end = sample_at(platform::now_ns(), start_ns, kSampleRate);
+  if (end <= stream.position()) return;
+  scratch.resize(std::size_t(end - stream.position()));
+  render(scratch.data(), scratch.size());
 }
 
 void Session::render_headless_to(uint64_t t_ns) {
@@ -207,15 +214,7 @@ void Session::write_recording() {
   std::vector<int16_t> chunk;
   {
     std::lock_guard lock(render_mutex);
-    if (!device) {
-      // No device paces the stream: render up to the machine clock.
-      take_queue();
-      const uint64_t end = sample_at(platform::now_ns(), start_ns, kSampleRate);
-      if (end > stream.position()) {
-        scratch.resize(std::size_t(end - stream.position()));
-        render(scratch.data(), scratch.size());
-      }
-    }
+    if (!device) render_to_clock();
     chunk.swap(for_disk);
   }
   wav.append(chunk.data(), chunk.size());
@@ -254,7 +253,6 @@ void open_device(Session& s) {
 bool start(const Config& config, std::string& error) {
   stop();
   auto s = std::make_unique<Session>(config);
-  s->live = config.live_audio;
   if (!config.record_path.empty() && !s->wav.open(config.record_path, kSampleRate, error))
     return false;
   dos::attach_ports(dos::kOplIndexStatus, dos::kOplData, &s->chip);
@@ -286,12 +284,7 @@ void stop() {
     // The device plays a little behind; the recording gets the rest.
     if (s.rendering) {
       std::lock_guard lock(s.render_mutex);
-      s.take_queue();
-      const uint64_t end = sample_at(platform::now_ns(), s.start_ns, kSampleRate);
-      if (end > s.stream.position()) {
-        s.scratch.resize(std::size_t(end - s.stream.position()));
-        s.render(s.scratch.data(), s.scratch.size());
-      }
+      s.render_to_clock();
     }
     s.device.reset();
     if (s.wav.is_open()) s.write_recording();
