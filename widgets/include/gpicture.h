@@ -38,6 +38,9 @@ class GPicture : public GWindow {
 
  private:
   bool Drawable() const;
+  // Reads the headers again and leaves the file at the first pixel row;
+  // false when the bitmap cannot be drawn.
+  bool AtPixels();
   bool DrawScaled();
   void PaintBox();
 };

@@ -64,11 +64,14 @@ bool GPicture::Drawable() const {
          Info->biWidth > 0 && Info->biHeight > 0;
 }
 
-void GPicture::Repaint() {
-  if (have != 1) return;
+bool GPicture::AtPixels() {
   // The headers are read afresh; the palette area keeps what the constructor read.
-  if (!bmp::ReadHeaders(File, *Header, *Info) || !Drawable()) return;
-  if (std::fseek(File, Header->bfOffs, SEEK_SET) != 0) return;
+  return have == 1 && bmp::ReadHeaders(File, *Header, *Info) && Drawable() &&
+         std::fseek(File, Header->bfOffs, SEEK_SET) == 0;
+}
+
+void GPicture::Repaint() {
+  if (!AtPixels()) return;
   if (Info->biBitCnt == 8) {
     DrawScaled();
   } else {
@@ -112,11 +115,7 @@ bool GPicture::SaveAsIcon(const char* FileName, const char* PutToFile) {
 
   const int x = Attributes->x;
   const int y = Attributes->y;
-  if (bmp::ReadHeaders(File, *Header, *Info) && Info->biCompr == 0 &&
-      (Info->biBitCnt == 4 || Info->biBitCnt == 8) && Info->biWidth > 0 && Info->biHeight > 0 &&
-      std::fseek(File, Header->bfOffs, SEEK_SET) == 0) {
-    bmp::DrawNatural(File, Info->biBitCnt, Info->biWidth, Info->biHeight, ColorsMask, x + 4, y + 4);
-  }
+  if (AtPixels()) bmp::DrawNatural(File, Info->biBitCnt, Info->biWidth, Info->biHeight, ColorsMask, x + 4, y + 4);
 
   // The screen, not the bitmap, is the record's source: whatever shows in the
   // capture area is what the icon will show.
