@@ -20,8 +20,6 @@ void Line(int x, int y, int x1, int y1, int color) {
 
 GDecWindow::GDecWindow(GSAttr* Coordinates, const char* Name, int16_t color)
     : GWindow(Coordinates, color), PopUpInt{}, Title(Name), StatusBar(nullptr), HaveStatusBar(0), HavePopUp(0) {
-  Color = color;
-  Attributes = Coordinates;
   Repaint();
 }
 
