@@ -1,6 +1,5 @@
 #include "dbitmap.h"
 
-#include "bgi.h"
 #include "bmp.h"
 #include "dosrt.h"
 
