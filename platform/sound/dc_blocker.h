@@ -14,7 +14,6 @@ class DcBlocker {
   explicit DcBlocker(int sample_rate);
 
   int16_t process(int16_t x);
-  void reset() { x1_ = y1_ = 0.0; }
 
  private:
   double r_;

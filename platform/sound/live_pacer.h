@@ -33,7 +33,6 @@ class LivePacer {
   // position + skip + render <= max(position, safe_end).
   BlockPlan plan(uint64_t n, uint64_t position, uint64_t safe_end, bool quiet);
 
-  uint64_t margin() const { return margin_; }
   uint64_t skipped() const { return skipped_; }
   uint64_t held() const { return held_; }
 

@@ -31,8 +31,6 @@ class Opl2Chip final : public dos::PortDevice {
   void write_data(uint8_t value, uint64_t now_ns);
 
   uint8_t reg(uint8_t index) const { return regs_[index]; }
-  uint8_t index() const { return index_; }
-  bool timer_running(int timer) const { return timers_[timer].running; }
 
  private:
   struct Timer {

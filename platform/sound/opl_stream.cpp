@@ -16,7 +16,7 @@ uint64_t sample_at(uint64_t t_ns, uint64_t start_ns, int rate) {
 }
 
 OplStream::OplStream(int rate)
-    : rate_(rate), opl_(std::make_unique<CEmuopl>(rate, true, false)), dc_(rate) {
+    : opl_(std::make_unique<CEmuopl>(rate, true, false)), dc_(rate) {
   opl_->init();
 }
 

@@ -31,7 +31,6 @@ class OplStream {
   OplStream(const OplStream&) = delete;
   OplStream& operator=(const OplStream&) = delete;
 
-  int rate() const { return rate_; }
   // Samples rendered so far; the next sample rendered has this index.
   uint64_t position() const { return position_; }
 
@@ -50,7 +49,6 @@ class OplStream {
  private:
   void apply_due();
 
-  int rate_;
   std::unique_ptr<CEmuopl> opl_;
   DcBlocker dc_;
   uint64_t position_ = 0;

@@ -31,7 +31,6 @@ class WavWriter {
   // Flushes and closes. Returns flush's result.
   bool close();
 
-  uint64_t samples_written() const { return samples_; }
   const std::string& error() const { return error_; }
 
   static constexpr std::size_t kHeaderBytes = 44;
