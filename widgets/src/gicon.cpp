@@ -7,10 +7,11 @@
 
 namespace {
 
-// An icon file the program cannot use ends it the way a missing one does.
-[[noreturn]] void Stop(const char* name, const std::string& problem) {
+// A missing icon file and one the program cannot use end it alike: back in
+// text mode, a message on the terminal, exit code 1.
+[[noreturn]] void Stop(const std::string& message) {
   dos::bios_set_video_mode(3);
-  dos::printf("\a Bad icon file %s: %s\n", name, problem.c_str());
+  dos::printf("\a %s\n", message.c_str());
   dos::exit(1);
 }
 
@@ -72,17 +73,13 @@ GIcon::GIcon(GSAttr* Coordinates, const char* FileName, int16_t number)
   locked = 0;
 
   std::FILE* file = std::fopen(FileName, "rb");
-  if (file == nullptr) {
-    dos::bios_set_video_mode(3);
-    dos::printf("\a File not found %s\n", FileName);
-    dos::exit(1);
-  }
+  if (file == nullptr) Stop(std::string("File not found ") + FileName);
   std::vector<int8_t> pixels;
   int record = 0;
   const IconRead result = ReadIconRecord(file, number, Attr, pixels, record);
   std::fclose(file);
   if (result != IconRead::Ok)
-    Stop(FileName, IconReadProblem(result, number, record, Attr));
+    Stop(std::string("Bad icon file ") + FileName + ": " + IconReadProblem(result, number, record, Attr));
 
   image = new int8_t[pixels.size()];
   std::copy(pixels.begin(), pixels.end(), image);
