@@ -16,13 +16,10 @@ struct Graphics {
   int fill_style = SOLID_FILL;
   int fill_color = 15;
   uint8_t user_pattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  int line_style = SOLID_LINE;
+  // Lines are one pixel wide and text runs left to right whatever the
+  // caller asks, so only the pattern and the size are kept.
   uint16_t line_pattern = 0xFFFF;
-  unsigned user_line_pattern = 0xFFFF;
-  int thickness = 1;
   viewporttype view{0, 0, kScreenWidth - 1, kScreenHeight - 1, 1};
-  int text_font = 0;
-  int text_direction = 0;
   int text_size = 1;
 };
 
@@ -118,15 +115,13 @@ void setfillpattern(const char* upattern, int color) {
   g.fill_color = color;
 }
 
-void setlinestyle(int linestyle, unsigned upattern, int thickness) {
+void setlinestyle(int linestyle, unsigned upattern, int /*thickness*/) {
   static constexpr uint16_t kPatterns[] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
   if (linestyle < SOLID_LINE || linestyle > USERBIT_LINE) {
     g.result = grError;
     return;
   }
-  g.line_style = linestyle;
   g.line_pattern = linestyle == USERBIT_LINE ? uint16_t(upattern) : kPatterns[linestyle];
-  g.thickness = thickness;
 }
 
 void putpixel(int x, int y, int color) {
@@ -273,10 +268,8 @@ void setviewport(int left, int top, int right, int bottom, int clip) {
   g.view = {left, top, right, bottom, clip};
 }
 
-void settextstyle(int font, int direction, int charsize) {
+void settextstyle(int font, int /*direction*/, int charsize) {
   if (font != 0) g.result = grFontNotFound;  // only the built-in bitmap font exists
-  g.text_font = 0;
-  g.text_direction = direction;
   g.text_size = std::clamp(charsize, 1, 10);
 }
 
