@@ -1,7 +1,6 @@
 // The 80x25 text screen and the BIOS keyboard buffer.
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 #include "console.h"
 #include "machine_state.h"

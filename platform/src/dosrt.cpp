@@ -69,12 +69,10 @@ void exit(int code) {
 }
 
 void bios_set_video_mode(int mode) {
-  auto& m = machine();
   switch (mode) {
     case 2:
     case 3:
     case 7:
-      m.cursor_type = 2;
       platform::detail::reset_text_mode();
       break;
     default: break;  // graphics modes are set through initgraph

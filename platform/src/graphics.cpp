@@ -79,10 +79,7 @@ void initgraph(int* graphdriver, int* graphmode, const char* /*pathtodriver*/) {
   platform::detail::touch_screen();
 }
 
-void closegraph() {
-  platform::detail::machine().cursor_type = 2;
-  platform::detail::reset_text_mode();
-}
+void closegraph() { platform::detail::reset_text_mode(); }
 
 int graphresult() {
   const int r = g.result;

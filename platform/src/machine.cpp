@@ -68,6 +68,7 @@ void reset_text_mode() {
   platform::end_terminal_line();
   m.cells.fill(TextCell{});
   m.cursor_col = m.cursor_row = 0;
+  m.cursor_type = 2;
   m.graphics = false;
   touch_screen();
 }
@@ -91,14 +92,12 @@ bool reset_machine(std::string& error) {
   static const detail::Machine fresh;  // static: the machine is too big for the stack
   m = fresh;
   m.time_base = static_cast<int64_t>(std::time(nullptr));
-  m.framebuffer.fill(0);
   detail::reset_text_mode();
   detail::reset_graphics_state();
   g_now.store(0);
   detail::clear_port_bus();
   detail::reset_dac();
   detail::attach_dac();
-  detail::touch_screen();
   return true;
 }
 

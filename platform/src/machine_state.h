@@ -80,7 +80,8 @@ void polling_point(uint64_t ns, bool mouse_call = false);
 
 // Graphics defaults of initgraph (colours, fill, line style, viewport, text).
 void reset_graphics_state();
-// Clears the text screen to blanks in attribute 0x07 and homes the cursor.
+// Sets 80x25 text mode as the video BIOS does: the screen cleared to blanks
+// in attribute 0x07, the cursor at the top left in its normal shape.
 void reset_text_mode();
 // The 8x8 graphics glyph of a CP866 byte: 8 rows, most significant bit left.
 const uint8_t* graphics_glyph(uint8_t ch);
