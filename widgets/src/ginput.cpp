@@ -20,6 +20,17 @@ constexpr int16_t kDelete = kExtended + KEY_DELETE;
 // Keyboard polls per cursor phase, shown and hidden.
 constexpr int16_t kBlinkPolls = 10000;
 
+// Runs draw in a clipping viewport over the white interior of A, then sets
+// the caller's viewport back (clipping on).
+template <class Draw>
+void InInterior(const GSAttr& A, Draw draw) {
+  viewporttype viewinfo;
+  getviewsettings(&viewinfo);
+  setviewport(A.x + 2, A.y + 2, A.x1 - 2, A.y1 - 2, 1);
+  draw();
+  setviewport(viewinfo.left, viewinfo.top, viewinfo.right, viewinfo.bottom, 1);
+}
+
 }  // namespace
 
 GInput::GInput(GSAttr* Coordinates, char* text, int16_t max_symbols) : GWindow() {
@@ -55,24 +66,18 @@ void GInput::Repaint() {
 }
 
 void GInput::DrawText(int color) {
-  const GSAttr& A = *Attributes;
-  viewporttype viewinfo;
-  getviewsettings(&viewinfo);
-  setviewport(A.x + 2, A.y + 2, A.x1 - 2, A.y1 - 2, 1);
-  setcolor(color);
-  outtextxy(0, 4, title);
-  setviewport(viewinfo.left, viewinfo.top, viewinfo.right, viewinfo.bottom, 1);
+  InInterior(*Attributes, [&] {
+    setcolor(color);
+    outtextxy(0, 4, title);
+  });
 }
 
 void GInput::DrawCursor(int color) {
-  const GSAttr& A = *Attributes;
-  viewporttype viewinfo;
-  getviewsettings(&viewinfo);
-  setviewport(A.x + 2, A.y + 2, A.x1 - 2, A.y1 - 2, 1);
-  setcolor(color);
-  const int w = textwidth("H");
-  line(w * position, 16, w * (position + 1), 16);
-  setviewport(viewinfo.left, viewinfo.top, viewinfo.right, viewinfo.bottom, 1);
+  InInterior(*Attributes, [&] {
+    setcolor(color);
+    const int w = textwidth("H");
+    line(w * position, 16, w * (position + 1), 16);
+  });
 }
 
 void GInput::RepaintText() { DrawText(0); }
