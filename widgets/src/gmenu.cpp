@@ -45,7 +45,7 @@ GMenu::~GMenu() {
 void GMenu::DrawEntry(int i) {
   const GSAttr& A = *Attributes;
   const int h = textheight("H");
-  const int top = A.y + (h + 5) * i;
+  const int top = A.y + RowPitch() * i;
   if (IsSeparator(Names[i])) {
     const int s = top + 8 + h / 2;
     setcolor(8);
@@ -81,7 +81,7 @@ void GMenu::PrintSelected(int16_t number) {
   if (selected != -1) putimage(x, y, buffer, COPY_PUT);
 
   x = static_cast<int16_t>(A.x + 3);
-  y = static_cast<int16_t>(A.y + (h + 5) * number + 3);
+  y = static_cast<int16_t>(A.y + RowPitch() * number + 3);
   if (number < 0 || number >= number_of_menus || IsSeparator(Names[number])) {
     selected = -1;
     return;
