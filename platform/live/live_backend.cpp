@@ -189,20 +189,20 @@ void LiveBackend::button_event(int b, bool down) {
   } else if ((held_buttons_ & bit) && now_ns() < pressed_at_ns_[b] + kMinPressNs) {
     release_pending_ |= bit;
   } else {
-    release_pending_ &= ~bit;
-    held_buttons_ &= ~bit;
-    host_mouse_button(b, false);
+    release_button(b);
   }
+}
+
+void LiveBackend::release_button(int b) {
+  release_pending_ &= ~(1u << b);
+  held_buttons_ &= ~(1u << b);
+  host_mouse_button(b, false);
 }
 
 void LiveBackend::release_due_buttons() {
   if (!release_pending_) return;
   for (int b = 0; b < 3; ++b)
-    if ((release_pending_ >> b & 1u) && now_ns() >= pressed_at_ns_[b] + kMinPressNs) {
-      release_pending_ &= ~(1u << b);
-      held_buttons_ &= ~(1u << b);
-      host_mouse_button(b, false);
-    }
+    if ((release_pending_ >> b & 1u) && now_ns() >= pressed_at_ns_[b] + kMinPressNs) release_button(b);
 }
 
 void LiveBackend::time_advanced(uint64_t now) {

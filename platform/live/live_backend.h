@@ -64,6 +64,7 @@ class LiveBackend final : public Backend {
   void update_output();
   void window_closed();
   void button_event(int button, bool down);
+  void release_button(int button);
   void release_due_buttons();
 
   SDL_Window* window_ = nullptr;

@@ -5,10 +5,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
-#include <vector>
 
 namespace platform::live {
 
@@ -72,10 +73,11 @@ class SdlAudio final : public sound::AudioDevice {
       // Opened, but nothing is heard: say so as for a missing device.
       std::snprintf(line, sizeof line, "no audio device (SDL's %s driver), running silently", driver);
     } else {
+      char converted[64] = "";
+      if (convert_) std::snprintf(converted, sizeof converted, ", converted from the chip's %d Hz mono", rate);
       std::snprintf(line, sizeof line, "sound: %s, %d Hz %s %d ch, buffer %d frames (%.1f ms)%s", driver,
                     have_.freq, format_name(have_.format), int(have_.channels),
-                    int(have_.samples), 1000.0 * have_.samples / have_.freq,
-                    convert_ ? ", converted from the chip's 49716 Hz mono" : "");
+                    int(have_.samples), 1000.0 * have_.samples / have_.freq, converted);
     }
     report = line;
     SDL_PauseAudioDevice(device_, 0);
@@ -112,14 +114,15 @@ class SdlAudio final : public sound::AudioDevice {
     int available = SDL_AudioStreamAvailable(convert_);
     while (available < len) {
       const int frames_out = (len - available + frame_bytes_ - 1) / frame_bytes_;
-      int frames_in = int(int64_t(frames_out) * rate_ / have_.freq) + 1;
-      if (frames_in > int(sizeof scratch_ / sizeof scratch_[0])) frames_in = int(sizeof scratch_ / sizeof scratch_[0]);
+      const int frames_in =
+          std::min(int(int64_t(frames_out) * rate_ / have_.freq) + 1, int(std::size(scratch_)));
       pull_(scratch_, frames_in);
       if (SDL_AudioStreamPut(convert_, scratch_, frames_in * 2) != 0) break;
       available = SDL_AudioStreamAvailable(convert_);
     }
-    const int got = SDL_AudioStreamGet(convert_, out, len);
-    if (got < len) std::memset(out + (got > 0 ? got : 0), have_.format == AUDIO_U8 ? 0x80 : 0, size_t(len - (got > 0 ? got : 0)));
+    // Whatever the converter could not give is silence in the device's format.
+    const int got = std::max(SDL_AudioStreamGet(convert_, out, len), 0);
+    if (got < len) std::memset(out + got, have_.format == AUDIO_U8 ? 0x80 : 0, size_t(len - got));
   }
 
   bool subsystem_ = false;
