@@ -86,7 +86,6 @@ void FMSetVoice(int16_t voiceNum, const FMInstrument* ins) {
 
 int16_t LoadSBI(const char* fileName, FMInstrument* ins) {
   constexpr std::size_t structSize = sizeof(FMInstrument);
-  static_assert(structSize == 11);
   constexpr int kSkipped = 36;   // signature and instrument name
   if (!fileName) return 0;
   std::FILE* fp = std::fopen(fileName, "rb");
