@@ -82,8 +82,7 @@ bool WavWriter::write_sizes() {
 }
 
 bool WavWriter::flush() {
-  if (!file_) return false;
-  if (failed_) return false;
+  if (!file_ || failed_) return false;
   if (!buffer_.empty()) {
     if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
       return fail("cannot write");
@@ -96,12 +95,9 @@ bool WavWriter::flush() {
 bool WavWriter::close() {
   if (!file_) return !failed_;
   const bool ok = flush();
-  if (std::fclose(file_) != 0 && ok) {
-    fail("cannot close");
-    file_ = nullptr;
-    return false;
-  }
+  const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
+  if (ok && !closed) return fail("cannot close");
   return ok;
 }
 
