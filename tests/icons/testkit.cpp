@@ -96,6 +96,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string TempFile(const std::string& name, const std::string& bytes) {
+  const std::string path = TempPath(name);
+  WriteFile(path, bytes);
+  return path;
+}
+
 std::string ReadFile(const std::string& path) {
   std::string bytes;
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -189,6 +195,19 @@ std::vector<std::array<uint8_t, 3>> StandardPalette16() {
   auto up = [](int v) { return static_cast<uint8_t>((v * 255 + 62) / 63); };
   for (const auto& e : six) p.push_back({up(e[0]), up(e[1]), up(e[2])});
   return p;
+}
+
+Bmp StandardBmp(int bits, int32_t width, int32_t height, const std::function<int(int c, int t)>& pixel) {
+  Bmp b;
+  b.bits = bits;
+  b.width = width;
+  b.height = height;
+  b.palette = StandardPalette16();
+  if (bits == 8)
+    for (int i = 16; i < 256; ++i) b.palette.push_back(b.palette[static_cast<size_t>(i % 16)]);
+  for (int32_t t = 0; t < height; ++t)
+    for (int32_t c = 0; c < width; ++c) b.pixels.push_back(static_cast<uint8_t>(pixel(c, t)));
+  return b;
 }
 
 }  // namespace kit

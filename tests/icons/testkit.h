@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ std::string UnchangedOutside(const Snapshot& before, const Rect& inside);
 // A path in this test run's own temporary folder.
 std::string TempPath(const std::string& name);
 void WriteFile(const std::string& path, const std::string& bytes);
+// Writes bytes to TempPath(name) and gives that path.
+std::string TempFile(const std::string& name, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
 // One icon-file record: width, height (16-bit LE) and the pixel bytes.
@@ -57,5 +60,9 @@ struct Bmp {
 std::string BmpBytes(const Bmp& b);
 // The 16 standard display colours as 8-bit RGB, so that index i maps to colour i.
 std::vector<std::array<uint8_t, 3>> StandardPalette16();
+// A bitmap over the standard colours (for 8 bits the 16 repeat through all
+// 256 entries, so that index i maps to colour i % 16) whose pixel (c, t)
+// holds index pixel(c, t).
+Bmp StandardBmp(int bits, int32_t width, int32_t height, const std::function<int(int c, int t)>& pixel);
 
 }  // namespace kit

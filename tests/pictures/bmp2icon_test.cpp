@@ -48,17 +48,11 @@ std::string WithField(std::string bytes, size_t offset, int32_t value) {
   return bytes.replace(offset, field.size(), field);
 }
 
-std::string Write(const std::string& name, const std::string& bytes) {
-  const std::string path = kit::TempPath(name);
-  kit::WriteFile(path, bytes);
-  return path;
-}
-
 TEST(Bmp2Icon, RoundTripTheIconShowsWhatThePictureWidgetDrew) {
   for (int bits : {4, 8}) {
     SCOPED_TRACE(testing::Message() << bits << " bits");
     const kit::Bmp b = Picture(bits, 23, 11);
-    const std::string bmp = Write("round.bmp", kit::BmpBytes(b));
+    const std::string bmp = kit::TempFile("round.bmp", kit::BmpBytes(b));
     const std::string icn = kit::TempPath("round.icn");
     const Outcome r = Convert(bmp + " " + icn);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -89,8 +83,8 @@ TEST(Bmp2Icon, RoundTripTheIconShowsWhatThePictureWidgetDrew) {
 
 TEST(Bmp2Icon, AppendAddsTheNextRecord) {
   const std::string icn = kit::TempPath("two.icn");
-  const std::string a = Write("a.bmp", kit::BmpBytes(Picture(4, 4, 3)));
-  const std::string b = Write("b.bmp", kit::BmpBytes(Picture(8, 6, 2)));
+  const std::string a = kit::TempFile("a.bmp", kit::BmpBytes(Picture(4, 4, 3)));
+  const std::string b = kit::TempFile("b.bmp", kit::BmpBytes(Picture(8, 6, 2)));
   ASSERT_EQ(Convert(a + " " + icn).code, 0);
   const Outcome second = Convert("--append " + b + " " + icn);
   ASSERT_EQ(second.code, 0) << second.err;
@@ -112,8 +106,8 @@ TEST(Bmp2Icon, AHeaderOf124BytesGivesTheSameRecordAsTheClassicOne) {
   modern.insert(54, std::string(84, '\0'));
   modern = WithField(WithField(WithField(modern, 2, static_cast<int32_t>(modern.size())), 10, 54 + 84 + 64), 14, 124);
   const std::string a = kit::TempPath("classic.icn"), b = kit::TempPath("modern.icn");
-  ASSERT_EQ(Convert(Write("classic.bmp", classic) + " " + a).code, 0);
-  const Outcome r = Convert(Write("modern.bmp", modern) + " " + b);
+  ASSERT_EQ(Convert(kit::TempFile("classic.bmp", classic) + " " + a).code, 0);
+  const Outcome r = Convert(kit::TempFile("modern.bmp", modern) + " " + b);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(kit::ReadFile(b), kit::ReadFile(a));
 }

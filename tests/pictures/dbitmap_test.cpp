@@ -16,22 +16,7 @@ namespace {
 using kit::Px;
 
 kit::Bmp Pattern(int bits, int32_t width, int32_t height) {
-  kit::Bmp b;
-  b.bits = bits;
-  b.width = width;
-  b.height = height;
-  b.palette = kit::StandardPalette16();
-  if (bits == 8)
-    for (int i = 16; i < 256; ++i) b.palette.push_back(b.palette[static_cast<size_t>(i % 16)]);
-  for (int32_t t = 0; t < height; ++t)
-    for (int32_t c = 0; c < width; ++c) b.pixels.push_back(static_cast<uint8_t>((c + 5 * t) % 15 + 1));
-  return b;
-}
-
-std::string Write(const std::string& name, const std::string& bytes) {
-  const std::string path = kit::TempPath(name);
-  kit::WriteFile(path, bytes);
-  return path;
+  return kit::StandardBmp(bits, width, height, [](int c, int t) { return (c + 5 * t) % 15 + 1; });
 }
 
 struct RowCase {
@@ -48,7 +33,7 @@ TEST(DBitMapDrawing, NaturalSizeFromTheBoxCornerOneRowDown) {
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c);
     const kit::Bmp b = Pattern(c.bits, c.width, c.height);
-    const std::string path = Write("rows.bmp", kit::BmpBytes(b));
+    const std::string path = kit::TempFile("rows.bmp", kit::BmpBytes(b));
     kit::OpenScreen();
     GSAttr a{100, 50, 130, 80, 15, 0};
     const kit::Snapshot before = kit::Capture();
@@ -61,7 +46,7 @@ TEST(DBitMapDrawing, NaturalSizeFromTheBoxCornerOneRowDown) {
 }
 
 TEST(DBitMapDrawing, ThreeByTwoAtHundredFiftyCoversItsSixPixels) {
-  const std::string path = Write("three.bmp", kit::BmpBytes(Pattern(4, 3, 2)));
+  const std::string path = kit::TempFile("three.bmp", kit::BmpBytes(Pattern(4, 3, 2)));
   kit::OpenScreen();
   GSAttr a{100, 50, 130, 80, 15, 0};
   DBitMap d(&a, path.c_str());
@@ -86,7 +71,7 @@ TEST(DBitMapDrawing, HeightOfZeroOrBelowDrawsNothing) {
     b.height = height == 0 ? 2 : -2;
     std::string bytes = kit::BmpBytes(b);
     if (height == 0) bytes[22] = bytes[23] = bytes[24] = bytes[25] = 0;
-    const std::string path = Write("flat.bmp", bytes);
+    const std::string path = kit::TempFile("flat.bmp", bytes);
     GSAttr a{100, 50, 130, 80, 15, 0};
     kit::OpenScreen();
     GWindow box(&a, 15);
@@ -102,7 +87,7 @@ TEST(DBitMapColours, ColourMapIsThePictureWidgetsOne) {
   for (int i = 0; i < 256; ++i)
     b.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                                          static_cast<uint8_t>((i * 7) & 0xFF)};
-  const std::string path = Write("map.bmp", kit::BmpBytes(b));
+  const std::string path = kit::TempFile("map.bmp", kit::BmpBytes(b));
   kit::OpenScreen();
   setrgbpalette(3, 10, 50, 20);
   setrgbpalette(40, 60, 0, 30);
@@ -117,7 +102,7 @@ TEST(DBitMapColours, ColourMapIsThePictureWidgetsOne) {
 
 TEST(DBitMapFailures, MissingOrShortFileIsReportedAndTheBoxStaysEmpty) {
   const std::string missing = kit::TempPath("not-there.bmp");
-  const std::string short_file = Write("short.bmp", std::string(30, 'B'));
+  const std::string short_file = kit::TempFile("short.bmp", std::string(30, 'B'));
   const struct {
     std::string path, message;
   } cases[] = {{missing, "\a Error: can not open file " + missing},

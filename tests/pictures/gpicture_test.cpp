@@ -16,24 +16,9 @@ namespace {
 
 using kit::Px;
 
-kit::Bmp Pattern(int bits, int32_t width, int32_t height, int colours = 14) {
-  kit::Bmp b;
-  b.bits = bits;
-  b.width = width;
-  b.height = height;
-  b.palette = kit::StandardPalette16();
-  if (bits == 8)
-    for (int i = 16; i < 256; ++i) b.palette.push_back(b.palette[static_cast<size_t>(i % 16)]);
-  for (int32_t t = 0; t < height; ++t)
-    for (int32_t c = 0; c < width; ++c) b.pixels.push_back(static_cast<uint8_t>((c + 2 * t) % colours + 1));
-  return b;
-}
 int PatternColour(int c, int t, int colours = 14) { return (c + 2 * t) % colours + 1; }
-
-std::string Write(const std::string& name, const std::string& bytes) {
-  const std::string path = kit::TempPath(name);
-  kit::WriteFile(path, bytes);
-  return path;
+kit::Bmp Pattern(int bits, int32_t width, int32_t height, int colours = 14) {
+  return kit::StandardBmp(bits, width, height, [colours](int c, int t) { return PatternColour(c, t, colours); });
 }
 
 // The screen with only the widget's box painted on it.
@@ -49,7 +34,7 @@ TEST(GPictureColours, PaletteIsMatchedToTheDisplayColours) {
   b.palette[1] = {128, 128, 128};   // 31,31,31: dark grey
   b.palette[2] = {85, 255, 85};     // light green exactly
   b.palette[3] = {255, 255, 255};
-  const std::string path = Write("colours.bmp", kit::BmpBytes(b));
+  const std::string path = kit::TempFile("colours.bmp", kit::BmpBytes(b));
   kit::OpenScreen();
   GSAttr a{10, 10, 60, 60, 15, 0};
   GPicture p(&a, path.c_str());
@@ -91,13 +76,13 @@ TEST(GPictureColours, ThePaletteFollowsAHeaderOfAnyLength) {
     const std::string classic = kit::BmpBytes(b);
     kit::OpenScreen();
     GSAttr ca{10, 10, 60, 60, 15, 0};
-    GPicture reference(&ca, Write("classic.bmp", classic).c_str());
+    GPicture reference(&ca, kit::TempFile("classic.bmp", classic).c_str());
     ASSERT_EQ(reference.ColorsMask[1], 4);
     ASSERT_EQ(reference.ColorsMask[2], 1);
     ASSERT_EQ(reference.ColorsMask[3], 10);
     for (int32_t header : {40, 52, 56, 108, 124}) {
       SCOPED_TRACE(testing::Message() << bits << " bits, header of " << header << " bytes");
-      const std::string path = Write("header.bmp", WithHeaderOf(classic, header));
+      const std::string path = kit::TempFile("header.bmp", WithHeaderOf(classic, header));
       kit::OpenScreen();
       GSAttr a{10, 10, 60, 60, 15, 0};
       GPicture p(&a, path.c_str());
@@ -115,7 +100,7 @@ TEST(GPictureColours, ThePaletteFollowsAHeaderOfAnyLength) {
 }
 
 TEST(GPictureDrawing, EightBitPictureIsScaledWithOneFactorIntoTheBox) {
-  const std::string path = Write("scaled.bmp", kit::BmpBytes(Pattern(8, 100, 50)));
+  const std::string path = kit::TempFile("scaled.bmp", kit::BmpBytes(Pattern(8, 100, 50)));
   kit::OpenScreen();
   GSAttr a{100, 100, 304, 304, 15, 0};   // 200 / 100 and 200 / 50: the factor is 2
   GPicture p(&a, path.c_str());
@@ -128,7 +113,7 @@ TEST(GPictureDrawing, EightBitPictureIsScaledWithOneFactorIntoTheBox) {
 }
 
 TEST(GPictureDrawing, FourBitPictureIsDrawnAtNaturalSizeAndNotCut) {
-  const std::string path = Write("natural.bmp", kit::BmpBytes(Pattern(4, 30, 7)));
+  const std::string path = kit::TempFile("natural.bmp", kit::BmpBytes(Pattern(4, 30, 7)));
   kit::OpenScreen();
   GSAttr a{200, 100, 220, 110, 15, 0};   // smaller than the picture
   GPicture p(&a, path.c_str());
@@ -138,7 +123,7 @@ TEST(GPictureDrawing, FourBitPictureIsDrawnAtNaturalSizeAndNotCut) {
 }
 
 TEST(GPictureDrawing, RepaintDrawsTheSamePictureFromTheFileAgain) {
-  const std::string path = Write("again.bmp", kit::BmpBytes(Pattern(8, 10, 10)));
+  const std::string path = kit::TempFile("again.bmp", kit::BmpBytes(Pattern(8, 10, 10)));
   kit::OpenScreen();
   GSAttr a{50, 50, 100, 100, 15, 0};
   GPicture p(&a, path.c_str());
@@ -209,7 +194,7 @@ TEST(GPictureBadFiles, EachShowsTheBoxTheCrossOrWhatTheFileHolds) {
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c);
-    const std::string path = Write("bad.bmp", c.bytes);
+    const std::string path = kit::TempFile("bad.bmp", c.bytes);
     GSAttr a{100, 100, 160, 160, 15, 0};
     const kit::Snapshot box = PlainBox(a, 0);
     kit::OpenScreen(0);
@@ -241,7 +226,7 @@ TEST(GPictureBadFiles, HugeSizesWithSomePixelsDrawOnlyWhatTheFileHolds) {
   // one); 120 bytes are there, then the file ends.
   std::string bytes = kit::BmpBytes(Pattern(8, 10, 10));
   bytes = WithField(WithField(bytes, 18, 0x7FFFFFFF), 22, 0x7FFFFFFF);
-  const std::string path = Write("huge.bmp", bytes);
+  const std::string path = kit::TempFile("huge.bmp", bytes);
   GSAttr a{100, 100, 160, 160, 15, 0};
   const kit::Snapshot box = PlainBox(a, 0);
   kit::OpenScreen(0);

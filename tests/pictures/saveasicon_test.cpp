@@ -16,22 +16,7 @@ namespace {
 using kit::Px;
 
 kit::Bmp Pattern(int bits, int32_t width, int32_t height) {
-  kit::Bmp b;
-  b.bits = bits;
-  b.width = width;
-  b.height = height;
-  b.palette = kit::StandardPalette16();
-  if (bits == 8)
-    for (int i = 16; i < 256; ++i) b.palette.push_back(b.palette[static_cast<size_t>(i % 16)]);
-  for (int32_t t = 0; t < height; ++t)
-    for (int32_t c = 0; c < width; ++c) b.pixels.push_back(static_cast<uint8_t>((3 * c + t) % 16));
-  return b;
-}
-
-std::string Write(const std::string& name, const std::string& bytes) {
-  const std::string path = kit::TempPath(name);
-  kit::WriteFile(path, bytes);
-  return path;
+  return kit::StandardBmp(bits, width, height, [](int c, int t) { return (3 * c + t) % 16; });
 }
 
 struct RecordCase {
@@ -47,7 +32,7 @@ TEST(SaveAsIcon, WritesTheBitmapAsOneRecordOfDisplayColours) {
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c);
     const kit::Bmp b = Pattern(c.bits, c.width, c.height);
-    const std::string bmp = Write("record.bmp", kit::BmpBytes(b));
+    const std::string bmp = kit::TempFile("record.bmp", kit::BmpBytes(b));
     const std::string icn = kit::TempPath("record.icn");
     kit::OpenScreen();
     GSAttr a{40, 60, 200, 200, 7, 0};
@@ -67,7 +52,7 @@ TEST(SaveAsIcon, WritesTheBitmapAsOneRecordOfDisplayColours) {
 }
 
 TEST(SaveAsIcon, SixteenSquareFourBitMakesA260ByteFile) {
-  const std::string bmp = Write("sixteen.bmp", kit::BmpBytes(Pattern(4, 16, 16)));
+  const std::string bmp = kit::TempFile("sixteen.bmp", kit::BmpBytes(Pattern(4, 16, 16)));
   const std::string icn = kit::TempPath("sixteen.icn");
   kit::WriteFile(icn, std::string(1000, 'x'));   // "wb" replaces what was there
   kit::OpenScreen();
@@ -86,8 +71,8 @@ TEST(SaveAsIcon, AppendingAddsRecordsAfterThoseThereAndTheIconShowsThem) {
   kit::Bmp second = Pattern(8, 7, 3);
   second.palette[9] = {255, 0, 0};   // a colour the display lacks: stored as red, 4
   second.pixels[0] = 9;
-  const std::string bmp1 = Write("append1.bmp", kit::BmpBytes(first));
-  const std::string bmp2 = Write("append2.bmp", kit::BmpBytes(second));
+  const std::string bmp1 = kit::TempFile("append1.bmp", kit::BmpBytes(first));
+  const std::string bmp2 = kit::TempFile("append2.bmp", kit::BmpBytes(second));
   kit::OpenScreen();
   GSAttr a{10, 10, 100, 100, 7, 0};
   {
@@ -130,7 +115,7 @@ TEST(SaveAsIcon, RefusesWhatARecordCannotHoldAndLeavesTheFileAlone) {
                {"negative height", kit::BmpBytes(negative)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string bmp = Write("refused.bmp", c.bytes);
+    const std::string bmp = kit::TempFile("refused.bmp", c.bytes);
     const std::string icn = kit::TempPath("kept.icn");
     kit::WriteFile(icn, kit::PatternRecord(2, 2));
     kit::OpenScreen();
@@ -142,7 +127,7 @@ TEST(SaveAsIcon, RefusesWhatARecordCannotHoldAndLeavesTheFileAlone) {
 }
 
 TEST(SaveAsIcon, AnIconFileThatCannotBeOpenedIsReported) {
-  const std::string bmp = Write("fine.bmp", kit::BmpBytes(Pattern(4, 4, 4)));
+  const std::string bmp = kit::TempFile("fine.bmp", kit::BmpBytes(Pattern(4, 4, 4)));
   kit::OpenScreen();
   GSAttr a{0, 0, 20, 20, 7, 0};
   GPicture p(&a, bmp.c_str());
