@@ -16,10 +16,9 @@ namespace {
 
 using kit::Px;
 
-int PatternColour(int c, int t, int colours = 14) { return (c + 2 * t) % colours + 1; }
-kit::Bmp Pattern(int bits, int32_t width, int32_t height, int colours = 14) {
-  return kit::StandardBmp(bits, width, height, [colours](int c, int t) { return PatternColour(c, t, colours); });
-}
+// Colours 1..14: never the white of the box, so that a pixel left undrawn shows.
+int PatternColour(int c, int t) { return (c + 2 * t) % 14 + 1; }
+kit::Bmp Pattern(int bits, int32_t width, int32_t height) { return kit::StandardBmp(bits, width, height, PatternColour); }
 
 // The screen with only the widget's box painted on it.
 kit::Snapshot PlainBox(GSAttr a, int background) {
