@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,12 +13,14 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
+#include "wav_file.h"
 
 namespace {
 
 using platform::sound::AudioDevice;
 using platform::sound::kSampleRate;
 using platform::sound::PullFn;
+using soundtest::ReadWav;
 
 constexpr int kBlock = 256;
 
@@ -89,14 +89,6 @@ void Program(DeviceSim* device) {
   }
 }
 
-std::vector<int16_t> WavSamples(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> s;
-  for (std::size_t i = 44; i + 1 < b.size(); i += 2) s.push_back(int16_t(uint8_t(b[i]) | uint8_t(b[i + 1]) << 8));
-  return s;
-}
-
 class LiveOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,7 +131,7 @@ TEST_F(LiveOutputTest, RecordingMatchesTheHeadlessRenderWhateverTheDevice) {
     const auto stats = platform::sound::live_stats();
     platform::sound::stop();
     EXPECT_EQ(stats.late_writes, 0u);
-    EXPECT_EQ(WavSamples(path), expected);
+    EXPECT_EQ(ReadWav(path).samples, expected);
     TestDevice::opened = 0;
   }
 }
@@ -210,7 +202,7 @@ TEST_F(LiveOutputTest, WithoutADeviceTheRecordingStillHoldsEverything) {
   EXPECT_EQ(said, "tonmera: no audio device (refused by the test), running silently\n");
   Program(nullptr);   // the recorder's own thread renders meanwhile
   platform::sound::stop();
-  EXPECT_EQ(WavSamples(path), expected);
+  EXPECT_EQ(ReadWav(path).samples, expected);
 }
 
 TEST_F(LiveOutputTest, NoDeviceAtAllRunsSilentlyAndSaysSoOnce) {

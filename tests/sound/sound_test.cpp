@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,11 +18,14 @@
 #include "platform/machine.h"
 #include "platform/sound.h"
 #include "signal.h"
+#include "wav_file.h"
 
 namespace {
 
 using platform::sound::kSampleRate;
 using platform::sound::rendered;
+using soundtest::ReadWav;
+using soundtest::Wav;
 
 // The program's instrument.
 const FMInstrument kTestInst = {{0x21, 0x31}, {0x4F, 0x00}, {0xF1, 0xF2}, {0x11, 0x11}, {0x00, 0x00}, 0x06};
@@ -242,40 +243,6 @@ TEST_F(SoundTest, RenderingIsDeterministic) {
   ASSERT_GT(a.size(), std::size_t(kSampleRate / 2));
   EXPECT_EQ(a, b);
   EXPECT_GT(soundtest::Peak(a, 0, a.size()), 1000) << "something was played";
-}
-
-// A WAV file as written: header fields and samples.
-struct Wav {
-  std::string riff, wave, fmt, data;
-  uint32_t riff_size = 0, fmt_size = 0, rate = 0, byte_rate = 0, data_size = 0;
-  uint16_t format = 0, channels = 0, block_align = 0, bits = 0;
-  std::size_t file_size = 0;
-  std::vector<int16_t> samples;
-};
-
-Wav ReadWav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Wav w;
-  w.file_size = b.size();
-  if (b.size() < 44) return w;
-  auto u32 = [&](std::size_t at) { return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24); };
-  auto u16 = [&](std::size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
-  w.riff.assign(b.begin(), b.begin() + 4);
-  w.riff_size = u32(4);
-  w.wave.assign(b.begin() + 8, b.begin() + 12);
-  w.fmt.assign(b.begin() + 12, b.begin() + 16);
-  w.fmt_size = u32(16);
-  w.format = u16(20);
-  w.channels = u16(22);
-  w.rate = u32(24);
-  w.byte_rate = u32(28);
-  w.block_align = u16(32);
-  w.bits = u16(34);
-  w.data.assign(b.begin() + 36, b.begin() + 40);
-  w.data_size = u32(40);
-  for (std::size_t i = 44; i + 1 < b.size(); i += 2) w.samples.push_back(int16_t(u16(i)));
-  return w;
 }
 
 void ExpectWellFormed(const Wav& w) {
