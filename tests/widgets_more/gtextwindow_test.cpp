@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "bgi.h"
@@ -37,6 +38,18 @@ std::string Printable(const std::string& s) {
   return out;
 }
 
+// What ReadStoredText keeps of a seekable stream holding `file`; null when
+// the stream cannot be made or the reader gives nothing.
+std::unique_ptr<char[]> StoredFrom(const std::string& file) {
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) return nullptr;
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::rewind(f);
+  std::unique_ptr<char[]> text(ReadStoredText(f));
+  std::fclose(f);
+  return text;
+}
+
 struct StoredCase {
   std::string file;
   std::string stored;
@@ -48,15 +61,10 @@ class StoredText : public ::testing::TestWithParam<StoredCase> {};
 
 TEST_P(StoredText, FromAStream) {
   const StoredCase& c = GetParam();
-  std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  std::fwrite(c.file.data(), 1, c.file.size(), f);
-  std::rewind(f);
-  char* text = ReadStoredText(f);
-  std::fclose(f);
-  ASSERT_NE(text, nullptr);
+  const std::unique_ptr<char[]> stored = StoredFrom(c.file);
+  ASSERT_NE(stored, nullptr);
+  const char* text = stored.get();
   EXPECT_EQ(Printable(std::string(text, c.stored.size() + 1)), Printable(c.stored + '\0'));
-  delete[] text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoredText,
@@ -79,13 +87,9 @@ class StoredTextLimit : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(StoredTextLimit, KeepsTheFirstBytes) {
   const LimitCase& c = GetParam();
-  std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  std::fwrite(c.file.data(), 1, c.file.size(), f);
-  std::rewind(f);
-  char* text = ReadStoredText(f);
-  std::fclose(f);
-  ASSERT_NE(text, nullptr);
+  const std::unique_ptr<char[]> stored = StoredFrom(c.file);
+  ASSERT_NE(stored, nullptr);
+  const char* text = stored.get();
   const std::size_t n = std::strlen(text);
   EXPECT_EQ(n, c.stored_length);
   EXPECT_LE(n, std::size_t{kMaxStoredText});
@@ -96,7 +100,6 @@ TEST_P(StoredTextLimit, KeepsTheFirstBytes) {
     else if (ch != '\r') expected += ch;
   }
   EXPECT_EQ(std::string(text, n), expected.substr(0, n));
-  delete[] text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
