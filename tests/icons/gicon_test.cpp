@@ -39,8 +39,7 @@ struct LoadCase {
 std::ostream& operator<<(std::ostream& os, const LoadCase& c) { return os << "number " << c.number; }
 
 TEST(GIconLoad, NumberSelectsTheRecordAndBelowZeroMeansTheFirst) {
-  const std::string path = kit::TempPath("three.icn");
-  kit::WriteFile(path, ThreeRecordFile());
+  const std::string path = kit::TempFile("three.icn", ThreeRecordFile());
   const LoadCase cases[] = {{0, 0, 4, 3}, {-1, 0, 4, 3}, {-300, 0, 4, 3}, {1, 1, 7, 2}, {2, 2, 5, 6}};
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c);
@@ -65,8 +64,7 @@ std::ostream& operator<<(std::ostream& os, const FitCase& c) {
 }
 
 TEST(GIconLoad, RecordIsFittedToThePictureWhateverItHeld) {
-  const std::string path = kit::TempPath("fit.icn");
-  kit::WriteFile(path, kit::PatternRecord(10, 6));
+  const std::string path = kit::TempFile("fit.icn", kit::PatternRecord(10, 6));
   const FitCase cases[] = {
       {{20, 440, 55, 445, 1, 3}, 34, 450},     // the placeholders of the play panel
       {{100, 100, 300, 300, 7, 0}, 114, 110},  // framed, larger than the picture
@@ -91,8 +89,8 @@ TEST(GIconLoad, RecordIsFittedToThePictureWhateverItHeld) {
 // A record of width or height 0 holds no pixels: it draws nothing, is still
 // fitted, and the record after it is read from the right place.
 TEST(GIconLoad, EmptyPictureDrawsNothingButIsFitted) {
-  const std::string path = kit::TempPath("empty.icn");
-  kit::WriteFile(path, kit::IconRecord(0, 5, {}) + kit::IconRecord(7, 0, {}) + kit::PatternRecord(3, 2));
+  const std::string path =
+      kit::TempFile("empty.icn", kit::IconRecord(0, 5, {}) + kit::IconRecord(7, 0, {}) + kit::PatternRecord(3, 2));
   for (int16_t number : {0, 1}) {
     SCOPED_TRACE(number);
     kit::OpenScreen(5);
@@ -111,8 +109,7 @@ TEST(GIconLoad, EmptyPictureDrawsNothingButIsFitted) {
 }
 
 TEST(GIconLooks, BareIconDrawsEveryPixelIncludingBlackAndNothingElse) {
-  const std::string path = kit::TempPath("bare.icn");
-  kit::WriteFile(path, kit::PatternRecord(10, 6));   // holds colour 0 at its top-left
+  const std::string path = kit::TempFile("bare.icn", kit::PatternRecord(10, 6));   // holds colour 0 at its top-left
   kit::OpenScreen(5);
   const kit::Snapshot before = kit::Capture();
   GSAttr a{50, 60, 0, 0, 1, 0};
@@ -122,9 +119,15 @@ TEST(GIconLooks, BareIconDrawsEveryPixelIncludingBlackAndNothingElse) {
   EXPECT_EQ(kit::UnchangedOutside(before, {50, 60, 59, 65}), "");
 }
 
+// One expected colour along a line or over a region.
+struct LineCase {
+  Rect r;
+  int color;
+  const char* what;
+};
+
 TEST(GIconLooks, FramedIconSitsInALightGreyBoxInsideTheRaisedRings) {
-  const std::string path = kit::TempPath("framed.icn");
-  kit::WriteFile(path, kit::PatternRecord(10, 6));
+  const std::string path = kit::TempFile("framed.icn", kit::PatternRecord(10, 6));
   kit::OpenScreen(0);
   // Larger than the picture: the box is first painted over this rectangle.
   GSAttr a{100, 100, 160, 160, 4, 0};
@@ -133,11 +136,7 @@ TEST(GIconLooks, FramedIconSitsInALightGreyBoxInsideTheRaisedRings) {
   ASSERT_EQ(a.y1, 110);
   for (int r = 0; r < 6; ++r)
     for (int c = 0; c < 10; ++c) ASSERT_EQ(Px(102 + c, 102 + r), kit::PatternPixel(c, r)) << c << "," << r;
-  const struct {
-    Rect r;
-    int color;
-    const char* what;
-  } regions[] = {
+  const LineCase regions[] = {
       {{100, 100, 114, 100}, 7, "ring 0 top"},
       {{100, 100, 100, 110}, 7, "ring 0 left"},
       {{101, 110, 114, 110}, 0, "ring 0 bottom"},
@@ -155,8 +154,7 @@ TEST(GIconLooks, FramedIconSitsInALightGreyBoxInsideTheRaisedRings) {
 }
 
 TEST(GIconLooks, ColourNumbersAboveFifteenShowTheirLowFourBits) {
-  const std::string path = kit::TempPath("high.icn");
-  kit::WriteFile(path, kit::IconRecord(4, 1, {0x1C, 0xFF, 0x80, 0x7A}));
+  const std::string path = kit::TempFile("high.icn", kit::IconRecord(4, 1, {0x1C, 0xFF, 0x80, 0x7A}));
   kit::OpenScreen(5);
   GSAttr a{10, 10, 0, 0, 1, 0};
   GIcon icon(&a, path.c_str(), 0);
@@ -166,15 +164,8 @@ TEST(GIconLooks, ColourNumbersAboveFifteenShowTheirLowFourBits) {
   EXPECT_EQ(Px(13, 10), 10);
 }
 
-struct LineCase {
-  Rect r;
-  int color;
-  const char* what;
-};
-
 TEST(GIconLooks, PressedLookSinksTheOuterRingsAndRestoreRaisesThem) {
-  const std::string path = kit::TempPath("press.icn");
-  kit::WriteFile(path, kit::PatternRecord(10, 6));
+  const std::string path = kit::TempFile("press.icn", kit::PatternRecord(10, 6));
   kit::OpenScreen(0);
   GSAttr a{100, 100, 0, 0, 7, 0};
   GIcon icon(&a, path.c_str(), 0);
@@ -198,8 +189,7 @@ TEST(GIconLooks, PressedLookSinksTheOuterRingsAndRestoreRaisesThem) {
 }
 
 TEST(GIconLooks, BareIconRestoredCoversOnlyThePartsOfTheLinesOnThePicture) {
-  const std::string path = kit::TempPath("pressbare.icn");
-  kit::WriteFile(path, kit::PatternRecord(10, 6));
+  const std::string path = kit::TempFile("pressbare.icn", kit::PatternRecord(10, 6));
   kit::OpenScreen(9);
   GSAttr a{50, 50, 0, 0, 1, 0};   // fitted to (50,50)-(64,60)
   GIcon icon(&a, path.c_str(), 0);
@@ -217,8 +207,7 @@ TEST(GIconLooks, BareIconRestoredCoversOnlyThePartsOfTheLinesOnThePicture) {
 }
 
 TEST(GIconLoad, TwoIconsOfOneFileHoldTheirOwnPictures) {
-  const std::string path = kit::TempPath("two.icn");
-  kit::WriteFile(path, ThreeRecordFile());
+  const std::string path = kit::TempFile("two.icn", ThreeRecordFile());
   kit::OpenScreen(9);
   GSAttr a{10, 10, 0, 0, 1, 0};
   GSAttr b{10, 30, 0, 0, 1, 0};
@@ -291,8 +280,7 @@ TEST(GIconRefusal, FilesItCannotUseEndTheProgramInTextModeWithAMessage) {
 
 TEST(GIconRefusal, LargestPossibleRecordLoads) {
   // 255 x 257 = 65,535 pixels: the most a record can hold.
-  const std::string path = kit::TempPath("largest.icn");
-  kit::WriteFile(path, kit::PatternRecord(255, 257));
+  const std::string path = kit::TempFile("largest.icn", kit::PatternRecord(255, 257));
   kit::OpenScreen(9);
   GSAttr a{0, 0, 0, 0, 1, 0};
   GIcon icon(&a, path.c_str(), 0);

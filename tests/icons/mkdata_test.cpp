@@ -22,11 +22,7 @@ Outcome Build(const std::string& output, const std::string& sources) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, kit::ReadFile(err)};
 }
 
-std::string Source(const std::string& name, const std::string& text) {
-  const std::string path = kit::TempPath(name);
-  kit::WriteFile(path, text);
-  return path;
-}
+std::string Source(const std::string& name, const std::string& text) { return kit::TempFile(name, text); }
 
 TEST(MkData, WritesIconAndPointerRecordsInSourceOrder) {
   const std::string a = Source("a.txt", "# two by two\nicon 2 2\n0F\nA7\n");
