@@ -1,4 +1,6 @@
-// The console-font reader on arbitrary bytes.
+// The console-font reader on arbitrary bytes. The glyphs are copied out of
+// the input, so a read past its end shows under the sanitizers; a font that
+// is accepted must hold exactly 256 glyphs of its height.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,11 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (auto font = platform::parse_psf(data, size, error)) {
-    // Every glyph byte must be readable.
-    unsigned sum = 0;
-    for (uint8_t b : font->glyphs) sum += b;
-    if (font->glyphs.size() != 256u * unsigned(font->height)) __builtin_trap();
-    (void)sum;
+    if (font->height < 1 || font->glyphs.size() != 256u * unsigned(font->height)) __builtin_trap();
+  } else if (error.empty()) {
+    __builtin_trap();   // a refusal always says why
   }
   return 0;
 }
