@@ -67,14 +67,17 @@ void HeadlessBackend::poll() {
   if (idle_limit != 0 && events.empty() && now_ns() > idle_limit) host_close();
 }
 
+// A test machine that cannot start is no use to any test after it.
+[[noreturn]] void fatal(const std::string& error) {
+  std::fprintf(stderr, "%s\n", error.c_str());
+  std::exit(1);
+}
+
 }  // namespace
 
 void reset() {
   std::string error;
-  if (!reset_machine(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    std::exit(1);
-  }
+  if (!reset_machine(error)) fatal(error);
   g_backend.events.clear();
   g_backend.hook = nullptr;
   g_backend.hook_replaced = true;
@@ -84,10 +87,7 @@ void reset() {
   m.time_base = 0;  // dos::time counts from the epoch: runs repeat exactly
   m.capture_stdout = true;
   sound::stop();
-  if (!sound::start(sound::Config{}, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    std::exit(1);
-  }
+  if (!sound::start(sound::Config{}, error)) fatal(error);
 }
 
 void mouse_to(int x, int y, uint64_t at_ns) { push({Event::MouseTo, at_ns, x, y}); }
