@@ -190,24 +190,21 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
   ASSERT_TRUE(xdotool("windowfocus --sync " + win));
 
   struct KeyCase {
-    const char* keys;     // xdotool "key" names, or text for "type" when typed is set
-    bool typed;
+    const char* keys;     // xdotool "key" names
     std::vector<std::pair<int, int>> codes;   // ascii, scan as getch gives them
   };
   const KeyCase cases[] = {
-      {"Left Right Up Down", false, {{0, 0x4B}, {0, 0x4D}, {0, 0x48}, {0, 0x50}}},
-      {"Home End Prior Next Insert Delete", false, {{0, 0x47}, {0, 0x4F}, {0, 0x49}, {0, 0x51}, {0, 0x52}, {0, 0x53}}},
-      {"F1 F5 F10", false, {{0, 0x3B}, {0, 0x3F}, {0, 0x44}}},
-      {"Return KP_Enter Escape BackSpace Tab", false, {{13, 0}, {13, 0}, {27, 0}, {8, 0}, {9, 0}}},
-      {"a shift+a 7 space", false, {{'a', 0}, {'A', 0}, {'7', 0}, {' ', 0}}},
-      {"ctrl+c", false, {{3, 0}}},
-      {"Жж", true, {{0x86, 0}, {0xA6, 0}}},
+      {"Left Right Up Down", {{0, 0x4B}, {0, 0x4D}, {0, 0x48}, {0, 0x50}}},
+      {"Home End Prior Next Insert Delete", {{0, 0x47}, {0, 0x4F}, {0, 0x49}, {0, 0x51}, {0, 0x52}, {0, 0x53}}},
+      {"F1 F5 F10", {{0, 0x3B}, {0, 0x3F}, {0, 0x44}}},
+      {"Return KP_Enter Escape BackSpace Tab", {{13, 0}, {13, 0}, {27, 0}, {8, 0}, {9, 0}}},
+      {"a shift+a 7 space", {{'a', 0}, {'A', 0}, {'7', 0}, {' ', 0}}},
+      {"ctrl+c", {{3, 0}}},
   };
   for (const KeyCase& c : cases) {
-    SCOPED_TRACE(std::string(c.typed ? "typed " : "keys ") + c.keys);
+    SCOPED_TRACE(std::string("keys ") + c.keys);
     const size_t before = child->out().size();
-    ASSERT_TRUE(xdotool(std::string(c.typed ? "type --delay 30 '" : "key --delay 30 ") + c.keys +
-                        (c.typed ? "'" : "")));
+    ASSERT_TRUE(xdotool(std::string("key --delay 30 ") + c.keys));
     std::string expected;
     for (auto [a, sc] : c.codes) expected += "key " + std::to_string(a) + " " + std::to_string(sc) + "\n";
     std::string got;
@@ -218,6 +215,27 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
       std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < end);
     EXPECT_EQ(got, expected);
+  }
+
+  // Typed Cyrillic arrives as CP866. xdotool types a character that the
+  // server's keymap lacks by remapping a spare key code first; a client may
+  // see the key before the new mapping, and then no text comes at all. So each
+  // letter is typed on its own, and typed again if nothing arrived.
+  struct TypedCase {
+    const char* text;
+    int code;
+  };
+  for (const TypedCase c : {TypedCase{"Ж", 0x86}, TypedCase{"ж", 0xA6}, TypedCase{"Ё", 0xF0}}) {
+    SCOPED_TRACE(std::string("typed ") + c.text);
+    const size_t before = child->out().size();
+    std::string got;
+    for (int attempt = 0; attempt < 3 && got.empty(); ++attempt) {
+      ASSERT_TRUE(xdotool(std::string("type --delay 30 '") + c.text + "'"));
+      const auto end = std::chrono::steady_clock::now() + 1500ms;
+      while ((got = child->out().substr(before)).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(got, "key " + std::to_string(c.code) + " 0\n");
   }
 }
 
