@@ -121,7 +121,12 @@ int tonmera_main() {
 
   if (M) M->HideMouse();
   Remove(M);
-  if (graphics) closegraph();
+  // Closed on the title screen: a fresh text screen for the credits, as
+  // closing graphics gives one.
+  if (graphics)
+    closegraph();
+  else
+    dos::bios_set_video_mode(3);
   ReleaseObjects();
   Credits();
   return 0;

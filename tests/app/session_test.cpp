@@ -240,6 +240,11 @@ TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
     EXPECT_EQ(out.substr(out.size() - contact.size()), contact);
     EXPECT_FALSE(hl::graphics_active());
     EXPECT_EQ(hl::cursor_type(), 2);
+    // The credits start a fresh text screen, as after graphics.
+    const std::string first = Cp("Программисты: ");
+    std::string row0;
+    for (int col = 0; col < int(first.size()); ++col) row0 += hl::text_char(col, 0);
+    EXPECT_EQ(row0, first);
     for (int v = 0; v < 9; ++v) EXPECT_EQ(platform::sound::chip_register(0xB0 + v) & 0x20, 0) << "voice " << v;
     EXPECT_EQ(M, nullptr);
     EXPECT_EQ(tq::Clock, nullptr);
