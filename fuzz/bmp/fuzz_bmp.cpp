@@ -1,8 +1,6 @@
 // Fuzzes the BMP readers: the file check of the converter, both picture
 // widgets (construction and a second Repaint) and the icon record they write.
 // A record written must hold exactly the bitmap's size.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,23 +9,10 @@
 #include "bmp.h"
 #include "dbitmap.h"
 #include "gpicture.h"
+#include "fuzz_kit.h"
 #include "platform/headless.h"
 
 namespace {
-
-bool Started() {
-  platform::headless::reset();
-  int driver = 0, mode = 0;
-  initgraph(&driver, &mode, "");
-  return true;
-}
-
-// Scratch files for the widgets, removed when the run ends.
-struct Scratch {
-  std::string path;
-  explicit Scratch(const char* ext) : path("/tmp/fuzz_bmp_" + std::to_string(getpid()) + ext) {}
-  ~Scratch() { std::remove(path.c_str()); }
-};
 
 long FileSize(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -41,9 +26,9 @@ long FileSize(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = Started();
-  static const Scratch bmp_file(".bmp");
-  static const Scratch icn_file(".icn");
+  static const bool started = fuzzkit::OpenScreen();
+  static const fuzzkit::Scratch bmp_file("fuzz_bmp", ".bmp");
+  static const fuzzkit::Scratch icn_file("fuzz_bmp", ".icn");
   const std::string& bmp_path = bmp_file.path;
   const std::string& icn_path = icn_file.path;
   (void)started;

@@ -2,8 +2,6 @@
 // (signed, so negative numbers are tried too), then the file's bytes. A
 // record the reader accepts is then loaded by the icon widget from a file and
 // drawn, which must show exactly its pixels at the fitted place.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,32 +9,20 @@
 
 #include "bgi.h"
 #include "gicon.h"
+#include "fuzz_kit.h"
 #include "platform/headless.h"
 
 namespace {
 
-bool Started() {
-  platform::headless::reset();
-  int driver = 0, mode = 0;
-  initgraph(&driver, &mode, "");
-  return true;
-}
-
-// A scratch file for the widget, removed when the run ends.
-struct Scratch {
-  std::string path = "/tmp/fuzz_icon_" + std::to_string(getpid()) + ".icn";
-  ~Scratch() { std::remove(path.c_str()); }
-};
-
 const std::string& TempFile() {
-  static const Scratch scratch;
+  static const fuzzkit::Scratch scratch("fuzz_icon", ".icn");
   return scratch.path;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = Started();
+  static const bool started = fuzzkit::OpenScreen();
   (void)started;
   if (size < 1) return 0;
   const int16_t number = static_cast<int8_t>(data[0]);

@@ -1,33 +1,19 @@
 // Fuzzes the palette-file loader: every entry the file holds in full is set
 // from its top 6 bits, every other entry keeps its colour.
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "bgi.h"
+#include "fuzz_kit.h"
 #include "palette.h"
 #include "platform/headless.h"
 
-namespace {
-// A scratch file for the loader, removed when the run ends.
-struct Scratch {
-  std::string path = "/tmp/fuzz_palette_" + std::to_string(getpid()) + ".pal";
-  ~Scratch() { std::remove(path.c_str()); }
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Scratch scratch;
+  static const fuzzkit::Scratch scratch("fuzz_palette", ".pal");
   const std::string& path = scratch.path;
-  static const bool started = [] {
-    platform::headless::reset();
-    int driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");
-    return true;
-  }();
+  static const bool started = fuzzkit::OpenScreen();
   (void)started;
   // A known table before each load.
   for (int i = 0; i < 256; ++i) setrgbpalette(i, i % 64, (i * 3) % 64, (i * 5) % 64);

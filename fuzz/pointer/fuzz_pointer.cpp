@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bgi.h"
+#include "fuzz_kit.h"
 #include "mouse.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
@@ -21,9 +22,7 @@ void Screen(std::vector<uint8_t>& out) {
 }
 
 bool Started() {
-  platform::headless::reset();
-  int driver = 0, mode = 0;
-  initgraph(&driver, &mode, "");
+  fuzzkit::OpenScreen();
   for (int x = 0; x < 640; ++x) {
     setcolor(x % 16);
     line(x, 0, x, 479);

@@ -1,7 +1,5 @@
 // LoadSBI on arbitrary file contents: it must store exactly the record bytes
 // the file holds (from offset 36) and leave the rest of the record alone.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +7,11 @@
 #include <string>
 
 #include "adlib.h"
+#include "fuzz_kit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/fuzz_sbi_" + std::to_string(getpid()) + ".sbi";
+  static const fuzzkit::Scratch scratch("fuzz_sbi", ".sbi");
+  const std::string& path = scratch.path;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size > 0 && std::fwrite(data, 1, size, f) != size) {
