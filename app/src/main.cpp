@@ -1,4 +1,6 @@
-#include "platform/session.h"
+// tonmera: the ear trainer in a window on the desktop.
+#include "command_line.h"
+#include "platform/live.h"
 #include "tonquiz.h"
 
-int main(int argc, char** argv) { return platform::main(argc, argv, tonmera_main); }
+int main(int argc, char** argv) { return tonmera::main(argc, argv, platform::live::run, tonmera_main); }

@@ -64,7 +64,16 @@ void ResetQuiz() {
   wait = kStartLength;
 }
 
-void randomize() { dos::srand(static_cast<uint16_t>(dos::time(nullptr))); }
+namespace {
+std::optional<uint32_t> g_seed;
+}  // namespace
+
+void use_seed(std::optional<uint32_t> seed) { g_seed = seed; }
+
+void randomize() {
+  if (g_seed) dos::srand(*g_seed);
+  else dos::srand(static_cast<uint16_t>(dos::time(nullptr)));
+}
 
 int16_t random(int16_t n) { return static_cast<int16_t>(static_cast<int32_t>(dos::rand()) * n / 32768); }
 

@@ -21,6 +21,7 @@
 #include "bgi.h"
 #include "dosrt.h"
 #include "mousedrv.h"
+#include "platform/data_files.h"
 #include "pointer_file.h"
 
 namespace {
@@ -96,7 +97,7 @@ Mouse::~Mouse() {
 }
 
 void Mouse::SetCursor(const char* FileName, int16_t number) {
-  std::FILE* fp = std::fopen(FileName, "rb");
+  std::FILE* fp = std::fopen(platform::find_data_file(FileName).c_str(), "rb");
   if (fp == nullptr) Stop(std::string("File not found ") + FileName);
   std::string problem;
   std::optional<PointerImage> image = ReadPointerRecord(fp, number, problem);

@@ -1,124 +1,75 @@
-// Starting and ending a program: the command line, the backend, the sound,
-// and the ways a program ends (return, dos::exit, the window closed).
-#include "platform/session.h"
+// The live entry: the machine booted with the window and the sound device,
+// the program run to its end, and Ctrl+C turned into a close of the window.
+#include <signal.h>
 
-#include <charconv>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <string_view>
 
-#include "dosrt.h"
 #include "live_backend.h"
-#include "sdl_audio.h"
-#include "platform/headless.h"
+#include "platform/live.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
+#include "sdl_audio.h"
 
-namespace platform {
+namespace platform::live {
 namespace {
 
-constexpr int kMaxScale = 64;
-// A program run with --headless gets no input at all; once this much machine
-// time has passed it is told its window closed, so that it ends instead of
-// waiting for a key forever.
-constexpr uint64_t kHeadlessIdleLimitNs = 10'000'000'000ULL;
+// SIGINT while the window is open. SDL's own handler (installed when its
+// video starts) turns the signal into a quit event, which the backend takes
+// as the window being closed; this one runs first, to remember that the
+// close came from the terminal.
+volatile std::sig_atomic_t g_interrupted = 0;
+struct sigaction g_sdl_action {};
 
-constexpr const char* kOptions = "[--scale N] [--record FILE.wav] [--headless]";
-
-// "--name value" or "--name=value"; advances i past what it used.
-bool option_value(int argc, char** argv, int& i, std::string_view name, std::string_view& value,
-                  bool& matched) {
-  const std::string_view arg = argv[i];
-  matched = false;
-  if (arg == name) {
-    matched = true;
-    if (i + 1 >= argc) return false;
-    value = argv[++i];
-    return true;
+void on_interrupt(int sig, siginfo_t* info, void* context) {
+  g_interrupted = 1;
+  if (g_sdl_action.sa_flags & SA_SIGINFO) {
+    if (g_sdl_action.sa_sigaction) g_sdl_action.sa_sigaction(sig, info, context);
+  } else if (g_sdl_action.sa_handler != SIG_DFL && g_sdl_action.sa_handler != SIG_IGN) {
+    g_sdl_action.sa_handler(sig);
   }
-  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
-    matched = true;
-    value = arg.substr(name.size() + 1);
-    return true;
-  }
-  return false;
+  // SDL's handler puts itself back; a second Ctrl+C ends the program at once.
+  signal(SIGINT, SIG_DFL);
 }
 
-// Ends the backend and the sound whichever way the program ends.
-struct RunGuard {
-  Backend& previous;
-  live::LiveBackend* window = nullptr;
-  bool sound_started = false;
-  ~RunGuard() {
-    if (sound_started) sound::stop();
-    if (window) window->close();
-    set_backend(&previous);
-    std::fflush(stdout);
+// Holds SIGINT for the window's lifetime and puts back what was there before.
+class InterruptAsClose {
+ public:
+  InterruptAsClose() { sigaction(SIGINT, nullptr, &before_); }
+  ~InterruptAsClose() { sigaction(SIGINT, &before_, nullptr); }
+  InterruptAsClose(const InterruptAsClose&) = delete;
+  InterruptAsClose& operator=(const InterruptAsClose&) = delete;
+
+  // Call once the window is open (SDL's handler is in place).
+  void arm() {
+    g_interrupted = 0;
+    sigaction(SIGINT, nullptr, &g_sdl_action);
+    struct sigaction mine {};
+    mine.sa_sigaction = on_interrupt;
+    mine.sa_flags = SA_SIGINFO;
+    sigemptyset(&mine.sa_mask);
+    sigaction(SIGINT, &mine, nullptr);
   }
+  bool interrupted() const { return g_interrupted != 0; }
+
+ private:
+  struct sigaction before_ {};
 };
 
-int run_program_caught(int (*program)()) {
-  try {
-    return program();
-  } catch (const dos::ProgramExit& e) {
-    return e.code;
-  } catch (const WindowClosed&) {
-    return 0;   // closed where the program does not handle it: as "Выход" does
-  }
-}
-
-// The last credit line has no line end; the shell's prompt goes on a line of its own.
-int run_program(int (*program)()) {
-  const int code = run_program_caught(program);
-  end_terminal_line();
-  return code;
+// Ends the process by SIGINT, with its default action, once everything is shut down.
+[[noreturn]] void end_as_interrupted() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  signal(SIGINT, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(SIGINT);
+  std::_Exit(128 + SIGINT);   // not reached
 }
 
 }  // namespace
-
-bool parse_options(int argc, char** argv, Options& out, std::string& error) {
-  const std::string scale_range = "a whole number from 1 to " + std::to_string(kMaxScale);
-  Options o = out;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    std::string_view value;
-    bool matched = false;
-    if (arg == "--headless") {
-      o.headless = true;
-      continue;
-    }
-    const bool has_scale = option_value(argc, argv, i, "--scale", value, matched);
-    if (matched) {
-      int n = 0;
-      const char* first = value.data();
-      const char* last = first + value.size();
-      const auto [end, ec] = std::from_chars(first, last, n);
-      if (!has_scale || value.empty()) {
-        error = "--scale needs " + scale_range;
-        return false;
-      }
-      if (ec != std::errc() || end != last || n < 1 || n > kMaxScale) {
-        error = "--scale needs " + scale_range + ", not \"" + std::string(value) + "\"";
-        return false;
-      }
-      o.scale = n;
-      continue;
-    }
-    const bool has_record = option_value(argc, argv, i, "--record", value, matched);
-    if (matched) {
-      if (!has_record || value.empty()) {
-        error = "--record needs a file name";
-        return false;
-      }
-      o.record_path = std::string(value);
-      continue;
-    }
-    error = "unknown argument \"" + std::string(arg) + "\"";
-    return false;
-  }
-  out = o;
-  return true;
-}
 
 int run(const Options& options, int (*program)()) {
   std::string error;
@@ -126,47 +77,31 @@ int run(const Options& options, int (*program)()) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  // The window outlives the guard, which closes it.
-  live::LiveBackend window;
-  RunGuard guard{backend()};
-  if (options.headless) {
-    headless::reset();
-    headless::set_idle_limit(kHeadlessIdleLimitNs);
-    sound::stop();   // the headless machine starts a silent chip; this one may record
-  } else {
+  // Over a file-size limit (ulimit -f) the recording's writes fail and say
+  // so, instead of the signal killing the program without its credits.
+  signal(SIGXFSZ, SIG_IGN);
+  InterruptAsClose interrupt;
+  int code = 1;
+  {
+    Backend& previous = backend();
+    LiveBackend window;
     if (!window.open(options, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    guard.window = &window;
+    interrupt.arm();
     set_backend(&window);
-    live::install_sdl_audio();
-  }
-
-  if (!sound::start(sound::Config{!options.headless, options.record_path}, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  guard.sound_started = true;
-  return run_program(program);
-}
-
-int main(int argc, char** argv, int (*program)(), const char* title) {
-  const char* name = argc > 0 && argv[0] ? std::strrchr(argv[0], '/') : nullptr;
-  name = name ? name + 1 : (argc > 0 && argv[0] ? argv[0] : "tonmera");
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("usage: %s %s\n", name, kOptions);
-      return 0;
+    install_sdl_audio();
+    if (sound::start(sound::Config{true, options.record_path}, error)) {
+      code = run_session(program);   // stops the sound
+    } else {
+      std::fprintf(stderr, "%s\n", error.c_str());
     }
-  Options options;
-  std::string error;
-  if (!parse_options(argc, argv, options, error)) {
-    std::fprintf(stderr, "%s: %s (usage: %s %s)\n", name, error.c_str(), name, kOptions);
-    return 2;
+    set_backend(&previous);
+    window.close();
   }
-  options.title = title ? title : "Tonmera";
-  return run(options, program);
+  if (interrupt.interrupted()) end_as_interrupted();
+  return code;
 }
 
-}  // namespace platform
+}  // namespace platform::live

@@ -113,11 +113,15 @@ struct Session {
 
 std::unique_ptr<Session> g_session;
 AudioDeviceFactory g_factory = nullptr;
+std::mutex g_recording_error_mutex;
+std::string g_recording_error;
 
 void report_recording_failure(Session& s) {
   if (s.wav_failed_reported) return;
   s.wav_failed_reported = true;
   std::fprintf(stderr, "%s; the recording stops here\n", s.wav.error().c_str());
+  std::lock_guard lock(g_recording_error_mutex);
+  g_recording_error = s.wav.error();
 }
 
 void Session::on_write(uint8_t reg, uint8_t value, uint64_t t_ns) {
@@ -252,6 +256,10 @@ void open_device(Session& s) {
 
 bool start(const Config& config, std::string& error) {
   stop();
+  {
+    std::lock_guard lock(g_recording_error_mutex);
+    g_recording_error.clear();
+  }
   auto s = std::make_unique<Session>(config);
   if (!config.record_path.empty() && !s->wav.open(config.record_path, kSampleRate, error))
     return false;
@@ -293,6 +301,11 @@ void stop() {
   }
   if (s.wav.is_open() && !s.wav.close()) report_recording_failure(s);
   g_session.reset();
+}
+
+std::string recording_error() {
+  std::lock_guard lock(g_recording_error_mutex);
+  return g_recording_error;
 }
 
 std::vector<int16_t> rendered() {

@@ -8,6 +8,7 @@
 
 #include "cp866.h"
 #include "machine_state.h"
+#include "platform/session.h"
 #include "platform/sound.h"
 
 namespace platform::headless {
@@ -134,6 +135,21 @@ uint8_t text_attr(int column, int row) {
 }
 
 int cursor_type() { return text_cursor_type(); }
+
+int run(int (*program)(), const RunOptions& options) {
+  reset();
+  set_idle_limit(options.idle_limit_ns);
+  if (!options.record_path.empty()) {
+    std::string error;
+    sound::stop();   // the reset started a chip that does not record
+    if (!sound::start(sound::Config{false, options.record_path}, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (options.script) options.script();
+  return run_session(program);
+}
 const std::string& stdout_text() { return detail::machine().stdout_capture; }
 
 void trace_ports(bool on) { detail::machine().tracing = on; }

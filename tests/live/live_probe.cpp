@@ -1,7 +1,7 @@
 // A small program for the real-window tests and the benchmark: it runs in
 // the live backend and shows what the tests read back from the X server.
 //
-//   live_probe [scene] [platform options]
+//   live_probe [scene] [--scale N] [--fullscreen] [--record FILE.wav]
 //     graphics  a test pattern; a 5x5 yellow square where the driver says the
 //               pointer is; the left button fills a red block, the right a
 //               green one; keys are printed as "key <ascii> <scan>"
@@ -15,7 +15,8 @@
 #include "console.h"
 #include "dosrt.h"
 #include "mousedrv.h"
-#include "platform/session.h"
+#include "platform/command_line.h"
+#include "platform/live.h"
 #include "probe_scene.h"
 
 namespace {
@@ -126,11 +127,25 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 int main(int argc, char** argv) {
-  if (argc > 1 && argv[1][0] != '-') {
-    g_scene = argv[1];
-    argv[1] = argv[0];
-    ++argv;
-    --argc;
+  namespace cli = platform::cli;
+  static constexpr cli::Option kOptions[] = {
+      {"scale", "N", "window scale, 1 to 64"},
+      {"fullscreen", "", "start in fullscreen"},
+      {"record", "FILE.wav", "record the sound"},
+  };
+  const cli::Program about{"live_probe", "[SCENE] [OPTION]...", "A test scene in a live window.", kOptions, ""};
+  const cli::Parsed parsed = cli::parse(about, argc, argv);
+  if (const auto status = cli::answer(about, parsed)) return *status;
+  if (parsed.operands.size() > 1) return cli::usage_error(about.name, "extra operand '" + parsed.operands[1] + "'");
+  if (!parsed.operands.empty()) g_scene = parsed.operands[0].c_str();
+  platform::Options options;
+  options.title = probe::kTitle;
+  options.fullscreen = parsed.has("fullscreen");
+  options.record_path = parsed.last("record").value_or("");
+  if (const auto scale = parsed.last("scale")) {
+    const auto n = cli::whole_number(*scale, 1, 64);
+    if (!n) return cli::usage_error(about.name, "invalid scale '" + *scale + "' (a whole number from 1 to 64)");
+    options.scale = int(*n);
   }
-  return platform::main(argc, argv, program, probe::kTitle);
+  return platform::live::run(options, program);
 }

@@ -1,10 +1,11 @@
-// The program entry without a display: the command line, headless runs, the
+// The entry without a display: the headless harness, the live entry's
 // refusal to start with no display, and the SDL-free pieces of the window
 // (scaling, frame pacing, the picture built from the screen state).
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,7 +16,7 @@
 #include "dosrt.h"
 #include "frame_pacer.h"
 #include "platform/machine.h"
-#include "platform/session.h"
+#include "platform/headless.h"
 #include "screen_image.h"
 #include "support/processes.h"
 #include "support/x_server.h"
@@ -24,69 +25,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// ---- Command line -------------------------------------------------------
-
-struct ParseCase {
-  std::vector<std::string> args;
-  bool ok;
-  int scale = 0;
-  std::string record = {};
-  bool headless = false;
-  std::string error_has = {};   // part of the message for a refused line
-};
-std::ostream& operator<<(std::ostream& os, const ParseCase& c) {
-  os << "tonmera";
-  for (const auto& a : c.args) os << " [" << a << "]";
-  return os;
-}
-
-TEST(ParseOptions, AcceptsTheKnownOptionsAndRefusesTheRest) {
-  const ParseCase cases[] = {
-      {{}, true},
-      {{"--scale", "3"}, true, 3},
-      {{"--scale=2"}, true, 2},
-      {{"--scale", "1", "--scale", "4"}, true, 4},
-      {{"--record", "out.wav"}, true, 0, "out.wav"},
-      {{"--record=a b.wav", "--headless"}, true, 0, "a b.wav", true},
-      {{"--headless", "--scale", "2", "--record", "x.wav"}, true, 2, "x.wav", true},
-      {{"--scale", "0"}, false, 0, "", false, "\"0\""},
-      {{"--scale", "-2"}, false, 0, "", false, "--scale"},
-      {{"--scale", "2x"}, false, 0, "", false, "\"2x\""},
-      {{"--scale", ""}, false, 0, "", false, "--scale"},
-      {{"--scale", "65"}, false, 0, "", false, "1 to 64"},
-      {{"--scale", "99999999999"}, false, 0, "", false, "--scale"},
-      {{"--scale"}, false, 0, "", false, "--scale needs"},
-      {{"--scale="}, false, 0, "", false, "--scale needs"},
-      {{"--record"}, false, 0, "", false, "--record needs a file name"},
-      {{"--record="}, false, 0, "", false, "--record needs a file name"},
-      {{"--scales", "2"}, false, 0, "", false, "\"--scales\""},
-      {{"-s"}, false, 0, "", false, "unknown argument \"-s\""},
-      {{"extra"}, false, 0, "", false, "\"extra\""},
-  };
-  for (const ParseCase& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c));
-    std::vector<std::string> storage = {"tonmera"};
-    storage.insert(storage.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (auto& s : storage) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    platform::Options o;
-    o.title = "Kept";
-    std::string error;
-    ASSERT_EQ(platform::parse_options(int(storage.size()), argv.data(), o, error), c.ok) << error;
-    if (c.ok) {
-      EXPECT_EQ(o.scale, c.scale);
-      EXPECT_EQ(o.record_path, c.record);
-      EXPECT_EQ(o.headless, c.headless);
-      EXPECT_EQ(o.title, "Kept");
-    } else {
-      EXPECT_NE(error.find(c.error_has), std::string::npos) << error;
-      EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
-      EXPECT_EQ(o.scale, 0) << "a refused line leaves the options alone";
-    }
-  }
-}
 
 // ---- Running a program headless, in-process ------------------------------
 
@@ -102,7 +40,7 @@ int throws_closed_from_delay() {
   for (;;) delay(1000);
 }
 
-TEST(RunHeadless, ResultIsTheProgramsCode) {
+TEST(HeadlessHarness, ResultIsTheProgramsCode) {
   struct RunCase {
     const char* what;
     int (*program)();
@@ -118,9 +56,7 @@ TEST(RunHeadless, ResultIsTheProgramsCode) {
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::Options o;
-    o.headless = true;
-    EXPECT_EQ(platform::run(o, c.program), c.code);
+    EXPECT_EQ(platform::headless::run(c.program), c.code);
     EXPECT_LT(platform::now_ns(), 60'000'000'000ULL) << "ended within a minute of machine time";
   }
 }
@@ -152,12 +88,11 @@ TEST(ProgramEntry, EndsWithOneClearLineWhenItCannotStart) {
       {{"graphics"}, env({"DISPLAY"}), 1, "no display", nullptr},
       {{"graphics"}, env({"DISPLAY=" + unused}), 1, "no display", nullptr},
       {{"graphics", "--scale", "2"}, env({"DISPLAY=" + unused}), 1, unused.c_str(), nullptr},
-      {{"graphics", "--scale", "0"}, env({}), 2, "--scale needs a whole number from 1 to 64, not \"0\"", nullptr},
-      {{"graphics", "--bogus"}, env({}), 2, "unknown argument \"--bogus\"", nullptr},
-      {{"graphics", "--help"}, env({}), 0, nullptr, "usage: live_probe [--scale N]"},
-      // Headless from the command line needs no display at all.
-      {{"exit", "--headless"}, env({"DISPLAY"}), 7, nullptr, nullptr},
-      {{"graphics", "--headless"}, env({"DISPLAY"}), 0, nullptr, nullptr},
+      // A window that cannot open comes before the sound: no recording is made.
+      {{"graphics", "--record", "never.wav"}, env({"DISPLAY"}), 1, "no display", nullptr},
+      // On SDL's offscreen driver the window opens without a display.
+      {{"exit"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 7, nullptr,
+       nullptr},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));
@@ -178,6 +113,7 @@ TEST(ProgramEntry, EndsWithOneClearLineWhenItCannotStart) {
     if (c.out_has) {
       EXPECT_NE(child.out().find(c.out_has), std::string::npos) << child.out();
     }
+    EXPECT_FALSE(std::filesystem::exists("never.wav"));
   }
 }
 

@@ -1,4 +1,4 @@
-// bmp2icon [--append] INPUT.bmp ICONFILE
+// tonmera-bmp2icon [--append] INPUT.bmp ICONFILE
 //
 // Turns an uncompressed 4- or 8-bit BMP into one icon-file record: the
 // bitmap is drawn on a headless screen through a picture widget, whose
@@ -16,6 +16,7 @@
 #include "bmp.h"
 #include "gicon.h"
 #include "gpicture.h"
+#include "platform/command_line.h"
 #include "platform/headless.h"
 
 namespace {
@@ -24,15 +25,26 @@ namespace {
 constexpr int kMaxWidth = 640 - 4;
 constexpr int kMaxHeight = 480 - 4;
 
+constexpr const char* kName = "tonmera-bmp2icon";
+
 int Fail(const std::string& text) {
-  std::fprintf(stderr, "bmp2icon: %s\n", text.c_str());
+  std::fprintf(stderr, "%s: %s\n", kName, text.c_str());
   return 1;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: bmp2icon [--append] INPUT.bmp ICONFILE\n");
-  return 2;
-}
+constexpr platform::cli::Option kOptions[] = {
+    {"append", "", "add the record at the end of ICONFILE instead of replacing it"},
+};
+
+const platform::cli::Program kAbout{
+    kName, "[--append] INPUT.bmp ICONFILE",
+    "Turns an uncompressed 4- or 8-bit BMP into one record of a Tonmera icon file,\n"
+    "its colours matched to the 16 of the screen as the program's picture widget\n"
+    "matches them. Without --append, ICONFILE then holds only this record.",
+    kOptions,
+    "A bitmap can have at most 65535 pixels and 636 x 476.\n"
+    "Exit status: 0 when the record is written, 1 on a failure (a bitmap it\n"
+    "cannot convert, an icon file it cannot write), 2 on a usage error."};
 
 // Number of records in an existing icon file, or a problem.
 bool CountRecords(const char* path, int& count, std::string& problem) {
@@ -53,19 +65,13 @@ bool CountRecords(const char* path, int& count, std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool append = false;
-  std::vector<std::string> names;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--append") {
-      append = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Usage();
-    } else {
-      names.push_back(a);
-    }
-  }
-  if (names.size() != 2) return Usage();
+  const platform::cli::Parsed parsed = platform::cli::parse(kAbout, argc, argv);
+  if (const auto status = platform::cli::answer(kAbout, parsed)) return *status;
+  const std::vector<std::string>& names = parsed.operands;
+  if (names.empty()) return platform::cli::usage_error(kName, "missing operands INPUT.bmp ICONFILE");
+  if (names.size() == 1) return platform::cli::usage_error(kName, "missing operand ICONFILE after '" + names[0] + "'");
+  if (names.size() > 2) return platform::cli::usage_error(kName, "extra operand '" + names[2] + "'");
+  const bool append = parsed.has("append");
   const std::string& input = names[0];
   const std::string& output = names[1];
 

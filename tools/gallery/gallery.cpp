@@ -6,9 +6,12 @@
 // ShowMouse, as the widgets expect.
 #include "gallery.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,7 +119,9 @@ class Gallery {
 };
 
 bool Gallery::Build(std::string& error) {
-  if (!WriteSampleFiles("gallery-files", files_, error)) return false;
+  // Samples of its own, away from wherever the gallery was started.
+  const auto folder = std::filesystem::temp_directory_path() / ("tonmera-gallery-" + std::to_string(getuid()));
+  if (!WriteSampleFiles(folder.string(), files_, error)) return false;
   std::strcpy(free_text_, "Тонмера"_cp866);
 
   desktop_ = Keep(new GDecWindow(Record(0, 0, 639, 479, 3), "Tonmera: галерея виджетов"_cp866, kBlueTitle));

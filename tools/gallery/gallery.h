@@ -6,8 +6,8 @@ namespace gallery {
 
 // The program run by the platform: builds the screen, follows the mouse
 // until the window is closed, cleans up and returns 0. Reads mouse.dat and
-// icons.dat from the current folder and writes its sample files into
-// gallery-files/ there.
+// icons.dat where the data lookup finds them and writes its sample files
+// into tonmera-gallery-UID/ in the temporary folder.
 int gallery_program();
 
 }  // namespace gallery

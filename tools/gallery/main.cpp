@@ -1,23 +1,37 @@
-// tonmera-gallery [--scale N]: the widget library at work in a window.
-#include <unistd.h>
-
-#include <climits>
-#include <string>
-
+// tonmera-gallery [OPTION]...: the widget library at work in a window.
 #include "gallery.h"
-#include "platform/session.h"
+#include "platform/command_line.h"
+#include "platform/live.h"
+
+namespace cli = platform::cli;
+
+namespace {
+
+constexpr cli::Option kOptions[] = {
+    {"scale", "N",
+     "window scale, a whole number from 1 to 64\n"
+     "(default: the largest that fits the desktop)"},
+    {"fullscreen", "", "start in fullscreen"},
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  // The gallery reads mouse.dat and icons.dat beside itself, wherever it is
-  // started from.
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string dir(self, std::size_t(n));
-    dir.erase(dir.find_last_of('/') + 1);
-    if (!dir.empty() && chdir(dir.c_str()) != 0) {
-      // Stays in the current folder, which may hold the data files too.
-    }
+  const cli::Program about{
+      "tonmera-gallery", "[OPTION]...",
+      "Every widget of Tonmera's widget library at work in one window, to try with\n"
+      "the mouse. It reads icons.dat and mouse.dat as tonmera does.",
+      kOptions, "Exit status: 0 when the window is closed, 1 on a failure, 2 on a usage error."};
+  const cli::Parsed parsed = cli::parse(about, argc, argv);
+  if (const auto status = cli::answer(about, parsed)) return *status;
+  if (!parsed.operands.empty()) return cli::usage_error(about.name, "extra operand '" + parsed.operands[0] + "'");
+  platform::Options options;
+  options.title = "Tonmera widget gallery";
+  options.fullscreen = parsed.has("fullscreen");
+  if (const auto scale = parsed.last("scale")) {
+    const auto n = cli::whole_number(*scale, 1, 64);
+    if (!n) return cli::usage_error(about.name, "invalid scale '" + *scale + "' (a whole number from 1 to 64)");
+    options.scale = int(*n);
   }
-  return platform::main(argc, argv, gallery::gallery_program, "Tonmera widget gallery");
+  return platform::live::run(options, gallery::gallery_program);
 }

@@ -1,7 +1,7 @@
-// tonmera-screenshot OUT.png: runs the program on the headless machine, gets
+// tonmera-screenshot FILE.png: runs the program on the headless machine, gets
 // past the title screen, and writes the main screen as a PNG once it is
-// built, then closes the window. Run it from the folder that holds
-// icons.dat and mouse.dat.
+// built, then closes the window. It finds icons.dat and mouse.dat as the
+// program does.
 #include <zlib.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "dosrt.h"
 #include "mouse_1.h"
+#include "platform/command_line.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "tonquiz.h"
@@ -70,35 +71,40 @@ bool WritePng(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
-    return 2;
-  }
-  hl::reset();
-  hl::key(13);   // past the title screen
+  namespace cli = platform::cli;
+  const cli::Program about{
+      "tonmera-screenshot", "[OPTION]... FILE.png",
+      "Writes Tonmera's main screen, drawn by the program itself on a machine with\n"
+      "no window, as a 640x480 PNG picture. It reads icons.dat and mouse.dat as\n"
+      "tonmera does.",
+      {}, "Exit status: 0 when the picture is written, 1 on a failure, 2 on a usage error."};
+  const cli::Parsed parsed = cli::parse(about, argc, argv);
+  if (const auto status = cli::answer(about, parsed)) return *status;
+  if (parsed.operands.empty()) return cli::usage_error(about.name, "missing operand FILE.png");
+  if (parsed.operands.size() > 1) return cli::usage_error(about.name, "extra operand '" + parsed.operands[1] + "'");
+  const std::string path = parsed.operands[0];
   bool moved = false, written = false, failed = false;
-  hl::on_poll([&] {
-    if (written || failed || M == nullptr || M->mouse_state != 1) return;
-    if (!moved) {
-      hl::mouse_to(kPointerX, kPointerY);
-      hl::idle(3);
-      moved = true;
-      return;
-    }
-    if (hl::pending_events() > 0) return;
-    if (WritePng(argv[1])) written = true; else failed = true;
-    hl::close_window();
-  });
-  hl::set_idle_limit(60'000'000'000ull);   // a program that never shows its screen still ends
-  int code = 0;
-  try {
-    code = tonmera_main();
-  } catch (const dos::ProgramExit& e) {
-    code = e.code;
-  }
+  hl::RunOptions run;
+  run.idle_limit_ns = 60'000'000'000ull;   // a program that never shows its screen still ends
+  run.script = [&] {
+    hl::key(13);   // past the title screen
+    hl::on_poll([&] {
+      if (written || failed || M == nullptr || M->mouse_state != 1) return;
+      if (!moved) {
+        hl::mouse_to(kPointerX, kPointerY);
+        hl::idle(3);
+        moved = true;
+        return;
+      }
+      if (hl::pending_events() > 0) return;
+      if (WritePng(path.c_str())) written = true; else failed = true;
+      hl::close_window();
+    });
+  };
+  const int code = hl::run(tonmera_main, run);
   hl::on_poll(nullptr);
   if (!written) {
-    std::fprintf(stderr, "%s: %s\n", argv[1],
+    std::fprintf(stderr, "%s: %s: %s\n", about.name.data(), path.c_str(),
                  failed ? "cannot write the picture" : "the main screen was never shown");
     return 1;
   }

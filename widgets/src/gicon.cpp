@@ -4,6 +4,7 @@
 
 #include "bgi.h"
 #include "dosrt.h"
+#include "platform/data_files.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ GIcon::GIcon(GSAttr* Coordinates, const char* FileName, int16_t number)
   Color = Coordinates->color;
   locked = 0;
 
-  std::FILE* file = std::fopen(FileName, "rb");
+  std::FILE* file = std::fopen(platform::find_data_file(FileName).c_str(), "rb");
   if (file == nullptr) Stop(std::string("File not found ") + FileName);
   std::vector<int8_t> pixels;
   int record = 0;

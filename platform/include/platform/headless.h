@@ -63,4 +63,16 @@ void trace_ports(bool on);
 const std::vector<PortAccess>& port_trace();
 void clear_port_trace();
 
+// ---- Whole runs, for tests and benchmarks ------------------------------
+struct RunOptions {
+  std::string record_path;                      // record the sound into this WAV file
+  uint64_t idle_limit_ns = 10'000'000'000ULL;   // see set_idle_limit; 0 = none
+  std::function<void()> script;                 // queues input and hooks, after the reset
+};
+// A fresh machine (reset), the sound recorded when asked, the script, then
+// program to its end through platform::run_session: the program's exit code,
+// 1 when the recording stopped early. A recording that cannot be created
+// gives its message on stderr and 1, and the program does not run.
+int run(int (*program)(), const RunOptions& options = {});
+
 }  // namespace platform::headless

@@ -1,4 +1,6 @@
-// Starting and ending a program on the platform.
+// A program's session on the platform: what it starts with and how it ends.
+// The live entry (platform/live.h) and the headless harness
+// (platform/headless.h) boot their machines and end through run_session.
 #pragma once
 
 #include <string>
@@ -6,28 +8,22 @@
 namespace platform {
 
 struct Options {
-  bool headless = false;
   int scale = 0;                    // live window scale; 0 = largest that fits the desktop
-  std::string record_path;          // --record FILE.wav; empty = no recording
+  bool fullscreen = false;          // start the window in fullscreen
+  std::string record_path;          // WAV file to record into; empty = no recording
   std::string title = "Tonmera";    // window title
 };
-
-// Parses --scale N, --record FILE and --headless. false with a message for a
-// bad argument.
-bool parse_options(int argc, char** argv, Options& out, std::string& error);
 
 // The window was closed. Thrown once, at the program's next polling point
 // (mouse driver, keyboard, delay) after the close, so that the program can
 // run its own shut-down from wherever it waits; later polls do not throw.
 struct WindowClosed {};
 
-// Boots the machine (text mode, standard colours, devices on the bus, sound)
-// with the chosen backend, runs program, and returns its exit code: its
-// return value, or the code given to dos::exit. A live backend that cannot
-// start prints one line on stderr and the result is 1.
-int run(const Options& options, int (*program)());
-
-// The usual entry: parse the command line, then run.
-int main(int argc, char** argv, int (*program)(), const char* title = "Tonmera");
+// Runs program on the machine as it stands (backend chosen, sound started)
+// to its end and returns its exit code: its return value, the code given to
+// dos::exit, or 0 for a close the program does not handle. Then stops the
+// sound; when the recording stopped early (a full disk) the reason is said
+// again on stderr, below the program's last words, and a code of 0 becomes 1.
+int run_session(int (*program)());
 
 }  // namespace platform

@@ -32,6 +32,9 @@ struct Config {
 bool start(const Config& config, std::string& error);
 // Renders up to the machine clock, completes the recording, closes the device.
 void stop();
+// Why the recording stopped early (a full disk), or "" when it is whole or
+// there is none. Read it after stop; it lasts until the next start.
+std::string recording_error();
 
 // Headless: everything the chip has played so far, up to the machine clock,
 // as mono 16-bit samples at kSampleRate after the output's DC blocking.

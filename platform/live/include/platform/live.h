@@ -1,0 +1,20 @@
+// The live entry: a program in a window on the desktop, with sound.
+#pragma once
+
+#include "platform/session.h"
+
+namespace platform::live {
+
+// Boots the machine (text mode, standard colours, devices on the bus) with
+// the window and the sound device, runs program through run_session and
+// returns its exit code. A window that cannot open (no display) prints one
+// line on stderr and gives 1, as does a recording that cannot be created.
+//
+// Ctrl+C (SIGINT) closes the window as the window manager would, so that the
+// program ends its own way (the credits); once everything is shut down the
+// process then ends by the same signal with its default action, as a shell
+// expects of an interrupted program (status 130). A second Ctrl+C before
+// that ends it at once.
+int run(const Options& options, int (*program)());
+
+}  // namespace platform::live

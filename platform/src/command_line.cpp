@@ -1,0 +1,180 @@
+// GNU-style command lines: the parser, the help and version texts.
+#include "platform/command_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#ifndef TONMERA_VERSION
+#error "TONMERA_VERSION comes from the build (the project's version)"
+#endif
+#ifndef TONMERA_CONTACT
+#error "TONMERA_CONTACT comes from the build"
+#endif
+
+namespace platform::cli {
+namespace {
+
+constexpr std::string_view kPackage = "tonmera";
+
+const Option* find(const Program& p, std::string_view name) {
+  for (const Option& o : p.options)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+// An argument that reads as an option rather than as a value.
+bool looks_like_option(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+}  // namespace
+
+std::optional<std::string> Parsed::last(std::string_view name) const {
+  for (auto it = options.rbegin(); it != options.rend(); ++it)
+    if (it->name == name) return it->value;
+  return std::nullopt;
+}
+
+Parsed parse(const Program& program, int argc, const char* const* argv) {
+  Parsed r;
+  auto refuse = [&r](std::string error) {
+    r.action = Parsed::Action::UsageError;
+    r.error = std::move(error);
+    return r;
+  };
+  bool help = false, version = false, options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i] ? argv[i] : "";
+    if (options_end || !looks_like_option(arg)) {
+      r.operands.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg[1] != '-') {   // short options, possibly grouped: -hV
+      for (char c : arg.substr(1)) {
+        if (c == 'h') help = true;
+        else if (c == 'V') version = true;
+        else return refuse("invalid option -- " + quoted(std::string_view(&c, 1)));
+      }
+      continue;
+    }
+    const std::string_view body = arg.substr(2);
+    const std::size_t eq = body.find('=');
+    const std::string_view name = body.substr(0, eq);
+    const bool inline_value = eq != std::string_view::npos;
+    if (name == "help" || name == "version") {
+      if (inline_value) return refuse("option " + quoted("--" + std::string(name)) + " doesn't allow an argument");
+      (name == "help" ? help : version) = true;
+      continue;
+    }
+    const Option* o = find(program, name);
+    if (!o) return refuse("unrecognized option " + quoted(inline_value ? "--" + std::string(name) : arg));
+    const std::string dashed = "--" + std::string(o->name);
+    if (o->value.empty()) {
+      if (inline_value) return refuse("option " + quoted(dashed) + " doesn't allow an argument");
+      r.options.push_back({o->name, {}});
+      continue;
+    }
+    std::string value;
+    if (inline_value) {
+      value = std::string(body.substr(eq + 1));
+    } else if (i + 1 >= argc || !argv[i + 1]) {
+      return refuse("option " + quoted(dashed) + " requires an argument");
+    } else if (looks_like_option(argv[i + 1])) {
+      return refuse("option " + quoted(dashed) + " requires an argument, not the option " + quoted(argv[i + 1]));
+    } else {
+      value = argv[++i];
+    }
+    if (value.empty()) return refuse("option " + quoted(dashed) + " requires a non-empty argument");
+    r.options.push_back({o->name, std::move(value)});
+  }
+  if (help) r.action = Parsed::Action::Help;
+  else if (version) r.action = Parsed::Action::Version;
+  return r;
+}
+
+std::string help_text(const Program& p) {
+  struct Row {
+    std::string left;
+    std::string_view help;
+  };
+  std::vector<Row> rows;
+  for (const Option& o : p.options) {
+    std::string left = "      --" + std::string(o.name);
+    if (!o.value.empty()) left += " " + std::string(o.value);
+    rows.push_back({std::move(left), o.help});
+  }
+  rows.push_back({"  -h, --help", "show this help and exit"});
+  rows.push_back({"  -V, --version", "show the version, copyright and licence, and exit"});
+  std::size_t column = 0;
+  for (const Row& r : rows) column = std::max(column, r.left.size());
+  column += 2;
+
+  std::string out = "Usage: " + std::string(p.name) + " " + std::string(p.synopsis) + "\n";
+  out += std::string(p.summary) + "\n\nOptions:\n";
+  for (const Row& r : rows) {
+    out += r.left + std::string(column - r.left.size(), ' ');
+    std::string_view help = r.help;
+    for (;;) {
+      const std::size_t nl = help.find('\n');
+      out += std::string(help.substr(0, nl)) + "\n";
+      if (nl == std::string_view::npos) break;
+      help.remove_prefix(nl + 1);
+      out += std::string(column, ' ');
+    }
+  }
+  if (!p.epilogue.empty()) out += "\n" + std::string(p.epilogue) + "\n";
+  out += "\nReport faults to: " + std::string(report_address()) + "\n";
+  return out;
+}
+
+std::string version_text(std::string_view name) {
+  std::string out(name);
+  if (name != kPackage) out += " (" + std::string(kPackage) + ")";
+  out += " " + std::string(version()) + "\n";
+  out +=
+      "Copyright (C) 2026 the Tonmera authors\n"
+      "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
+  return out;
+}
+
+std::string usage_error_line(std::string_view name, std::string_view error) {
+  return std::string(name) + ": " + std::string(error) + ". Try '" + std::string(name) +
+         " --help' for more information.\n";
+}
+
+int usage_error(std::string_view name, std::string_view error) {
+  std::fputs(usage_error_line(name, error).c_str(), stderr);
+  return kExitUsage;
+}
+
+std::optional<int> answer(const Program& p, const Parsed& parsed) {
+  switch (parsed.action) {
+    case Parsed::Action::Run: return std::nullopt;
+    case Parsed::Action::Help: std::fputs(help_text(p).c_str(), stdout); return 0;
+    case Parsed::Action::Version: std::fputs(version_text(p.name).c_str(), stdout); return 0;
+    case Parsed::Action::UsageError: return usage_error(p.name, parsed.error);
+  }
+  return kExitUsage;
+}
+
+std::optional<int64_t> whole_number(std::string_view text, int64_t lo, int64_t hi) {
+  int64_t n = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (text.empty() || text[0] == '+') return std::nullopt;
+  const auto [end, ec] = std::from_chars(first, last, n);
+  if (ec != std::errc() || end != last || n < lo || n > hi) return std::nullopt;
+  return n;
+}
+
+std::string_view version() { return TONMERA_VERSION; }
+std::string_view report_address() { return TONMERA_CONTACT; }
+
+}  // namespace platform::cli
