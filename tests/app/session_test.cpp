@@ -3,6 +3,7 @@
 // locked buttons, the exit codes and closing the window in every wait.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -144,26 +145,34 @@ TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
   EXPECT_EQ(tq::SelectWindowS, nullptr) << "records released";
 }
 
-struct MissingCase {
+// A data file of the user's own in the current folder wins over the one
+// beside the program; a bad one ends the program as a missing one does (the
+// message when no folder has the file: data_lookup_test, with the real tool).
+struct OwnFileCase {
   const char* name;
-  bool with_pointer_file;
-  const char* missing;
+  const char* file;          // put in the current folder
+  std::string bytes;
+  const char* message;
 };
-std::ostream& operator<<(std::ostream& os, const MissingCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const OwnFileCase& c) { return os << c.name; }
 
-TEST(Exit, AMissingDataFileEndsWithCodeOne) {
+TEST(Exit, ABadDataFileOfOnesOwnEndsWithCodeOne) {
   const auto build = std::filesystem::current_path();
   ASSERT_TRUE(std::filesystem::exists(build / "mouse.dat")) << "run from the build folder";
-  const MissingCase cases[] = {
-      {"no files", false, "mouse.dat"},
-      {"no icons", true, "icons.dat"},
+  const OwnFileCase cases[] = {
+      {"an empty icons.dat", "icons.dat", "", "\a Bad icon file icons.dat: it has no record"},
+      {"a mouse.dat cut short", "mouse.dat", std::string("\x10\x00\x10\x00\x00", 5),
+       "\a Bad pointer file mouse.dat: pointer record 0 is cut short"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    const auto dir = std::filesystem::temp_directory_path() / ("tonmera-missing-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / ("tonmera-own-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    if (c.with_pointer_file) std::filesystem::copy_file(build / "mouse.dat", dir / "mouse.dat");
+    std::FILE* f = std::fopen((dir / c.file).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
     std::filesystem::current_path(dir);
     Session s;
     s.Then(apptest::PastTitle);
@@ -171,8 +180,7 @@ TEST(Exit, AMissingDataFileEndsWithCodeOne) {
     std::filesystem::current_path(build);
     std::filesystem::remove_all(dir);
     EXPECT_EQ(code, 1);
-    EXPECT_NE(hl::stdout_text().find(std::string("\a File not found ") + c.missing), std::string::npos)
-        << hl::stdout_text();
+    EXPECT_NE(hl::stdout_text().find(c.message), std::string::npos) << hl::stdout_text();
     EXPECT_FALSE(hl::graphics_active()) << "the message is shown in text mode";
     EXPECT_EQ(M, nullptr);
   }

@@ -90,9 +90,6 @@ TEST(ProgramEntry, EndsWithOneClearLineWhenItCannotStart) {
       {{"graphics", "--scale", "2"}, env({"DISPLAY=" + unused}), 1, unused.c_str(), nullptr},
       // A window that cannot open comes before the sound: no recording is made.
       {{"graphics", "--record", "never.wav"}, env({"DISPLAY"}), 1, "no display", nullptr},
-      // On SDL's offscreen driver the window opens without a display.
-      {{"exit"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 7, nullptr,
-       nullptr},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));

@@ -274,7 +274,9 @@ TEST_F(LiveWindow, TextModeShowsGlyphCellsLetterboxed) {
           << "cursor cell pixel " << gx << "," << gy;
 }
 
-TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramWithStatusZero) {
+// Closed by the window manager the program ends with status 0; by Ctrl+C it
+// ends the same way (the program's own shut-down) and then as SIGINT does.
+TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramCleanly) {
   enum class How { WindowManager, Interrupt };
   struct CloseCase {
     const char* scene;   // where the program is when the close comes
@@ -285,6 +287,7 @@ TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramWithStatusZero) {
       {"delay", How::WindowManager},      // inside delay()
       {"text", How::WindowManager},       // polling kbhit in text mode
       {"graphics", How::Interrupt},       // Ctrl+C in the terminal
+      {"delay", How::Interrupt},
   };
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + (c.how == How::Interrupt ? ", SIGINT" : ", WM_DELETE_WINDOW"));
@@ -300,7 +303,7 @@ TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramWithStatusZero) {
     }
     const auto status = child->wait(5s);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
-    EXPECT_EQ(*status, 0) << child->err();
+    EXPECT_EQ(*status, c.how == How::Interrupt ? 128 + SIGINT : 0) << child->err();
   }
 }
 

@@ -156,7 +156,7 @@ TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
     const Outcome r = Convert(c.args + " " + input + " " + icn);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.rfind("bmp2icon: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("tonmera-bmp2icon: ", 0), 0u) << r.err;
     EXPECT_EQ(kit::ReadFile(kit::TempPath("kept.icn")), c.icon_file);
     if (!c.missing_input) {
       EXPECT_EQ(kit::ReadFile(input), c.input) << "the bitmap is left as it was";
@@ -164,12 +164,26 @@ TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
   }
 }
 
-TEST(Bmp2Icon, WrongArgumentsShowTheUsage) {
-  for (const char* args : {"", "one.bmp", "a b c", "--bogus a b"}) {
-    SCOPED_TRACE(args);
-    const Outcome r = Convert(args);
+TEST(Bmp2Icon, WrongArgumentsAreAUsageErrorThatWritesNothing) {
+  struct UsageCase {
+    const char* args;
+    const char* error;   // between "tonmera-bmp2icon: " and ". Try ..."
+  };
+  const UsageCase cases[] = {
+      {"", "missing operands INPUT.bmp ICONFILE"},
+      {"one.bmp", "missing operand ICONFILE after 'one.bmp'"},
+      {"a b c", "extra operand 'c'"},
+      {"--bogus a b", "unrecognized option '--bogus'"},
+      {"--append=yes a b", "option '--append' doesn't allow an argument"},
+      {"-x a b", "invalid option -- 'x'"},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome r = Convert(c.args);
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "usage: bmp2icon [--append] INPUT.bmp ICONFILE\n");
+    EXPECT_EQ(r.err, std::string("tonmera-bmp2icon: ") + c.error +
+                         ". Try 'tonmera-bmp2icon --help' for more information.\n");
+    EXPECT_EQ(r.out, "");
   }
 }
 
