@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dosrt.h"
+#include "cp866.h"
 #include "mouse_1.h"
 #include "platform/command_line.h"
 #include "platform/headless.h"
@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
   if (!written) {
     std::fprintf(stderr, "%s: %s: %s\n", about.name.data(), path.c_str(),
                  failed ? "cannot write the picture" : "the main screen was never shown");
-    return 1;
+    // What the program said on its way out (a missing data file), as it would on the terminal.
+    std::fputs(cp866::to_utf8(hl::stdout_text()).c_str(), stderr);
+    return code != 0 ? code : 1;
   }
   return code;
 }

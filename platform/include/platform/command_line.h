@@ -45,8 +45,8 @@ struct Parsed {
   bool has(std::string_view name) const { return last(name).has_value(); }
 };
 
-// Reads argv[1..argc). --help or --version anywhere wins over anything else
-// on the line, except an error found before it.
+// Reads argv[1..argc). A line with an error in it is a usage error (the
+// first error found); otherwise --help anywhere on it wins, then --version.
 Parsed parse(const Program& program, int argc, const char* const* argv);
 
 // "Usage: NAME SYNOPSIS", the summary, every option with its meaning, the
