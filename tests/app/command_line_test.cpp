@@ -1,0 +1,324 @@
+// The program's command line and its tools': each option, each bad value and
+// the exit statuses, through the real parsing function and, for the rows a
+// user meets first, through the real binaries (with no display, so that a
+// binary that tried to open a window would end with 1 instead). Then how a
+// run ends: Ctrl+C, and a recording that stopped early.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command_line.h"
+#include "cp866.h"
+#include "platform/headless.h"
+#include "platform/sound.h"
+#include "support/processes.h"
+#include "tonquiz.h"
+
+namespace fs = std::filesystem;
+namespace cli = platform::cli;
+using A = cli::Parsed::Action;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The test runs in a fresh empty folder: what it makes there is seen, and
+// the data files are found only beside the executables (the build folder).
+class InEmptyFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("tonmera-cli-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    return names;
+  }
+  fs::path home_, dir_;
+};
+
+struct ParseCase {
+  std::vector<std::string> args;
+  A action;
+  int scale = 0;
+  bool fullscreen = false;
+  std::string record = {};
+  std::optional<uint32_t> seed = {};
+  std::string error = {};   // UsageError: the whole message, without the program's name
+};
+std::ostream& operator<<(std::ostream& os, const ParseCase& c) {
+  os << "tonmera";
+  for (const auto& a : c.args) os << " [" << a << "]";
+  return os;
+}
+
+tonmera::CommandLine Parse(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"tonmera"};
+  for (const auto& a : args) argv.push_back(a.c_str());
+  return tonmera::parse_command_line(int(argv.size()), argv.data());
+}
+
+using TonmeraCommandLine = InEmptyFolder;
+
+TEST_F(TonmeraCommandLine, EachOptionAndEachBadValue) {
+  const std::string big = "4294967295";
+  const ParseCase cases[] = {
+      {{}, A::Run},
+      {{"--scale", "3"}, A::Run, 3},
+      {{"--scale=64"}, A::Run, 64},
+      {{"--scale", "1", "--scale", "2"}, A::Run, 2},
+      {{"--fullscreen"}, A::Run, 0, true},
+      {{"--record", "out.wav"}, A::Run, 0, false, "out.wav"},
+      {{"--record=a b.wav", "--fullscreen", "--scale=2"}, A::Run, 2, true, "a b.wav"},
+      {{"--seed", "0"}, A::Run, 0, false, "", 0u},
+      {{"--seed=" + big}, A::Run, 0, false, "", 4294967295u},
+      {{"--help"}, A::Help},
+      {{"-h", "--bogus-but-later"}, A::UsageError, 0, false, "", {}, "unrecognized option '--bogus-but-later'"},
+      {{"--version"}, A::Version},
+      {{"-V"}, A::Version},
+      {{"--scale", "0"}, A::UsageError, 0, false, "", {}, "invalid scale '0' (a whole number from 1 to 64)"},
+      {{"--scale", "65"}, A::UsageError, 0, false, "", {}, "invalid scale '65' (a whole number from 1 to 64)"},
+      {{"--scale=2x"}, A::UsageError, 0, false, "", {}, "invalid scale '2x' (a whole number from 1 to 64)"},
+      {{"--scale", "-2"}, A::UsageError, 0, false, "", {}, "option '--scale' requires an argument, not the option '-2'"},
+      {{"--scale"}, A::UsageError, 0, false, "", {}, "option '--scale' requires an argument"},
+      {{"--seed", "4294967296"}, A::UsageError, 0, false, "", {},
+       "invalid seed '4294967296' (a whole number from 0 to 4294967295)"},
+      {{"--seed=x"}, A::UsageError, 0, false, "", {}, "invalid seed 'x' (a whole number from 0 to 4294967295)"},
+      {{"--fullscreen=no"}, A::UsageError, 0, false, "", {}, "option '--fullscreen' doesn't allow an argument"},
+      {{"--record", "--headless"}, A::UsageError, 0, false, "", {},
+       "option '--record' requires an argument, not the option '--headless'"},
+      {{"--record="}, A::UsageError, 0, false, "", {}, "option '--record' requires a non-empty argument"},
+      {{"--headless"}, A::UsageError, 0, false, "", {}, "unrecognized option '--headless'"},
+      {{"play"}, A::UsageError, 0, false, "", {}, "extra operand 'play'"},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    const tonmera::CommandLine r = Parse(c.args);
+    ASSERT_EQ(int(r.action), int(c.action)) << r.error;
+    EXPECT_EQ(r.error, c.error);
+    if (c.action != A::Run) continue;
+    EXPECT_EQ(r.options.scale, c.scale);
+    EXPECT_EQ(r.options.fullscreen, c.fullscreen);
+    EXPECT_EQ(r.options.record_path, c.record);
+    EXPECT_EQ(r.seed, c.seed);
+    EXPECT_EQ(r.options.title, "Tonmera");
+  }
+  EXPECT_TRUE(Files().empty()) << "parsing makes no file";
+}
+
+TEST_F(TonmeraCommandLine, ARecordingNeverReplacesADataFile) {
+  const fs::path exe_dir = fs::canonical("/proc/self/exe").parent_path();
+  ASSERT_TRUE(fs::exists(exe_dir / "icons.dat")) << "the data files are built beside the tests";
+  fs::create_symlink(exe_dir / "mouse.dat", dir_ / "link.wav");
+  fs::create_directories(dir_ / "sub");
+  struct RecordCase {
+    std::string path;
+    std::string replaces;   // the data file named in the refusal; "" = accepted
+  };
+  const RecordCase cases[] = {
+      {(exe_dir / "icons.dat").string(), (exe_dir / "icons.dat").string()},   // the one the lookup finds
+      {(exe_dir / "mouse.dat").string(), (exe_dir / "mouse.dat").string()},
+      {"link.wav", (exe_dir / "mouse.dat").string()},   // the same file by another name
+      // A new file here would be found first at the next start.
+      {"icons.dat", "./icons.dat"},
+      {"./mouse.dat", "./mouse.dat"},
+      {(dir_ / "icons.dat").string(), "./icons.dat"},
+      {"sub/icons.dat", ""},   // a folder the lookup does not search
+      {"icons.dat.wav", ""},
+      {"out.wav", ""},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    const tonmera::CommandLine r = Parse({"--record", c.path});
+    if (c.replaces.empty()) {
+      EXPECT_EQ(int(r.action), int(A::Run)) << r.error;
+    } else {
+      EXPECT_EQ(int(r.action), int(A::UsageError));
+      EXPECT_EQ(r.error, "will not record into '" + c.path + "': it would replace the data file " + c.replaces);
+    }
+  }
+}
+
+// ---- The real binaries ----------------------------------------------------
+
+struct BinaryCase {
+  const char* binary;
+  std::vector<std::string> args;
+  int status;
+  std::string out_starts;   // the start of standard output ("" = nothing there)
+  std::string err;          // all of standard error
+};
+std::ostream& operator<<(std::ostream& os, const BinaryCase& c) {
+  os << fs::path(c.binary).filename().string();
+  for (const auto& a : c.args) os << " [" << a << "]";
+  return os;
+}
+
+std::string TryHelp(const std::string& name, const std::string& error) {
+  return name + ": " + error + ". Try '" + name + " --help' for more information.\n";
+}
+
+using Binaries = InEmptyFolder;
+
+TEST_F(Binaries, HelpVersionAndUsageErrorsOpenNoWindowAndWriteNoFile) {
+  const std::string v(cli::version());
+  const std::string t = "tonmera", s = "tonmera-screenshot", b = "tonmera-bmp2icon", g = "tonmera-gallery";
+  const BinaryCase cases[] = {
+      {TONMERA_PATH, {"--help"}, 0, "Usage: tonmera [OPTION]...\n", ""},
+      {TONMERA_PATH, {"-h"}, 0, "Usage: tonmera [OPTION]...\n", ""},
+      {TONMERA_PATH, {"--version"}, 0, "tonmera " + v + "\nCopyright (C) ", ""},
+      {TONMERA_PATH, {"--bogus"}, 2, "", TryHelp(t, "unrecognized option '--bogus'")},
+      {TONMERA_PATH, {"--headless"}, 2, "", TryHelp(t, "unrecognized option '--headless'")},
+      {TONMERA_PATH, {"--record", "--headless"}, 2, "",
+       TryHelp(t, "option '--record' requires an argument, not the option '--headless'")},
+      {TONMERA_PATH, {"--scale", "0"}, 2, "", TryHelp(t, "invalid scale '0' (a whole number from 1 to 64)")},
+      {TONMERA_PATH, {"--seed", "x"}, 2, "", TryHelp(t, "invalid seed 'x' (a whole number from 0 to 4294967295)")},
+      {TONMERA_PATH, {"--record", "mouse.dat"}, 2, "",
+       TryHelp(t, "will not record into 'mouse.dat': it would replace the data file ./mouse.dat")},
+      {SCREENSHOT_PATH, {"--help"}, 0, "Usage: tonmera-screenshot [OPTION]... FILE.png\n", ""},
+      {SCREENSHOT_PATH, {"--version"}, 0, "tonmera-screenshot (tonmera) " + v + "\n", ""},
+      {SCREENSHOT_PATH, {}, 2, "", TryHelp(s, "missing operand FILE.png")},
+      {SCREENSHOT_PATH, {"a.png", "b.png"}, 2, "", TryHelp(s, "extra operand 'b.png'")},
+      {SCREENSHOT_PATH, {"--scale", "2", "a.png"}, 2, "", TryHelp(s, "unrecognized option '--scale'")},
+      {BMP2ICON_PATH, {"--help"}, 0, "Usage: tonmera-bmp2icon [--append] INPUT.bmp ICONFILE\n", ""},
+      {BMP2ICON_PATH, {"--version"}, 0, "tonmera-bmp2icon (tonmera) " + v + "\n", ""},
+      {BMP2ICON_PATH, {"--append"}, 2, "", TryHelp(b, "missing operands INPUT.bmp ICONFILE")},
+      {GALLERY_PATH, {"--help"}, 0, "Usage: tonmera-gallery [OPTION]...\n", ""},
+      {GALLERY_PATH, {"-V"}, 0, "tonmera-gallery (tonmera) " + v + "\n", ""},
+      {GALLERY_PATH, {"--scale=99"}, 2, "", TryHelp(g, "invalid scale '99' (a whole number from 1 to 64)")},
+      {GALLERY_PATH, {"extra"}, 2, "", TryHelp(g, "extra operand 'extra'")},
+  };
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"};
+  for (const BinaryCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    std::vector<std::string> argv = {c.binary};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    livetest::Child child(argv, no_display);
+    ASSERT_TRUE(child.started());
+    const auto status = child.wait(20s);
+    ASSERT_TRUE(status.has_value()) << "did not end";
+    EXPECT_EQ(*status, c.status) << child.err();
+    EXPECT_EQ(child.err(), c.err);
+    if (c.out_starts.empty()) {
+      EXPECT_EQ(child.out(), "");
+    } else {
+      EXPECT_EQ(child.out().rfind(c.out_starts, 0), 0u) << child.out();
+    }
+    EXPECT_TRUE(Files().empty()) << "wrote " << ::testing::PrintToString(Files());
+  }
+}
+
+TEST_F(Binaries, TheHelpNamesEveryOptionTheDataFoldersAndTheExitStatuses) {
+  livetest::Child child({TONMERA_PATH, "--help"}, {});
+  ASSERT_EQ(child.wait(20s), 0);
+  const std::string help = child.out();
+  const fs::path exe_dir = fs::path(TONMERA_PATH).parent_path();
+  for (const std::string& part :
+       {std::string("      --scale N  "), std::string("      --fullscreen  "), std::string("      --record FILE.wav  "),
+        std::string("      --seed N  "), std::string("  -h, --help  "), std::string("  -V, --version  "),
+        "  .\n  " + exe_dir.string() + "\n  " + (exe_dir.parent_path() / "share/tonmera").string() + "\n",
+        std::string("130"), std::string("Report faults to: ")})
+    EXPECT_NE(help.find(part), std::string::npos) << "missing \"" << part << "\" in\n" << help;
+}
+
+// ---- How a run ends -----------------------------------------------------
+
+// Ctrl+C on the title screen: the program ends its own way (the credits),
+// then as a program ended by SIGINT. SDL's offscreen driver stands in for a
+// display. Under a file-size limit the recording fails early: said when it
+// happens, and again at the end.
+TEST_F(Binaries, CtrlCEndsWithTheCreditsThenAsSigint) {
+  struct InterruptCase {
+    const char* what;
+    std::vector<std::string> argv;
+    std::vector<std::string> err_has;
+  };
+  const InterruptCase cases[] = {
+      {"plain", {TONMERA_PATH}, {}},
+      {"recording past a file-size limit",
+       {"/usr/bin/prlimit", "--fsize=20000", TONMERA_PATH, "--record", "rec.wav"},
+       {"tonmera: cannot write the recording rec.wav: File too large; the recording stops here\n",
+        "tonmera: cannot write the recording rec.wav: File too large; the recording is incomplete\n"}},
+  };
+  for (const InterruptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    livetest::Child child(c.argv, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(child.started());
+    std::this_thread::sleep_for(1500ms);   // on the title screen, waiting for a key
+    ASSERT_TRUE(child.running()) << child.err();
+    kill(child.pid(), SIGINT);
+    const auto status = child.wait(10s);
+    ASSERT_TRUE(status.has_value()) << "did not end";
+    EXPECT_EQ(*status, 128 + SIGINT) << child.err();
+    EXPECT_NE(child.out().find("Программисты: "), std::string::npos) << child.out();
+    for (const std::string& part : c.err_has) EXPECT_NE(child.err().find(part), std::string::npos) << child.err();
+  }
+}
+
+// A recording that stopped early (here at a file-size limit, as on a full
+// disk) makes a run that ends normally end with 1, and says why again at the
+// end, below the credits.
+TEST_F(InEmptyFolder, ARecordingCutShortEndsTheRunWithOne) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  struct Restore {
+    rlimit limit;
+    struct sigaction action;
+    ~Restore() {
+      setrlimit(RLIMIT_FSIZE, &limit);
+      sigaction(SIGXFSZ, &action, nullptr);
+    }
+  } restore{before, previous};
+
+  struct CutCase {
+    const char* what;
+    rlim_t limit;
+    int code;
+  };
+  const CutCase cases[] = {{"whole", RLIM_INFINITY, 0}, {"cut short", 100'000, 1}};
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    rlimit limit = before;
+    limit.rlim_cur = std::min(c.limit, before.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    platform::headless::RunOptions run;
+    run.record_path = (dir_ / "rec.wav").string();
+    run.script = [] { platform::headless::key(13); };   // past the title; closed when idle
+    ::testing::internal::CaptureStderr();
+    const int code = platform::headless::run(tonmera_main, run);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(code, c.code) << err;
+    const std::string again = "; the recording is incomplete\n";
+    if (c.code == 0) {
+      EXPECT_EQ(err.find(again), std::string::npos) << err;
+      EXPECT_GT(fs::file_size(run.record_path), 100'000u) << "a whole recording of the idle seconds";
+    } else {
+      ASSERT_GE(err.size(), again.size());
+      EXPECT_EQ(err.substr(err.size() - again.size()), again) << "the last line on stderr: " << err;
+      EXPECT_NE(err.find("the recording stops here"), std::string::npos) << err;
+    }
+    EXPECT_NE(platform::headless::stdout_text().find(cp866::from_utf8("Программисты: ")), std::string::npos);
+  }
+}
+
+}  // namespace
