@@ -40,9 +40,11 @@ std::string Output(const std::string& cmd) {
   return out;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_path = "/dev/null") {
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_path = "/dev/null",
+            const fs::path& cwd = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     if (FILE* f = std::fopen(out_path.c_str(), "w")) {
       dup2(fileno(f), 1);
       dup2(fileno(f), 2);
@@ -61,7 +63,7 @@ int WaitFor(pid_t pid, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     Sleep(0.05);
   }
   return -1;
@@ -172,6 +174,45 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("Программисты: "), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("Написание программ на заказ: "), std::string::npos) << text.str();
+}
+
+// The program started from an empty folder, as built and as a moved
+// installed tree (<prefix>/bin/tonmera with <prefix>/share/tonmera), finds
+// its data files and reaches its main screen; closed by Ctrl+C it shows the
+// credits and ends as SIGINT does.
+TEST_F(Xvfb, FromAnEmptyFolderToTheMainScreen) {
+  const fs::path built = fs::absolute("tonmera");
+  const fs::path prefix = dir_ / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share/tonmera");
+  fs::copy_file(built, prefix / "bin/tonmera");
+  for (const char* data : {"icons.dat", "mouse.dat"}) fs::copy_file(data, prefix / "share/tonmera" / data);
+  const fs::path empty = dir_ / "empty";
+  fs::create_directories(empty);
+  for (const fs::path& program : {built, prefix / "bin/tonmera"}) {
+    SCOPED_TRACE(program.string());
+    const fs::path out = dir_ / "stdout.txt";
+    program_ = Spawn({program.string(), "--scale", "1"}, out.string(), empty);
+    window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
+    ASSERT_FALSE(window_.empty()) << "no window";
+    Sleep(0.3);
+    std::system(("xdotool key --window " + window_ + " Return").c_str());
+    Sleep(1.0);
+    const Capture main = Grab(window_, dir_ / "main.ppm");
+    ASSERT_EQ(main.w, 640);
+    EXPECT_EQ(main.At(500, 20), kBlue) << "title bar of the note window";
+    EXPECT_EQ(main.At(544, 78), kDarkGrey) << "keyboard 2 is grey";
+    EXPECT_EQ(main.At(23, 413), kLightGrey) << "\"Прослушать\"";
+    kill(program_, SIGINT);
+    const int code = WaitFor(program_, 10);
+    if (code >= 0) program_ = -1;
+    EXPECT_EQ(code, 128 + SIGINT);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Программисты: "), std::string::npos) << text.str();
+    EXPECT_TRUE(fs::is_empty(empty)) << "nothing written where it was started";
+  }
 }
 
 }  // namespace
