@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "command_line.h"
 #include "cp866.h"
 #include "fm_trace.h"
 #include "mouse_1.h"
@@ -706,6 +707,36 @@ TEST(Check, IntervalVerdictsShiftedAnswersMakeARightInterval) {
   s.Then([] { apptest::Type(" "); }, [] { EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), ""); });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 6u);
+}
+
+// ---- --seed -------------------------------------------------------------------
+
+// The notes of the first exercise of a run started through the program's own
+// entry with these arguments; the run is the headless machine's, as the live
+// one would be.
+std::vector<int16_t> g_notes;
+std::vector<int16_t> FirstExercise(const std::vector<const char*>& given) {
+  std::vector<const char*> args = {"tonmera"};
+  args.insert(args.end(), given.begin(), given.end());
+  g_notes.clear();
+  auto headless = [](const platform::Options&, int (*)()) {
+    Session s;
+    s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay); }, [] { g_notes.assign(tq::note, tq::note + tq::num_lists); });
+    return s.Run();
+  };
+  EXPECT_EQ(tonmera::main(int(args.size()), args.data(), headless, tonmera_main), 0);
+  return g_notes;
+}
+
+TEST(Seed, TheSameSeedGivesTheSameExerciseAnotherSeedAnother) {
+  const std::vector<int16_t> timed = FirstExercise({});   // seeded by the (headless) clock
+  const std::vector<int16_t> a = FirstExercise({"--seed", "1234"});
+  ASSERT_EQ(a.size(), 8u);
+  EXPECT_NE(a, timed);
+  EXPECT_EQ(FirstExercise({"--seed=1234"}), a);
+  EXPECT_NE(FirstExercise({"--seed", "1235"}), a);
+  EXPECT_NE(FirstExercise({"--seed", "4294967295"}), a);
+  EXPECT_EQ(FirstExercise({}), timed) << "a run without --seed is seeded by the clock again";
 }
 
 }  // namespace
