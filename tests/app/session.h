@@ -52,7 +52,7 @@ struct Phase {
 
 class Session {
  public:
-  // A fresh machine, with the program's data files in the working directory.
+  // A fresh machine; the program finds its data files as the data lookup does.
   Session();
   Session& Then(std::function<void()> input, std::function<void()> check = {},
                 std::function<bool()> ready = PointerShown);
