@@ -2,8 +2,10 @@
 #include "platform/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #ifndef TONMERA_VERSION
 #error "TONMERA_VERSION comes from the build (the project's version)"
@@ -154,11 +156,27 @@ int usage_error(std::string_view name, std::string_view error) {
   return kExitUsage;
 }
 
+namespace {
+
+// The text on standard output; a write that fails (a full disk, a closed
+// pipe) is a failure, not a silent success.
+int print(std::string_view name, const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    const int e = errno;
+    std::fprintf(stderr, "%s: write error%s%s\n", std::string(name).c_str(), e ? ": " : "", e ? std::strerror(e) : "");
+    return kExitFailure;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::optional<int> answer(const Program& p, const Parsed& parsed) {
   switch (parsed.action) {
     case Parsed::Action::Run: return std::nullopt;
-    case Parsed::Action::Help: std::fputs(help_text(p).c_str(), stdout); return 0;
-    case Parsed::Action::Version: std::fputs(version_text(p.name).c_str(), stdout); return 0;
+    case Parsed::Action::Help: return print(p.name, help_text(p));
+    case Parsed::Action::Version: return print(p.name, version_text(p.name));
     case Parsed::Action::UsageError: return usage_error(p.name, parsed.error);
   }
   return kExitUsage;

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -222,6 +223,21 @@ TEST_F(Binaries, HelpVersionAndUsageErrorsOpenNoWindowAndWriteNoFile) {
     }
     EXPECT_TRUE(Files().empty()) << "wrote " << ::testing::PrintToString(Files());
   }
+}
+
+TEST_F(Binaries, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+  for (const char* binary : {TONMERA_PATH, SCREENSHOT_PATH, BMP2ICON_PATH, GALLERY_PATH})
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(binary) + " " + option);
+      const int status = std::system((std::string(binary) + " " + option + " >/dev/full 2>err.txt").c_str());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      std::ifstream in("err.txt");
+      std::string line;
+      std::getline(in, line);
+      EXPECT_EQ(line, fs::path(binary).filename().string() + ": write error: No space left on device");
+      fs::remove("err.txt");
+    }
 }
 
 TEST_F(Binaries, TheHelpNamesEveryOptionTheDataFoldersAndTheExitStatuses) {

@@ -58,7 +58,8 @@ std::string version_text(std::string_view program_name);
 std::string usage_error_line(std::string_view program_name, std::string_view error);
 
 // For a line that is not Action::Run: the help or the version on standard
-// output (result 0), or the usage line on standard error (result 2).
+// output (result 0; 1 with a message when it cannot be written), or the
+// usage line on standard error (result 2).
 // Nothing for Action::Run.
 std::optional<int> answer(const Program& program, const Parsed& parsed);
 // Prints usage_error_line on standard error; returns 2.
