@@ -25,6 +25,10 @@
 
 namespace tonquiz {
 
+void AnyKey() {
+  if (getch() == 0) getch();
+}
+
 void InitRecords() {
   GSAttr** const records[] = {
       &SelectWindowS, &PlayWindowS, &PlayS, &Play2S, &DelayS, &ListS,  &ClockS,    &CheckS,
@@ -53,7 +57,7 @@ void TitleScreen() {
   cprintf("Tonmera v1.0");
   gotoxy(29, 20);
   dos::printf("Press any to continue");
-  getch();
+  AnyKey();
 }
 
 void Credits() {

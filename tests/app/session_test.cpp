@@ -125,6 +125,51 @@ TEST(Startup, TitleScreenThenTheMainScreen) {
   EXPECT_EQ(s.phases_done(), 3u);
 }
 
+// An extended key comes as 0 and its scan code. The title screen takes both:
+// a scan code left behind would be the first key of the next field edit, or
+// close the check window as soon as it opens.
+struct TitleKeyCase {
+  const char* name;
+  uint8_t scan;
+};
+std::ostream& operator<<(std::ostream& os, const TitleKeyCase& c) {
+  return os << c.name << " (0, 0x" << std::hex << int(c.scan) << std::dec << ") on the title screen";
+}
+
+TEST(Startup, AnExtendedKeyOnTheTitleScreenIsTakenWhole) {
+  const TitleKeyCase cases[] = {
+      {"Right", 0x4D},
+      {"Alt+N, whose scan code reads as the digit 1", 0x31},
+      {"F1", 0x3B},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c);
+    Session s;
+    s.Then([&] {
+      hl::key(0, c.scan);
+      apptest::Park();
+    });
+    s.Then([] {
+      apptest::MoveTo(kList.x + 30, kList.cy());
+      apptest::Press();
+      apptest::Release();
+      apptest::Type("\b5\r");
+      apptest::Park();
+    }, [] {
+      EXPECT_STREQ(tq::List_X, "5") << "the edit takes exactly the keys typed";
+      EXPECT_EQ(hl::pending_events(), 0u);
+    });
+    // The check window waits for a key of its own.
+    s.Then([] { ClickOn(kPlay); });
+    s.Then([] { ClickOn(kCheck); }, [] { EXPECT_TRUE(PointerHidden()) << "the check window is open"; },
+           PointerHidden);
+    s.Then([] { hl::key(27); hl::idle(3); },
+           [] { EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), ""); });
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_EQ(s.phases_done(), 5u);
+  }
+}
+
 // ---- exit ------------------------------------------------------------------
 
 TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
