@@ -1,7 +1,9 @@
 // Fuzzes the icon-file reader. Input: one byte choosing the record asked for
 // (signed, so negative numbers are tried too), then the file's bytes. A
 // record the reader accepts is then loaded by the icon widget from a file and
-// drawn, which must show exactly its pixels at the fitted place.
+// drawn, which must show exactly its pixels at the fitted place, cut at the
+// screen's edge.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(out);
   GSAttr a{3, 5, 0, 0, static_cast<int16_t>(data[0] & 1 ? 1 : 7), 0};
   GIcon icon(&a, TempFile().c_str(), number);
-  if (a.x1 != 3 + attr.width + 4 || a.y1 != 5 + attr.height + 4) std::abort();
+  // The fitted corner is held at the largest 16-bit value.
+  if (a.x1 != std::min(3 + attr.width + 4, 32767) || a.y1 != std::min(5 + attr.height + 4, 32767)) std::abort();
   const int inset = a.color == 1 ? 0 : 2;
   for (int r = 0; r < attr.height && 5 + inset + r < 480; ++r)
     for (int c = 0; c < attr.width && 3 + inset + c < 640; ++c)

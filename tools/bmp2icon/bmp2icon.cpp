@@ -4,7 +4,9 @@
 // bitmap is drawn on a headless screen through a picture widget, whose
 // colour map matches it to the 16 display colours, and the record is read
 // back from the screen. Without --append ICONFILE is replaced by a file
-// holding only this record; with it the record is added at the end.
+// holding only this record; with it the record is added at the end. Either
+// way a new file is written and renamed over the old one, so that a write
+// that fails leaves ICONFILE as it was.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "bmp.h"
 #include "gicon.h"
 #include "gpicture.h"
+#include "platform/diagnostics.h"
 #include "platform/headless.h"
 
 namespace {
@@ -25,12 +28,12 @@ constexpr int kMaxWidth = 640 - 4;
 constexpr int kMaxHeight = 480 - 4;
 
 int Fail(const std::string& text) {
-  std::fprintf(stderr, "bmp2icon: %s\n", text.c_str());
+  platform::report(text);
   return 1;
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: bmp2icon [--append] INPUT.bmp ICONFILE\n");
+  std::fprintf(stderr, "usage: %s [--append] INPUT.bmp ICONFILE\n", platform::program_name().c_str());
   return 2;
 }
 
@@ -53,6 +56,7 @@ bool CountRecords(const char* path, int& count, std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 0) platform::set_program_name(argv[0]);
   bool append = false;
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
@@ -97,22 +101,21 @@ int main(int argc, char** argv) {
     if (!CountRecords(output.c_str(), records, problem))
       return Fail(output + " is not a valid icon file (" + problem + "); nothing appended");
   }
-  // Before anything is drawn: can the icon file be written at all?
-  std::FILE* probe = std::fopen(output.c_str(), "ab");
-  if (probe == nullptr) return Fail("cannot write " + output + ": " + std::strerror(errno));
-  std::fclose(probe);
-
   platform::headless::reset();
   int driver = 0, mode = 0;
   initgraph(&driver, &mode, "");
   GSAttr box{0, 0, static_cast<int16_t>(info.biWidth + 7), static_cast<int16_t>(info.biHeight + 7), 7, 0};
   bool written;
+  int why = 0;
   {
     GPicture picture(&box, input.c_str());
     written = picture.SaveAsIcon(output.c_str(), append ? "ab" : "wb");
+    why = errno;
   }
   closegraph();
-  if (!written) return Fail("cannot write " + output);
+  if (!written)
+    return Fail("cannot write " + output + ": " + std::strerror(why) + "; " +
+                (append ? "nothing appended, it is as it was" : "nothing written, it is as it was"));
   std::printf("%s: record %d, %d x %d\n", output.c_str(), records, info.biWidth, info.biHeight);
   return 0;
 }

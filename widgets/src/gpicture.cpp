@@ -1,11 +1,13 @@
 #include "gpicture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "bgi.h"
 #include "gicon.h"
+#include "platform/replacing_file.h"
 
 GPicture::GPicture(GSAttr* Coordinates, const char* filename)
     : GWindow(Coordinates, 15), ColorsMask{}, h(0), w(0), have(1), image{}, File(nullptr),
@@ -103,15 +105,27 @@ bool GPicture::DrawScaled() {
 }
 
 bool GPicture::SaveAsIcon(const char* FileName, const char* PutToFile) {
-  if (have != 1) return false;
+  if (have != 1) {
+    errno = EBADF;
+    return false;
+  }
   // A record holds 16-bit sizes and a 16-bit pixel count.
   const int64_t width = Info->biWidth;
   const int64_t height = Info->biHeight;
-  if (width < 1 || height < 1 || width > INT16_MAX || height > INT16_MAX || width * height > 65535)
+  if (width < 1 || height < 1 || width > INT16_MAX || height > INT16_MAX || width * height > 65535) {
+    errno = EOVERFLOW;
     return false;
+  }
 
-  std::FILE* fp_input = std::fopen(FileName, PutToFile);
-  if (fp_input == nullptr) return false;
+  // The icon file is never opened over itself: the record goes to a copy
+  // that replaces it only once it is whole.
+  const bool append = std::strchr(PutToFile, 'a') != nullptr;
+  platform::ReplacingFile fp_input(FileName, append ? platform::ReplacingFile::Mode::Append
+                                                    : platform::ReplacingFile::Mode::Replace);
+  if (!fp_input.ok()) {
+    errno = fp_input.error_number();
+    return false;
+  }
 
   const int x = Attributes->x;
   const int y = Attributes->y;
@@ -128,12 +142,12 @@ bool GPicture::SaveAsIcon(const char* FileName, const char* PutToFile) {
 
   const uint8_t head[4] = {static_cast<uint8_t>(Attr.width & 0xFF), static_cast<uint8_t>(Attr.width >> 8),
                            static_cast<uint8_t>(Attr.height & 0xFF), static_cast<uint8_t>(Attr.height >> 8)};
-  bool ok = std::fwrite(head, 1, sizeof head, fp_input) == sizeof head &&
-            std::fwrite(buffer.data(), 1, buffer.size(), fp_input) == buffer.size();
-  if (std::fclose(fp_input) != 0) ok = false;
+  const bool ok = fp_input.write(head, sizeof head) && fp_input.write(buffer.data(), buffer.size()) &&
+                  fp_input.commit();
 
   for (int t = 0; t < Attr.height; ++t)
     for (int c = 0; c < Attr.width; ++c)
       putpixel(300 + c, 300 + t, static_cast<int8_t>(buffer[static_cast<std::size_t>(t) * Attr.width + c]));
+  if (!ok) errno = fp_input.error_number();
   return ok;
 }
