@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -226,6 +227,66 @@ TEST(Exit, AMissingDataFileEndsWithCodeOne) {
   again.Then(apptest::PastTitle);
   EXPECT_EQ(again.Run(), 0);
   EXPECT_EQ(again.phases_done(), 1u);
+}
+
+// A data file that is there but cannot be used stops the program before the
+// title screen, with the message the icon or the pointer would give later:
+// never halfway through a session.
+struct BadDataCase {
+  const char* what;
+  const char* file;   // the one spoiled; the other is the good one
+  std::function<std::string(const std::string&)> spoil;
+  const char* message;
+};
+std::ostream& operator<<(std::ostream& os, const BadDataCase& c) { return os << c.what; }
+
+TEST(Exit, ABadDataFileEndsTheProgramBeforeTheTitleScreen) {
+  const auto build = std::filesystem::current_path();
+  ASSERT_TRUE(std::filesystem::exists(build / "icons.dat")) << "run from the build folder";
+  const auto first_records = [](const std::string& bytes, int n) {
+    std::size_t at = 0;
+    for (int k = 0; k < n; ++k)
+      at += 4 + std::size_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) *
+                    std::size_t(uint8_t(bytes[at + 2]) | uint8_t(bytes[at + 3]) << 8);
+    return bytes.substr(0, at);
+  };
+  const BadDataCase cases[] = {
+      {"icons.dat one byte short", "icons.dat", [](const std::string& b) { return b.substr(0, b.size() - 1); },
+       "\a Bad icon file icons.dat: record 5 is cut short\n"},
+      {"icons.dat without the playing window's picture", "icons.dat",
+       [&](const std::string& b) { return first_records(b, 3); },
+       "\a Bad icon file icons.dat: it has no record 5, it ends after 3 records\n"},
+      {"icons.dat with a record of an impossible size after the last one", "icons.dat",
+       [](const std::string& b) { return b + std::string("\xff\x7f\x03\x00", 4); },
+       "\a Bad icon file icons.dat: record 6 has an impossible size of 32767 x 3\n"},
+      {"mouse.dat one byte short", "mouse.dat", [](const std::string& b) { return b.substr(0, b.size() - 1); },
+       "\a Bad pointer file mouse.dat: pointer record 0 is cut short in its pixels\n"},
+      {"mouse.dat empty", "mouse.dat", [](const std::string&) { return std::string(); },
+       "\a Bad pointer file mouse.dat: it holds 0 pointer records, record 0 was asked for\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c);
+    const auto dir = std::filesystem::temp_directory_path() / ("tonmera-bad-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"icons.dat", "mouse.dat"}) {
+      std::string bytes(std::filesystem::file_size(build / name), '\0');
+      std::ifstream(build / name, std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
+      if (std::string(name) == c.file) bytes = c.spoil(bytes);
+      std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    std::filesystem::current_path(dir);
+    Session s;
+    s.Then(apptest::PastTitle);
+    const int code = s.Run();
+    std::filesystem::current_path(build);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(hl::stdout_text(), c.message) << "the title screen was never shown";
+    EXPECT_EQ(s.phases_done(), 0u);
+    EXPECT_FALSE(hl::graphics_active());
+    EXPECT_EQ(M, nullptr);
+  }
 }
 
 // ---- closing the window -------------------------------------------------------
