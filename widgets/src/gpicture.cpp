@@ -85,19 +85,28 @@ bool GPicture::DrawScaled() {
   const GSAttr& a = *Attributes;
   const int32_t width = Info->biWidth;
   const int32_t height = Info->biHeight;
-  const float s = std::min(static_cast<float>(a.x1 - a.x - 4) / static_cast<float>(width),
-                           static_cast<float>(a.y1 - a.y - 4) / static_cast<float>(height));
+  // The room inside the frame; a box narrower or lower than its frame has
+  // none, not even the one pixel a picture scaled to nothing falls on.
+  const int32_t room_x = int32_t{a.x1} - a.x - 4;
+  const int32_t room_y = int32_t{a.y1} - a.y - 4;
+  if (room_x < 0 || room_y < 0) return true;
+  const float s = std::min(static_cast<float>(room_x) / static_cast<float>(width),
+                           static_cast<float>(room_y) / static_cast<float>(height));
+  // i * s lies in 0..room for every i up to the picture's size; held there
+  // before the conversion, an offset can never overflow, and its integer
+  // part is the same.
+  const auto offset = [s](int64_t i, int32_t room) {
+    return static_cast<int>(std::min(static_cast<float>(i) * s, static_cast<float>(room)));
+  };
   const int64_t pad = bmp::RowBytes(width, 8) - width;
-  // c * s and t * s stay within the box because c < width and t < height.
   for (int64_t t = int64_t{height} - 1; t >= 0; --t) {
-    const int top = a.y + 2 + static_cast<int>(static_cast<float>(t) * s);
-    const int bottom = a.y + 2 + static_cast<int>(static_cast<float>(t + 1) * s);
+    const int top = a.y + 2 + offset(t, room_y);
+    const int bottom = a.y + 2 + offset(t + 1, room_y);
     for (int64_t c = 0; c < width; ++c) {
       const int p = std::getc(File);
       if (p == EOF) return false;
       setfillstyle(SOLID_FILL, ColorsMask[p]);
-      bar(a.x + 2 + static_cast<int>(static_cast<float>(c) * s), top,
-          a.x + 2 + static_cast<int>(static_cast<float>(c + 1) * s), bottom);
+      bar(a.x + 2 + offset(c, room_x), top, a.x + 2 + offset(c + 1, room_x), bottom);
     }
     if (pad != 0 && std::fseek(File, static_cast<long>(pad), SEEK_CUR) != 0) return false;
   }
