@@ -11,8 +11,10 @@
 
 #include "dosrt.h"
 #include "mouse_1.h"
+#include "platform/diagnostics.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
+#include "platform/replacing_file.h"
 #include "tonquiz.h"
 
 namespace hl = platform::headless;
@@ -61,17 +63,16 @@ bool WritePng(const char* path) {
   Chunk(png, "IDAT", packed);
   Chunk(png, "IEND", {});
 
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
+  // A picture that cannot be written whole leaves the old one in place.
+  platform::ReplacingFile f(path);
+  return f.write(png.data(), png.size()) && f.commit();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUT.png\n", platform::program_name().c_str());
     return 2;
   }
   hl::reset();
@@ -98,8 +99,8 @@ int main(int argc, char** argv) {
   }
   hl::on_poll(nullptr);
   if (!written) {
-    std::fprintf(stderr, "%s: %s\n", argv[1],
-                 failed ? "cannot write the picture" : "the main screen was never shown");
+    platform::report(std::string(argv[1]) + ": " +
+                     (failed ? "cannot write the picture" : "the main screen was never shown"));
     return 1;
   }
   return code;
