@@ -269,6 +269,18 @@ TEST(Bmp2Icon, ANewIconFileGetsTheUsualPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0644u) << "as fopen would make it, not the temporary file's 0600";
 }
 
+TEST(Bmp2Icon, ItsMessagesNameItAsItWasStarted) {
+  // Installed, the converter is tonmera-bmp2icon.
+  const std::string installed = kit::TempPath("tonmera-bmp2icon");
+  std::remove(installed.c_str());
+  ASSERT_EQ(symlink(BMP2ICON_PATH, installed.c_str()), 0);
+  const std::string out = kit::TempPath("named.err");
+  const std::string command = installed + " " + kit::TempPath("no-such.bmp") + " x.icn 2>" + out;
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(kit::ReadFile(out).rfind("tonmera-bmp2icon: cannot read ", 0), 0u) << kit::ReadFile(out);
+}
+
 TEST(Bmp2Icon, WrongArgumentsShowTheUsage) {
   for (const char* args : {"", "one.bmp", "a b c", "--bogus a b"}) {
     SCOPED_TRACE(args);
