@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace platform {
@@ -25,9 +27,17 @@ unsigned NewFileMode() {
 ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path)) {
   struct stat old {};
   const bool exists = ::stat(path_.c_str(), &old) == 0;
+  // A link is written through: the file it names is the one replaced, and
+  // the temporary file lies beside that one, on its file system.
+  target_ = path_;
+  std::error_code ignored;
+  if (exists && std::filesystem::is_symlink(path_, ignored)) {
+    const std::filesystem::path real = std::filesystem::canonical(path_, ignored);
+    if (!ignored) target_ = real.string();
+  }
   mode_bits_ = exists ? static_cast<unsigned>(old.st_mode & 07777) : NewFileMode();
 
-  temp_ = path_ + ".XXXXXX";
+  temp_ = target_ + ".XXXXXX";
   const int fd = ::mkstemp(temp_.data());
   if (fd < 0) {
     temp_.clear();
@@ -42,7 +52,7 @@ ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path
     return;
   }
   if (mode == Mode::Append && exists) {
-    std::FILE* in = std::fopen(path_.c_str(), "rb");
+    std::FILE* in = std::fopen(target_.c_str(), "rb");
     if (in == nullptr) {
       Fail("read", errno);
       return;
@@ -83,7 +93,7 @@ bool ReplacingFile::commit() {
   const int closed = std::fclose(file_);
   file_ = nullptr;
   if (closed != 0) Fail("write", errno);
-  if (ok() && std::rename(temp_.c_str(), path_.c_str()) != 0) Fail("write", errno);
+  if (ok() && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail("write", errno);
   if (!ok()) return false;
   temp_.clear();   // it is the target now
   return true;

@@ -3,7 +3,7 @@
 // write, the flush to disk and the close have succeeded. Until then, and
 // after any failure, the target is byte for byte as it was (or absent, if it
 // was absent): a full disk, a size limit or a read-only folder cost the new
-// bytes only.
+// bytes only. A symbolic link is written through to the file it names.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +40,8 @@ class ReplacingFile {
  private:
   void Fail(const char* what, int number);
 
-  std::string path_;
+  std::string path_;     // as given, for the messages
+  std::string target_;   // the file replaced: path_, or the file a link at path_ names
   std::string temp_;
   std::FILE* file_ = nullptr;
   unsigned mode_bits_ = 0;
