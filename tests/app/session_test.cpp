@@ -190,6 +190,23 @@ TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
   EXPECT_EQ(tq::SelectWindowS, nullptr) << "records released";
 }
 
+// Runs the program, past the title screen, in a fresh folder of its own that
+// holds what `fill` puts there, then comes back; gives the exit code.
+int RunPastTitleIn(const char* tag, Session& s, const std::function<void(const std::filesystem::path&)>& fill) {
+  const auto back = std::filesystem::current_path();
+  const auto dir =
+      std::filesystem::temp_directory_path() / (std::string("tonmera-") + tag + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  fill(dir);
+  std::filesystem::current_path(dir);
+  s.Then(apptest::PastTitle);
+  const int code = s.Run();
+  std::filesystem::current_path(back);
+  std::filesystem::remove_all(dir);
+  return code;
+}
+
 struct MissingCase {
   const char* name;
   bool with_pointer_file;
@@ -206,16 +223,10 @@ TEST(Exit, AMissingDataFileEndsWithCodeOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    const auto dir = std::filesystem::temp_directory_path() / ("tonmera-missing-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    if (c.with_pointer_file) std::filesystem::copy_file(build / "mouse.dat", dir / "mouse.dat");
-    std::filesystem::current_path(dir);
     Session s;
-    s.Then(apptest::PastTitle);
-    const int code = s.Run();
-    std::filesystem::current_path(build);
-    std::filesystem::remove_all(dir);
+    const int code = RunPastTitleIn("missing", s, [&](const std::filesystem::path& dir) {
+      if (c.with_pointer_file) std::filesystem::copy_file(build / "mouse.dat", dir / "mouse.dat");
+    });
     EXPECT_EQ(code, 1);
     EXPECT_NE(hl::stdout_text().find(std::string("\a File not found ") + c.missing), std::string::npos)
         << hl::stdout_text();
@@ -266,21 +277,15 @@ TEST(Exit, ABadDataFileEndsTheProgramBeforeTheTitleScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    const auto dir = std::filesystem::temp_directory_path() / ("tonmera-bad-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    for (const char* name : {"icons.dat", "mouse.dat"}) {
-      std::string bytes(std::filesystem::file_size(build / name), '\0');
-      std::ifstream(build / name, std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
-      if (std::string(name) == c.file) bytes = c.spoil(bytes);
-      std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-    std::filesystem::current_path(dir);
     Session s;
-    s.Then(apptest::PastTitle);
-    const int code = s.Run();
-    std::filesystem::current_path(build);
-    std::filesystem::remove_all(dir);
+    const int code = RunPastTitleIn("bad", s, [&](const std::filesystem::path& dir) {
+      for (const char* name : {"icons.dat", "mouse.dat"}) {
+        std::string bytes(std::filesystem::file_size(build / name), '\0');
+        std::ifstream(build / name, std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
+        if (std::string(name) == c.file) bytes = c.spoil(bytes);
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+      }
+    });
     EXPECT_EQ(code, 1);
     EXPECT_EQ(hl::stdout_text(), c.message) << "the title screen was never shown";
     EXPECT_EQ(s.phases_done(), 0u);
