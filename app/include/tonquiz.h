@@ -48,6 +48,10 @@ void BuildScreen();
 void MainLoop();
 // Releases every screen object in the shut-down's order (null ones skipped).
 void ReleaseObjects();
+// Waits for any key. An extended key comes as 0 and its scan code: both are
+// taken, or the scan code would be read as the next key (typed into the
+// next field edited, or closing the next window that waits for a key).
+void AnyKey();
 
 }  // namespace tonquiz
 

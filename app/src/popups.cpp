@@ -8,6 +8,7 @@
 #include "indicator.h"
 #include "mouse_1.h"
 #include "quiz.h"
+#include "tonquiz.h"
 
 namespace tonquiz {
 
@@ -91,10 +92,8 @@ void CheckWindow() {
              static_cast<int16_t>(y + 44 + 20 * i));
     }
   }
-  // Only a key closes the window; the mouse is not polled. An extended key
-  // comes as 0 and its scan code: both are taken, or the scan code would be
-  // typed into the next field edited.
-  if (getch() == 0) getch();
+  // Only a key closes the window; the mouse is not polled.
+  AnyKey();
   w.Wipe();
   M->ShowMouse();
 }

@@ -13,6 +13,7 @@
 #include "keyboards.h"
 #include "mouse.h"
 #include "mouse_1.h"
+#include "pointer_file.h"
 #include "platform/session.h"
 #include "quiz.h"
 
@@ -24,6 +25,10 @@
 #endif
 
 namespace tonquiz {
+
+void AnyKey() {
+  if (getch() == 0) getch();
+}
 
 void InitRecords() {
   GSAttr** const records[] = {
@@ -42,6 +47,22 @@ namespace {
 // the program many times) makes them again at its start.
 const bool records_made = (InitRecords(), true);
 
+// The records the program shows: icons 2 (the clock) and 5 (the playing
+// window), pointer 0.
+constexpr int kIconsUsed = 6;
+constexpr int kPointersUsed = 1;
+
+// Every record of both data files is read before the title screen, so that
+// a bad install stops the program at once, with the message an icon or the
+// pointer would give later, rather than in the middle of a session. A
+// missing file is left to the place that needs it.
+void CheckDataFiles() {
+  if (const std::string problem = IconFileProblem("icons.dat", kIconsUsed); !problem.empty())
+    dos::fatal(problem);
+  if (const std::string problem = PointerFileProblem("mouse.dat", kPointersUsed); !problem.empty())
+    dos::fatal(problem);
+}
+
 void TitleScreen() {
   clrscr();
   _setcursortype(_NOCURSOR);
@@ -53,7 +74,7 @@ void TitleScreen() {
   cprintf("Tonmera v1.0");
   gotoxy(29, 20);
   dos::printf("Press any to continue");
-  getch();
+  AnyKey();
 }
 
 void Credits() {
@@ -81,6 +102,7 @@ int tonmera_main() {
   int gd = 0, gm = 0;
   bool graphics = false;
   try {
+    CheckDataFiles();
     TitleScreen();
     randomize();
     initgraph(&gd, &gm, "");

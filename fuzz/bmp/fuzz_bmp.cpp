@@ -1,5 +1,6 @@
 // Fuzzes the BMP readers: the file check of the converter, both picture
-// widgets (construction and a second Repaint) and the icon record they write.
+// widgets (construction and a second Repaint, in boxes of any size down to
+// none) and the icon record they write.
 // A record written must hold exactly the bitmap's size.
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(in);
   if (bmp::Describe(check)[0] == '?') std::abort();
 
-  GSAttr a{10, 20, 110, 90, 15, 0};
+  // The last byte also picks the box: mostly the usual one, sometimes one of
+  // 0..6 pixels across or down, too small for its frame.
+  const uint8_t pick = size > 0 ? data[size - 1] : 0;
+  const int16_t across = pick % 4 == 1 ? pick / 4 % 7 : 100;
+  const int16_t down = pick % 4 == 2 ? pick / 4 % 7 : 70;
+  GSAttr a{10, 20, static_cast<int16_t>(10 + across), static_cast<int16_t>(20 + down), 15, 0};
   {
     DBitMap d(&a, bmp_path.c_str());
     d.Repaint();

@@ -1,7 +1,9 @@
 // Fuzzes the icon-file reader. Input: one byte choosing the record asked for
-// (signed, so negative numbers are tried too), then the file's bytes. A
-// record the reader accepts is then loaded by the icon widget from a file and
-// drawn, which must show exactly its pixels at the fitted place.
+// (signed, so negative numbers are tried too), then the file's bytes. The
+// whole-file check must agree with the reader. A record the reader accepts
+// is then loaded by the icon widget from a file and drawn, which must show
+// exactly its pixels at the fitted place, cut at the screen's edge.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,19 +37,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int record = 0;
   const IconRead result = ReadIconRecord(fp, number, attr, pixels, record);
   std::fclose(fp);
-  if (result != IconRead::Ok) {
-    if (IconReadProblem(result, number, record, attr).empty()) std::abort();
-    return 0;
-  }
-  if (attr.width < 0 || attr.height < 0 || pixels.size() != size_t(attr.width) * size_t(attr.height)) std::abort();
 
   std::FILE* out = std::fopen(TempFile().c_str(), "wb");
   if (out == nullptr) return 0;
   std::fwrite(data + 1, 1, size - 1, out);
   std::fclose(out);
+  // The whole-file check finds the file sound, with the record asked for in
+  // it, only where reading that record succeeds.
+  const std::string whole = IconFileProblem(TempFile().c_str(), std::max<int>(number, 0) + 1);
+  if (!whole.empty() && whole.rfind("Bad icon file ", 0) != 0) std::abort();
+  if (whole.empty() && result != IconRead::Ok) std::abort();
+
+  if (result != IconRead::Ok) {
+    if (IconReadProblem(result, number, record, attr).empty()) std::abort();
+    return 0;
+  }
+  if (attr.width < 0 || attr.height < 0 || pixels.size() != size_t(attr.width) * size_t(attr.height)) std::abort();
   GSAttr a{3, 5, 0, 0, static_cast<int16_t>(data[0] & 1 ? 1 : 7), 0};
   GIcon icon(&a, TempFile().c_str(), number);
-  if (a.x1 != 3 + attr.width + 4 || a.y1 != 5 + attr.height + 4) std::abort();
+  // The fitted corner is held at the largest 16-bit value.
+  if (a.x1 != std::min(3 + attr.width + 4, 32767) || a.y1 != std::min(5 + attr.height + 4, 32767)) std::abort();
   const int inset = a.color == 1 ? 0 : 2;
   for (int r = 0; r < attr.height && 5 + inset + r < 480; ++r)
     for (int c = 0; c < attr.width && 3 + inset + c < 640; ++c)

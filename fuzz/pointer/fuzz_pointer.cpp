@@ -1,5 +1,6 @@
 // Fuzzes the pointer-file reader. Input: one byte choosing the record asked
 // for (signed, so negative numbers are tried too), then the file's bytes.
+// The whole-file check must agree with the reader.
 // An image the reader accepts is then shown, moved to the screen's corners
 // and hidden, which must put every pixel of the screen back.
 #include <cstdio>
@@ -44,6 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string problem;
   const std::optional<PointerImage> image = ReadPointerRecord(fp, number, problem);
   std::fclose(fp);
+
+  // The whole-file check finds the file sound, with the record asked for in
+  // it, only where reading that record succeeds.
+  static const fuzzkit::Scratch scratch("fuzz_pointer", ".dat");
+  if (std::FILE* out = std::fopen(scratch.path.c_str(), "wb")) {
+    std::fwrite(data + 1, 1, size - 1, out);
+    std::fclose(out);
+    const std::string whole = PointerFileProblem(scratch.path.c_str(), (number < 0 ? 0 : number) + 1);
+    if (!whole.empty() && whole.rfind("Bad pointer file ", 0) != 0) std::abort();
+    if (whole.empty() && !image) std::abort();
+  }
   if (!image) {
     if (problem.empty()) std::abort();
     return 0;

@@ -21,7 +21,6 @@
 #include "bgi.h"
 #include "dosrt.h"
 #include "mousedrv.h"
-#include "platform/data_files.h"
 #include "pointer_file.h"
 
 namespace {
@@ -64,14 +63,6 @@ void ForEachOnScreen(const MouseAttributes& h, int x, int y, int maxx, int maxy,
     for (int c = c0; c < c1; ++c) f(left + c, top + r, r * h.width + c);
 }
 
-// A missing pointer file and one the program cannot use end it alike: back
-// in text mode, a message on the terminal, exit code 1.
-[[noreturn]] void Stop(const std::string& message) {
-  dos::bios_set_video_mode(3);
-  dos::printf("\a %s\n", message.c_str());
-  dos::exit(1);
-}
-
 }  // namespace
 
 Mouse::Mouse()
@@ -97,12 +88,12 @@ Mouse::~Mouse() {
 }
 
 void Mouse::SetCursor(const char* FileName, int16_t number) {
-  std::FILE* fp = std::fopen(platform::find_data_file(FileName).c_str(), "rb");
-  if (fp == nullptr) Stop(std::string("File not found ") + FileName);
+  std::FILE* fp = OpenPointerFile(FileName);
+  if (fp == nullptr) dos::fatal(std::string("File not found ") + FileName);
   std::string problem;
   std::optional<PointerImage> image = ReadPointerRecord(fp, number, problem);
   std::fclose(fp);
-  if (!image) Stop(std::string("Bad pointer file ") + FileName + ": " + problem);
+  if (!image) dos::fatal(BadPointerFile(FileName, problem));
   const size_t n = image->pixels.size();
   delete MWAH;
   MWAH = new MouseAttributes(image->header);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace dos {
 
@@ -35,6 +36,10 @@ void srand(unsigned seed);
 struct ProgramExit {
   int code;
 };
+
+// The program's stop for a data file it cannot use: back to 80x25 text mode
+// through the video BIOS, "\a MESSAGE\n" on standard output, exit code 1.
+[[noreturn]] void fatal(const std::string& message);
 
 // Video BIOS, interrupt 0x10 function 0: mode 3 (and 2, 7) is 80x25 text,
 // cleared, cursor at the top left in the normal shape; other modes are ignored.

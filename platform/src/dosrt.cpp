@@ -68,6 +68,12 @@ void exit(int code) {
   throw ProgramExit{code};
 }
 
+void fatal(const std::string& message) {
+  bios_set_video_mode(3);
+  printf("\a %s\n", message.c_str());
+  exit(1);
+}
+
 void bios_set_video_mode(int mode) {
   switch (mode) {
     case 2:

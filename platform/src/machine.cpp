@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "machine_state.h"
+#include "platform/diagnostics.h"
 #include "platform/session.h"
 #include "cp866.h"
 #include "psf.h"
@@ -85,7 +86,7 @@ void end_terminal_line() {
 bool reset_machine(std::string& error) {
   std::string why;
   if (!detail::load_fonts(why)) {
-    error = "tonmera: " + why;
+    error = platform::named(why);
     return false;
   }
   detail::Machine& m = detail::machine();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -127,6 +128,51 @@ TEST(Startup, TitleScreenThenTheMainScreen) {
   EXPECT_EQ(s.phases_done(), 3u);
 }
 
+// An extended key comes as 0 and its scan code. The title screen takes both:
+// a scan code left behind would be the first key of the next field edit, or
+// close the check window as soon as it opens.
+struct TitleKeyCase {
+  const char* name;
+  uint8_t scan;
+};
+std::ostream& operator<<(std::ostream& os, const TitleKeyCase& c) {
+  return os << c.name << " (0, 0x" << std::hex << int(c.scan) << std::dec << ") on the title screen";
+}
+
+TEST(Startup, AnExtendedKeyOnTheTitleScreenIsTakenWhole) {
+  const TitleKeyCase cases[] = {
+      {"Right", 0x4D},
+      {"Alt+N, whose scan code reads as the digit 1", 0x31},
+      {"F1", 0x3B},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c);
+    Session s;
+    s.Then([&] {
+      hl::key(0, c.scan);
+      apptest::Park();
+    });
+    s.Then([] {
+      apptest::MoveTo(kList.x + 30, kList.cy());
+      apptest::Press();
+      apptest::Release();
+      apptest::Type("\b5\r");
+      apptest::Park();
+    }, [] {
+      EXPECT_STREQ(tq::List_X, "5") << "the edit takes exactly the keys typed";
+      EXPECT_EQ(hl::pending_events(), 0u);
+    });
+    // The check window waits for a key of its own.
+    s.Then([] { ClickOn(kPlay); });
+    s.Then([] { ClickOn(kCheck); }, [] { EXPECT_TRUE(PointerHidden()) << "the check window is open"; },
+           PointerHidden);
+    s.Then([] { hl::key(27); hl::idle(3); },
+           [] { EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), ""); });
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_EQ(s.phases_done(), 5u);
+  }
+}
+
 // ---- exit ------------------------------------------------------------------
 
 TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
@@ -144,6 +190,23 @@ TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
   EXPECT_EQ(M, nullptr);
   EXPECT_EQ(tq::SelectWindow, nullptr);
   EXPECT_EQ(tq::SelectWindowS, nullptr) << "records released";
+}
+
+// Runs the program, past the title screen, in a fresh folder of its own that
+// holds what `fill` puts there, then comes back; gives the exit code.
+int RunPastTitleIn(const char* tag, Session& s, const std::function<void(const std::filesystem::path&)>& fill) {
+  const auto back = std::filesystem::current_path();
+  const auto dir =
+      std::filesystem::temp_directory_path() / (std::string("tonmera-") + tag + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  fill(dir);
+  std::filesystem::current_path(dir);
+  s.Then(apptest::PastTitle);
+  const int code = s.Run();
+  std::filesystem::current_path(back);
+  std::filesystem::remove_all(dir);
+  return code;
 }
 
 // A data file of the user's own in the current folder wins over the one
@@ -167,19 +230,10 @@ TEST(Exit, ABadDataFileOfOnesOwnEndsWithCodeOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    const auto dir = std::filesystem::temp_directory_path() / ("tonmera-own-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::FILE* f = std::fopen((dir / c.file).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
-    std::fclose(f);
-    std::filesystem::current_path(dir);
     Session s;
-    s.Then(apptest::PastTitle);
-    const int code = s.Run();
-    std::filesystem::current_path(build);
-    std::filesystem::remove_all(dir);
+    const int code = RunPastTitleIn("own", s, [&](const std::filesystem::path& dir) {
+      std::ofstream(dir / c.file, std::ios::binary) << c.bytes;
+    });
     EXPECT_EQ(code, 1);
     EXPECT_NE(hl::stdout_text().find(c.message), std::string::npos) << hl::stdout_text();
     EXPECT_FALSE(hl::graphics_active()) << "the message is shown in text mode";
@@ -190,6 +244,60 @@ TEST(Exit, ABadDataFileOfOnesOwnEndsWithCodeOne) {
   again.Then(apptest::PastTitle);
   EXPECT_EQ(again.Run(), 0);
   EXPECT_EQ(again.phases_done(), 1u);
+}
+
+// A data file that is there but cannot be used stops the program before the
+// title screen, with the message the icon or the pointer would give later:
+// never halfway through a session.
+struct BadDataCase {
+  const char* what;
+  const char* file;   // the one spoiled; the other is the good one
+  std::function<std::string(const std::string&)> spoil;
+  const char* message;
+};
+std::ostream& operator<<(std::ostream& os, const BadDataCase& c) { return os << c.what; }
+
+TEST(Exit, ABadDataFileEndsTheProgramBeforeTheTitleScreen) {
+  const auto build = std::filesystem::current_path();
+  ASSERT_TRUE(std::filesystem::exists(build / "icons.dat")) << "run from the build folder";
+  const auto first_records = [](const std::string& bytes, int n) {
+    std::size_t at = 0;
+    for (int k = 0; k < n; ++k)
+      at += 4 + std::size_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8) *
+                    std::size_t(uint8_t(bytes[at + 2]) | uint8_t(bytes[at + 3]) << 8);
+    return bytes.substr(0, at);
+  };
+  const BadDataCase cases[] = {
+      {"icons.dat one byte short", "icons.dat", [](const std::string& b) { return b.substr(0, b.size() - 1); },
+       "\a Bad icon file icons.dat: record 5 is cut short\n"},
+      {"icons.dat without the playing window's picture", "icons.dat",
+       [&](const std::string& b) { return first_records(b, 3); },
+       "\a Bad icon file icons.dat: it has no record 5, it ends after 3 records\n"},
+      {"icons.dat with a record of an impossible size after the last one", "icons.dat",
+       [](const std::string& b) { return b + std::string("\xff\x7f\x03\x00", 4); },
+       "\a Bad icon file icons.dat: record 6 has an impossible size of 32767 x 3\n"},
+      {"mouse.dat one byte short", "mouse.dat", [](const std::string& b) { return b.substr(0, b.size() - 1); },
+       "\a Bad pointer file mouse.dat: pointer record 0 is cut short in its pixels\n"},
+      {"mouse.dat empty", "mouse.dat", [](const std::string&) { return std::string(); },
+       "\a Bad pointer file mouse.dat: it holds 0 pointer records, record 0 was asked for\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c);
+    Session s;
+    const int code = RunPastTitleIn("bad", s, [&](const std::filesystem::path& dir) {
+      for (const char* name : {"icons.dat", "mouse.dat"}) {
+        std::string bytes(std::filesystem::file_size(build / name), '\0');
+        std::ifstream(build / name, std::ios::binary).read(bytes.data(), std::streamsize(bytes.size()));
+        if (std::string(name) == c.file) bytes = c.spoil(bytes);
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+      }
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(hl::stdout_text(), c.message) << "the title screen was never shown";
+    EXPECT_EQ(s.phases_done(), 0u);
+    EXPECT_FALSE(hl::graphics_active());
+    EXPECT_EQ(M, nullptr);
+  }
 }
 
 // ---- closing the window -------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -252,10 +254,9 @@ TEST(GIconRefusal, FilesItCannotUseEndTheProgramInTextModeWithAMessage) {
        "\a Bad icon file {}: record 2 has an impossible size of 4 x -2\n"},
       {"more than 65,535 pixels", kit::IconRecord(300, 300, std::vector<uint8_t>(1000, 1)), 0,
        "\a Bad icon file {}: record 0 has an impossible size of 300 x 300\n"},
-      {"taller than the screen", kit::IconRecord(1, 481, std::vector<uint8_t>(481, 1)), 0,
-       "\a Bad icon file {}: record 0 has an impossible size of 1 x 481\n"},
-      {"empty but far too tall", kit::IconRecord(0, 32767, {}), 0,
-       "\a Bad icon file {}: record 0 has an impossible size of 0 x 32767\n"},
+      {"more than 65,535 pixels in a long shape",
+       kit::IconRecord(1, 32767, std::vector<uint8_t>(32767, 1)) + kit::IconRecord(3, 21846, {}), 1,
+       "\a Bad icon file {}: record 1 has an impossible size of 3 x 21846\n"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c);
@@ -275,6 +276,57 @@ TEST(GIconRefusal, FilesItCannotUseEndTheProgramInTextModeWithAMessage) {
     std::string expected = c.message;
     expected.replace(expected.find("{}"), 2, path);
     EXPECT_EQ(platform::headless::stdout_text(), expected);
+  }
+}
+
+// Any shape the format holds is a record: wider or taller than the screen,
+// or empty and long. What lies beyond the screen is cut; the visible part is
+// the picture's, and nothing else on the screen changes.
+struct LargeCase {
+  int16_t width, height;
+  int16_t x, y;
+  int16_t color;   // 1 bare, else framed
+  int16_t x1, y1;  // the fitted corner
+};
+std::ostream& operator<<(std::ostream& os, const LargeCase& c) {
+  return os << c.width << " x " << c.height << " at (" << c.x << "," << c.y << ")"
+            << (c.color == 1 ? " bare" : " framed");
+}
+
+TEST(GIconLarge, EveryShapeWithinTheRecordBoundLoadsAndIsCutAtTheScreenEdge) {
+  const LargeCase cases[] = {
+      {700, 10, 20, 30, 1, 724, 44},
+      {700, 10, 20, 30, 7, 724, 44},
+      {1, 600, 5, 100, 1, 10, 704},
+      {0, 1000, 40, 40, 1, 44, 1044},
+      {0, 32767, 40, 40, 7, 44, INT16_MAX},
+      {32767, 2, 600, 470, 1, INT16_MAX, 476},
+      {2, 32767, 630, 2, 1, 636, INT16_MAX},
+      {640, 102, 0, 0, 1, 644, 106},
+  };
+  for (const LargeCase& c : cases) {
+    SCOPED_TRACE(c);
+    const std::string path = kit::TempFile("large.icn", kit::PatternRecord(c.width, c.height));
+    kit::OpenScreen(9);
+    const kit::Snapshot before = kit::Capture();
+    GSAttr a{c.x, c.y, c.x1, c.y1, c.color, 0};   // a framed box is painted over this first
+    GIcon icon(&a, path.c_str(), 0);
+    EXPECT_EQ(icon.Attr.width, c.width);
+    EXPECT_EQ(icon.Attr.height, c.height);
+    EXPECT_EQ(a.x1, c.x1);
+    EXPECT_EQ(a.y1, c.y1);
+    const int inset = c.color == 1 ? 0 : 2;
+    const int left = c.x + inset, top = c.y + inset;
+    const int right = std::min(left + c.width, kit::kWidth) - 1, bottom = std::min(top + c.height, kit::kHeight) - 1;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x)
+        ASSERT_EQ(Px(x, y), kit::PatternPixel(x - left, y - top)) << x << "," << y;
+    if (c.color == 1) {
+      // A bare icon, empty ones included, draws its pixels and nothing else.
+      EXPECT_EQ(kit::UnchangedOutside(before, {left, top, right, bottom}), "");
+    } else {
+      EXPECT_EQ(kit::UnchangedOutside(before, {c.x, c.y, std::min<int>(a.x1, 639), std::min<int>(a.y1, 479)}), "");
+    }
   }
 }
 

@@ -1,8 +1,16 @@
 // The converter as a user runs it: a BMP in, an icon record out, read back
 // by the icon widget pixel for pixel; clear refusals for what it cannot convert.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <cstdlib>
 #include <set>
@@ -22,10 +30,35 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome Convert(const std::string& args) {
+// How the converter is run: a size limit (bytes) up to which every file it
+// writes may grow, a write beyond it failing (SIGXFSZ ignored); and, for a
+// test run as root, whom no folder refuses, as the user nobody.
+struct Limits {
+  rlim_t file_size = RLIM_INFINITY;
+  bool unprivileged = false;
+};
+
+Outcome Convert(const std::string& args, const Limits& limits = {}) {
   const std::string out = kit::TempPath("bmp2icon.out"), err = kit::TempPath("bmp2icon.err");
-  const std::string command = std::string(BMP2ICON_PATH) + " " + args + " >" + out + " 2>" + err;
-  const int status = std::system(command.c_str());
+  const std::string command = std::string(BMP2ICON_PATH) + " " + args;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+    if (limits.file_size != RLIM_INFINITY) {
+      const rlimit limit{limits.file_size, limits.file_size};
+      signal(SIGXFSZ, SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (limits.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = -1;
+  if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "", "cannot run the converter"};
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, kit::ReadFile(out), kit::ReadFile(err)};
 }
 
@@ -162,6 +195,90 @@ TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
       EXPECT_EQ(kit::ReadFile(input), c.input) << "the bitmap is left as it was";
     }
   }
+}
+
+// A write that fails part way leaves the icon file byte for byte as it was,
+// and says which file and why.
+struct FailedWriteCase {
+  const char* what;
+  std::string args;   // before INPUT
+  Limits limits;
+  bool read_only_folder;
+  std::string reason;
+};
+std::ostream& operator<<(std::ostream& os, const FailedWriteCase& c) { return os << c.what; }
+
+TEST(Bmp2Icon, AWriteThatFailsLeavesTheIconFileAsItWas) {
+  // 64 x 64 pixels make a record of 4,100 bytes, beyond a limit of 2,048;
+  // the old file and the messages fit within it.
+  const std::string bmp = kit::TempFile("big.bmp", kit::BmpBytes(Picture(4, 64, 64)));
+  const std::string old = kit::PatternRecord(20, 30) + kit::PatternRecord(3, 3);
+  const FailedWriteCase cases[] = {
+      {"replacing, the file size limit reached", "", {2048, false}, false, "File too large"},
+      {"appending, the file size limit reached", "--append", {2048, false}, false, "File too large"},
+      {"replacing in a read-only folder", "", {RLIM_INFINITY, true}, true, "Permission denied"},
+      {"appending in a read-only folder", "--append", {RLIM_INFINITY, true}, true, "Permission denied"},
+  };
+  const std::string folder = kit::TempPath("locked");
+  // The unprivileged converter must reach the files: the test's folder is
+  // opened for passing through.
+  chmod(kit::TempPath("").c_str(), 0711);
+  for (const FailedWriteCase& c : cases) {
+    SCOPED_TRACE(c);
+    mkdir(folder.c_str(), 0755);
+    chmod(folder.c_str(), 0755);
+    const std::string icn = folder + "/kept.icn";
+    kit::WriteFile(icn, old);
+    if (c.read_only_folder) chmod(folder.c_str(), 0555);
+    const Outcome r = Convert(c.args + " " + bmp + " " + icn, c.limits);
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("tonmera-bmp2icon: cannot write " + icn + ": " + c.reason, 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string after = kit::ReadFile(icn);
+    EXPECT_TRUE(after == old) << "the old icon file is byte for byte as it was: " << old.size() << " bytes before, "
+                              << after.size() << " after";
+    // Nothing is left beside it.
+    std::size_t entries = 0;
+    for (DIR* d = opendir(folder.c_str()); d != nullptr;) {
+      const dirent* e = readdir(d);
+      if (e == nullptr) {
+        closedir(d);
+        break;
+      }
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++entries;
+    }
+    EXPECT_EQ(entries, 1u) << "no temporary file stays behind";
+    // The same write without the fault goes through.
+    const Outcome again = Convert(c.args + " " + bmp + " " + icn);
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(kit::ReadFile(icn).size(), (c.args.empty() ? 0 : old.size()) + 4 + 64 * 64);
+    EXPECT_EQ(kit::ReadFile(icn).substr(0, c.args.empty() ? 0 : old.size()), c.args.empty() ? "" : old);
+  }
+}
+
+TEST(Bmp2Icon, ANewIconFileGetsTheUsualPermissions) {
+  const std::string icn = kit::TempPath("fresh.icn");
+  std::remove(icn.c_str());
+  const mode_t mask = umask(022);
+  const Outcome r = Convert(kit::TempFile("small.bmp", kit::BmpBytes(Picture(4, 4, 4))) + " " + icn);
+  umask(mask);
+  ASSERT_EQ(r.code, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(stat(icn.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u) << "as fopen would make it, not the temporary file's 0600";
+}
+
+TEST(Bmp2Icon, ItsMessagesNameItAsItWasStarted) {
+  // Installed, the converter is tonmera-bmp2icon.
+  const std::string installed = kit::TempPath("tonmera-bmp2icon");
+  std::remove(installed.c_str());
+  ASSERT_EQ(symlink(BMP2ICON_PATH, installed.c_str()), 0);
+  const std::string out = kit::TempPath("named.err");
+  const std::string command = installed + " " + kit::TempPath("no-such.bmp") + " x.icn 2>" + out;
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(kit::ReadFile(out).rfind("tonmera-bmp2icon: cannot read ", 0), 0u) << kit::ReadFile(out);
 }
 
 TEST(Bmp2Icon, WrongArgumentsAreAUsageErrorThatWritesNothing) {

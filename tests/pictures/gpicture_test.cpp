@@ -234,4 +234,44 @@ TEST(GPictureBadFiles, HugeSizesWithSomePixelsDrawOnlyWhatTheFileHolds) {
   EXPECT_EQ(Px(102, 158), 0) << "the last byte of the file, a row's padding, is the last block drawn";
 }
 
+// A box narrower or lower than its 4-pixel frame has no room for the picture:
+// nothing is drawn, whatever size the bitmap claims (a huge claimed size once
+// made the block offsets overflow their integers).
+struct TinyBoxCase {
+  GSAttr box;
+  int32_t width, height;   // written into the header; 0 keeps the bitmap's 10
+};
+std::ostream& operator<<(std::ostream& os, const TinyBoxCase& c) {
+  return os << "box (" << c.box.x << "," << c.box.y << ")-(" << c.box.x1 << "," << c.box.y1 << "), claimed "
+            << c.width << " x " << c.height;
+}
+
+TEST(GPictureBadFiles, ABoxWithNoRoomInsideItsFrameDrawsNothing) {
+  const std::string bytes = kit::BmpBytes(Pattern(8, 10, 10));
+  const TinyBoxCase cases[] = {
+      {{100, 100, 103, 160, 15, 0}, 0, 0},
+      {{100, 100, 160, 103, 15, 0}, 0, 0},
+      {{100, 100, 103, 160, 15, 0}, 1, 0x7FFFFFFF},   // the scale is -1: row offsets far below INT_MIN
+      {{100, 100, 160, 101, 15, 0}, 0x7FFFFFFF, 1},
+      {{100, 100, 101, 101, 15, 0}, 0x7FFFFFFF, 0x7FFFFFFF},
+      {{100, 100, 100, 160, 15, 0}, 1, 0x7FFFFFFF},
+      {{100, 100, 40, 40, 15, 0}, 1, 0x7FFFFFFF},
+      {{100, 100, 103, 103, 15, 0}, 1 << 24, 1 << 24},
+  };
+  for (const TinyBoxCase& c : cases) {
+    SCOPED_TRACE(c);
+    std::string file = bytes;
+    if (c.width != 0) file = WithField(file, 18, c.width);
+    if (c.height != 0) file = WithField(file, 22, c.height);
+    const std::string path = kit::TempFile("tiny.bmp", file);
+    GSAttr a = c.box;
+    const kit::Snapshot box = PlainBox(a, 0);
+    kit::OpenScreen(0);
+    GPicture p(&a, path.c_str());
+    ASSERT_EQ(p.have, 1);
+    p.Repaint();
+    EXPECT_EQ(kit::Diff(box, kit::Capture()), "");
+  }
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 // bitmap is drawn on a headless screen through a picture widget, whose
 // colour map matches it to the 16 display colours, and the record is read
 // back from the screen. Without --append ICONFILE is replaced by a file
-// holding only this record; with it the record is added at the end.
+// holding only this record; with it the record is added at the end. Either
+// way a new file is written and renamed over the old one, so that a write
+// that fails leaves ICONFILE as it was.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "gicon.h"
 #include "gpicture.h"
 #include "platform/command_line.h"
+#include "platform/diagnostics.h"
 #include "platform/headless.h"
 
 namespace {
@@ -28,7 +31,7 @@ constexpr int kMaxHeight = 480 - 4;
 constexpr const char* kName = "tonmera-bmp2icon";
 
 int Fail(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", kName, text.c_str());
+  platform::report(text);
   return 1;
 }
 
@@ -65,6 +68,7 @@ bool CountRecords(const char* path, int& count, std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 0) platform::set_program_name(argv[0]);
   const platform::cli::Parsed parsed = platform::cli::parse(kAbout, argc, argv);
   if (const auto status = platform::cli::answer(kAbout, parsed)) return *status;
   const std::vector<std::string>& names = parsed.operands;
@@ -103,22 +107,21 @@ int main(int argc, char** argv) {
     if (!CountRecords(output.c_str(), records, problem))
       return Fail(output + " is not a valid icon file (" + problem + "); nothing appended");
   }
-  // Before anything is drawn: can the icon file be written at all?
-  std::FILE* probe = std::fopen(output.c_str(), "ab");
-  if (probe == nullptr) return Fail("cannot write " + output + ": " + std::strerror(errno));
-  std::fclose(probe);
-
   platform::headless::reset();
   int driver = 0, mode = 0;
   initgraph(&driver, &mode, "");
   GSAttr box{0, 0, static_cast<int16_t>(info.biWidth + 7), static_cast<int16_t>(info.biHeight + 7), 7, 0};
   bool written;
+  int why = 0;
   {
     GPicture picture(&box, input.c_str());
     written = picture.SaveAsIcon(output.c_str(), append ? "ab" : "wb");
+    why = errno;
   }
   closegraph();
-  if (!written) return Fail("cannot write " + output);
+  if (!written)
+    return Fail("cannot write " + output + ": " + std::strerror(why) + "; " +
+                (append ? "nothing appended, it is as it was" : "nothing written, it is as it was"));
   std::printf("%s: record %d, %d x %d\n", output.c_str(), records, info.biWidth, info.biHeight);
   return 0;
 }

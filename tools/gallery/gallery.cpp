@@ -31,6 +31,7 @@
 #include "gtextwindow.h"
 #include "mouse.h"
 #include "mouse_1.h"
+#include "platform/diagnostics.h"
 #include "platform/session.h"
 #include "samples.h"
 
@@ -46,6 +47,19 @@ GSAttr* Rect(int x, int y, int x1, int y1, int color) {
   SetAttributes(r, int16_t(x), int16_t(y), int16_t(x1), int16_t(y1), int16_t(color));
   r->number = 0;
   return r;
+}
+
+// The size of an icon record; {0, 0} when the file cannot give it (the icon
+// made from it then stops the program with the reason).
+Coor IconSize(const char* file, int number) {
+  Coor size{0, 0};
+  std::FILE* f = OpenIconFile(file);
+  if (f == nullptr) return size;
+  std::vector<int8_t> pixels;
+  int record = 0;
+  if (ReadIconRecord(f, int16_t(number), size, pixels, record) != IconRead::Ok) size = Coor{0, 0};
+  std::fclose(f);
+  return size;
 }
 
 // The strict inside test of the button helper: the pointer on the widget
@@ -147,10 +161,14 @@ bool Gallery::Build(std::string& error) {
   // Icons, framed and bare, and the canvas of the movable frame.
   Keep(new GDecWindow(Record(216, 24, 421, 238, kPanelBody), "Значки и рамка"_cp866, kGreyTitle));
   {
-    // Sizes of icon records 0 to 4: the frame is fitted to them, but drawn
-    // over the rectangle as given first.
-    const int widths[] = {16, 16, 19, 20, 22};
-    const int heights[] = {24, 25, 21, 24, 20};
+    // Sizes of icon records 0 to 4, as icons.dat holds them: the frame is
+    // fitted to them, but drawn over the rectangle as given first.
+    int widths[5], heights[5];
+    for (int k = 0; k < 5; ++k) {
+      const Coor size = IconSize("icons.dat", k);
+      widths[k] = size.width;
+      heights[k] = size.height;
+    }
     int total = 0;
     for (int w : widths) total += w + 5;
     total += 4 * 8;
@@ -380,7 +398,7 @@ int gallery_program() {
   if (!g->Build(error)) {
     delete g;
     closegraph();
-    dos::printf("%s\n", error.c_str());
+    platform::report(error);
     return 1;
   }
   M = new Mouse;

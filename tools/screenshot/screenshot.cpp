@@ -12,8 +12,10 @@
 #include "cp866.h"
 #include "mouse_1.h"
 #include "platform/command_line.h"
+#include "platform/diagnostics.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
+#include "platform/replacing_file.h"
 #include "tonquiz.h"
 
 namespace hl = platform::headless;
@@ -62,10 +64,9 @@ bool WritePng(const char* path) {
   Chunk(png, "IDAT", packed);
   Chunk(png, "IEND", {});
 
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
+  // A picture that cannot be written whole leaves the old one in place.
+  platform::ReplacingFile f(path);
+  return f.write(png.data(), png.size()) && f.commit();
 }
 
 }  // namespace
@@ -104,8 +105,7 @@ int main(int argc, char** argv) {
   const int code = hl::run(tonmera_main, run);
   hl::on_poll(nullptr);
   if (!written) {
-    std::fprintf(stderr, "%s: %s: %s\n", about.name.data(), path.c_str(),
-                 failed ? "cannot write the picture" : "the main screen was never shown");
+    platform::report(path + ": " + (failed ? "cannot write the picture" : "the main screen was never shown"));
     // What the program said on its way out (a missing data file), as it would on the terminal.
     std::fputs(cp866::to_utf8(hl::stdout_text()).c_str(), stderr);
     return code != 0 ? code : 1;

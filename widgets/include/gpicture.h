@@ -28,12 +28,13 @@ class GPicture : public GWindow {
 
   void Repaint() override;
   void SetPallete();
-  // Writes the bitmap as one icon-file record to FileName, opened with mode
-  // PutToFile ("wb" starts the file, "ab" appends), by drawing it at natural
-  // size at (x + 4, y + 4) and reading the screen back; then shows the record
-  // at (300, 300). false, with nothing written, when the widget has no
-  // bitmap, the record cannot hold its size, or the icon file cannot be
-  // opened or written.
+  // Writes the bitmap as one icon-file record to FileName, by mode PutToFile
+  // ("wb" starts the file, "ab" appends), by drawing it at natural size at
+  // (x + 4, y + 4) and reading the screen back; then shows the record at
+  // (300, 300). The file is replaced only by a whole new one (the old
+  // contents and the record, when appending). false, with FileName byte for
+  // byte as it was and errno telling why, when the widget has no bitmap, the
+  // record cannot hold its size, or the new file cannot be written.
   bool SaveAsIcon(const char* FileName, const char* PutToFile);
 
  private:

@@ -1,6 +1,7 @@
 #include "gicon.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "bgi.h"
 #include "dosrt.h"
@@ -8,12 +9,14 @@
 
 namespace {
 
-// A missing icon file and one the program cannot use end it alike: back in
-// text mode, a message on the terminal, exit code 1.
-[[noreturn]] void Stop(const std::string& message) {
-  dos::bios_set_video_mode(3);
-  dos::printf("\a %s\n", message.c_str());
-  dos::exit(1);
+std::string BadIconFile(const char* FileName, const std::string& problem) {
+  return std::string("Bad icon file ") + FileName + ": " + problem;
+}
+
+// The fitted corner is a 16-bit field; a picture that reaches beyond it is
+// held at its largest value and cut by the screen's edge all the same.
+int16_t FittedCorner(int16_t from, int16_t size) {
+  return static_cast<int16_t>(std::min<int32_t>(int32_t{from} + size + 4, INT16_MAX));
 }
 
 }  // namespace
@@ -28,12 +31,10 @@ IconRead ReadIconRecord(std::FILE* file, int16_t number, Coor& size, std::vector
     if (got != sizeof head) return IconRead::CutShort;
     size.width = static_cast<int16_t>(head[0] | (head[1] << 8));
     size.height = static_cast<int16_t>(head[2] | (head[3] << 8));
-    // Both writers of the format count pixels in 16 bits unsigned, and no
-    // picture is larger than the screen (the fitted corner must stay in
-    // 16 bits). An empty picture (a width or height of 0) is a valid record.
-    if (size.width < 0 || size.height < 0 || size.width > 640 || size.height > 480 ||
-        int32_t{size.width} * size.height > 65535)
-      return IconRead::BadSize;
+    // Both writers of the format count pixels in 16 bits unsigned: that is
+    // the whole bound, in any shape. An empty picture (a width or height of
+    // 0) is a valid record.
+    if (size.width < 0 || size.height < 0 || int32_t{size.width} * size.height > 65535) return IconRead::BadSize;
     pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
     if (std::fread(pixels.data(), 1, pixels.size(), file) != pixels.size()) return IconRead::CutShort;
   } while (++record <= number);
@@ -62,6 +63,25 @@ std::string IconReadProblem(IconRead result, int wanted, int record, const Coor&
   return text;
 }
 
+std::FILE* OpenIconFile(const char* FileName) {
+  return std::fopen(platform::find_data_file(FileName).c_str(), "rb");
+}
+
+std::string IconFileProblem(const char* FileName, int needed) {
+  std::FILE* file = OpenIconFile(FileName);
+  if (file == nullptr) return "";
+  Coor size{};
+  std::vector<int8_t> pixels;
+  int count = 0;
+  int record = 0;
+  IconRead result;
+  while ((result = ReadIconRecord(file, 0, size, pixels, record)) == IconRead::Ok) ++count;
+  std::fclose(file);
+  if (result != IconRead::NoSuchRecord) return BadIconFile(FileName, IconReadProblem(result, count, count, size));
+  if (count < needed) return BadIconFile(FileName, IconReadProblem(result, needed - 1, count, size));
+  return "";
+}
+
 GIcon::GIcon(GSAttr* Coordinates, const char* FileName, int16_t number)
     : GWindow(), filename(nullptr), Attr{0, 0}, image(nullptr) {
   // The box is painted over the rectangle as the caller gave it, before it is fitted.
@@ -73,19 +93,18 @@ GIcon::GIcon(GSAttr* Coordinates, const char* FileName, int16_t number)
   Color = Coordinates->color;
   locked = 0;
 
-  std::FILE* file = std::fopen(platform::find_data_file(FileName).c_str(), "rb");
-  if (file == nullptr) Stop(std::string("File not found ") + FileName);
+  std::FILE* file = OpenIconFile(FileName);
+  if (file == nullptr) dos::fatal(std::string("File not found ") + FileName);
   std::vector<int8_t> pixels;
   int record = 0;
   const IconRead result = ReadIconRecord(file, number, Attr, pixels, record);
   std::fclose(file);
-  if (result != IconRead::Ok)
-    Stop(std::string("Bad icon file ") + FileName + ": " + IconReadProblem(result, number, record, Attr));
+  if (result != IconRead::Ok) dos::fatal(BadIconFile(FileName, IconReadProblem(result, number, record, Attr)));
 
   image = new int8_t[pixels.size()];
   std::copy(pixels.begin(), pixels.end(), image);
-  Coordinates->x1 = static_cast<int16_t>(Coordinates->x + Attr.width + 4);
-  Coordinates->y1 = static_cast<int16_t>(Coordinates->y + Attr.height + 4);
+  Coordinates->x1 = FittedCorner(Coordinates->x, Attr.width);
+  Coordinates->y1 = FittedCorner(Coordinates->y, Attr.height);
   Repaint();
 }
 
@@ -105,9 +124,13 @@ void GIcon::Repaint() {
     left += 2;
     top += 2;
   }
-  // The 16-colour screen shows the low 4 bits of a colour number; so does the icon.
-  for (int i = 0; i < Attr.height; ++i)
-    for (int j = 0; j < Attr.width; ++j) putpixel(left + j, top + i, image[i * Attr.width + j] & 0x0F);
+  // The 16-colour screen shows the low 4 bits of a colour number; so does
+  // the icon. Rows and columns that lie beyond the screen's far edges are
+  // not visited; putpixel cuts the rest at the viewport.
+  const int rows = std::min<int>(Attr.height, std::max(0, getmaxy() + 1 - top));
+  const int columns = std::min<int>(Attr.width, std::max(0, getmaxx() + 1 - left));
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < columns; ++j) putpixel(left + j, top + i, image[i * Attr.width + j] & 0x0F);
 }
 
 void GIcon::ClickButton() {

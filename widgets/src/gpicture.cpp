@@ -1,11 +1,13 @@
 #include "gpicture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "bgi.h"
 #include "gicon.h"
+#include "platform/replacing_file.h"
 
 GPicture::GPicture(GSAttr* Coordinates, const char* filename)
     : GWindow(Coordinates, 15), ColorsMask{}, h(0), w(0), have(1), image{}, File(nullptr),
@@ -83,19 +85,28 @@ bool GPicture::DrawScaled() {
   const GSAttr& a = *Attributes;
   const int32_t width = Info->biWidth;
   const int32_t height = Info->biHeight;
-  const float s = std::min(static_cast<float>(a.x1 - a.x - 4) / static_cast<float>(width),
-                           static_cast<float>(a.y1 - a.y - 4) / static_cast<float>(height));
+  // The room inside the frame; a box narrower or lower than its frame has
+  // none, not even the one pixel a picture scaled to nothing falls on.
+  const int32_t room_x = int32_t{a.x1} - a.x - 4;
+  const int32_t room_y = int32_t{a.y1} - a.y - 4;
+  if (room_x < 0 || room_y < 0) return true;
+  const float s = std::min(static_cast<float>(room_x) / static_cast<float>(width),
+                           static_cast<float>(room_y) / static_cast<float>(height));
+  // i * s lies in 0..room for every i up to the picture's size; held there
+  // before the conversion, an offset can never overflow, and its integer
+  // part is the same.
+  const auto offset = [s](int64_t i, int32_t room) {
+    return static_cast<int>(std::min(static_cast<float>(i) * s, static_cast<float>(room)));
+  };
   const int64_t pad = bmp::RowBytes(width, 8) - width;
-  // c * s and t * s stay within the box because c < width and t < height.
   for (int64_t t = int64_t{height} - 1; t >= 0; --t) {
-    const int top = a.y + 2 + static_cast<int>(static_cast<float>(t) * s);
-    const int bottom = a.y + 2 + static_cast<int>(static_cast<float>(t + 1) * s);
+    const int top = a.y + 2 + offset(t, room_y);
+    const int bottom = a.y + 2 + offset(t + 1, room_y);
     for (int64_t c = 0; c < width; ++c) {
       const int p = std::getc(File);
       if (p == EOF) return false;
       setfillstyle(SOLID_FILL, ColorsMask[p]);
-      bar(a.x + 2 + static_cast<int>(static_cast<float>(c) * s), top,
-          a.x + 2 + static_cast<int>(static_cast<float>(c + 1) * s), bottom);
+      bar(a.x + 2 + offset(c, room_x), top, a.x + 2 + offset(c + 1, room_x), bottom);
     }
     if (pad != 0 && std::fseek(File, static_cast<long>(pad), SEEK_CUR) != 0) return false;
   }
@@ -103,15 +114,27 @@ bool GPicture::DrawScaled() {
 }
 
 bool GPicture::SaveAsIcon(const char* FileName, const char* PutToFile) {
-  if (have != 1) return false;
+  if (have != 1) {
+    errno = EBADF;
+    return false;
+  }
   // A record holds 16-bit sizes and a 16-bit pixel count.
   const int64_t width = Info->biWidth;
   const int64_t height = Info->biHeight;
-  if (width < 1 || height < 1 || width > INT16_MAX || height > INT16_MAX || width * height > 65535)
+  if (width < 1 || height < 1 || width > INT16_MAX || height > INT16_MAX || width * height > 65535) {
+    errno = EOVERFLOW;
     return false;
+  }
 
-  std::FILE* fp_input = std::fopen(FileName, PutToFile);
-  if (fp_input == nullptr) return false;
+  // The icon file is never opened over itself: the record goes to a copy
+  // that replaces it only once it is whole.
+  const bool append = std::strchr(PutToFile, 'a') != nullptr;
+  platform::ReplacingFile fp_input(FileName, append ? platform::ReplacingFile::Mode::Append
+                                                    : platform::ReplacingFile::Mode::Replace);
+  if (!fp_input.ok()) {
+    errno = fp_input.error_number();
+    return false;
+  }
 
   const int x = Attributes->x;
   const int y = Attributes->y;
@@ -128,12 +151,12 @@ bool GPicture::SaveAsIcon(const char* FileName, const char* PutToFile) {
 
   const uint8_t head[4] = {static_cast<uint8_t>(Attr.width & 0xFF), static_cast<uint8_t>(Attr.width >> 8),
                            static_cast<uint8_t>(Attr.height & 0xFF), static_cast<uint8_t>(Attr.height >> 8)};
-  bool ok = std::fwrite(head, 1, sizeof head, fp_input) == sizeof head &&
-            std::fwrite(buffer.data(), 1, buffer.size(), fp_input) == buffer.size();
-  if (std::fclose(fp_input) != 0) ok = false;
+  const bool ok = fp_input.write(head, sizeof head) && fp_input.write(buffer.data(), buffer.size()) &&
+                  fp_input.commit();
 
   for (int t = 0; t < Attr.height; ++t)
     for (int c = 0; c < Attr.width; ++c)
       putpixel(300 + c, 300 + t, static_cast<int8_t>(buffer[static_cast<std::size_t>(t) * Attr.width + c]));
+  if (!ok) errno = fp_input.error_number();
   return ok;
 }

@@ -14,8 +14,9 @@ namespace platform {
 // table, devices of the core on the bus (the VGA colour table), empty input,
 // clock at 0. Leaves the backend and the sound alone, but the bus holds only
 // the core's devices afterwards: start the sound after the reset. false with
-// a message ("tonmera: cannot read font PATH: REASON") when a font file cannot
-// be read; the fonts are read on the first successful call only.
+// a message named for the running program ("tonmera: cannot read font PATH:
+// REASON") when a font file cannot be read; the fonts are read on the first
+// successful call only.
 bool reset_machine(std::string& error);
 
 inline constexpr int kScreenWidth = 640;

@@ -1,0 +1,41 @@
+// Host-side messages named for the running program.
+#include "platform/diagnostics.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+std::string& name() {
+#ifdef __EMSCRIPTEN__
+  static std::string n = "tonmera";   // a page has no command line to take it from
+#else
+  static std::string n = program_invocation_short_name;
+#endif
+  return n;
+}
+
+}  // namespace
+
+const std::string& program_name() { return name(); }
+
+void set_program_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (!base.empty()) name() = base;
+}
+
+std::string named(std::string_view text) {
+  std::string line = name();
+  line += ": ";
+  line += text;
+  return line;
+}
+
+void report(std::string_view text) {
+  const std::string line = named(text) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// Whole-or-nothing file writes: what the target holds after a commit, after
+// a write that was never committed, through a link, and its permissions.
+#include "platform/replacing_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace fs = std::filesystem;
+using platform::ReplacingFile;
+
+namespace {
+
+class Folder {
+ public:
+  Folder() {
+    std::string t = (fs::temp_directory_path() / "tonmera-replace-XXXXXX").string();
+    if (mkdtemp(t.data()) == nullptr) std::abort();
+    path = t;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return "<none>";
+  std::string bytes(fs::file_size(p), '\0');
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  return bytes;
+}
+
+void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+struct ReplaceCase {
+  const char* what;
+  const char* before;   // nullptr: no file
+  ReplacingFile::Mode mode;
+  bool commit;
+  const char* after;    // "<none>": no file
+};
+std::ostream& operator<<(std::ostream& os, const ReplaceCase& c) { return os << c.what; }
+
+TEST(ReplacingFile, TheTargetChangesOnlyAtACommitAndNothingIsLeftBeside) {
+  const ReplaceCase cases[] = {
+      {"replaced", "old bytes", ReplacingFile::Mode::Replace, true, "new"},
+      {"appended to", "old bytes", ReplacingFile::Mode::Append, true, "old bytesnew"},
+      {"appended to a file not there", nullptr, ReplacingFile::Mode::Append, true, "new"},
+      {"made", nullptr, ReplacingFile::Mode::Replace, true, "new"},
+      {"replacement not committed", "old bytes", ReplacingFile::Mode::Replace, false, "old bytes"},
+      {"append not committed", "old bytes", ReplacingFile::Mode::Append, false, "old bytes"},
+      {"new file not committed", nullptr, ReplacingFile::Mode::Replace, false, "<none>"},
+  };
+  for (const ReplaceCase& c : cases) {
+    SCOPED_TRACE(c);
+    Folder folder;
+    const fs::path target = folder.path / "data.icn";
+    if (c.before != nullptr) Write(target, c.before);
+    {
+      ReplacingFile f(target.string(), c.mode);
+      ASSERT_TRUE(f.ok()) << f.error();
+      ASSERT_TRUE(f.write("new", 3));
+      EXPECT_EQ(Read(target), c.before != nullptr ? c.before : "<none>") << "untouched while it is written";
+      if (c.commit) {
+        EXPECT_TRUE(f.commit()) << f.error();
+      }
+    }
+    EXPECT_EQ(Read(target), c.after);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder.path)) ++entries;
+    EXPECT_EQ(entries, std::string(c.after) == "<none>" ? 0u : 1u) << "no temporary file stays behind";
+  }
+}
+
+TEST(ReplacingFile, ALinkIsWrittenThroughAndTheFileKeepsItsPermissions) {
+  Folder folder;
+  const fs::path real = folder.path / "real.icn", link = folder.path / "link.icn";
+  Write(real, "old");
+  chmod(real.c_str(), 0640);
+  fs::create_symlink(real, link);
+  ReplacingFile f(link.string(), ReplacingFile::Mode::Append);
+  ASSERT_TRUE(f.write("+", 1));
+  ASSERT_TRUE(f.commit()) << f.error();
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+  EXPECT_EQ(Read(real), "old+");
+  struct stat st {};
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(ReplacingFile, AFolderThatIsNotThereIsReportedWithThePath) {
+  Folder folder;
+  const std::string path = (folder.path / "no" / "x.icn").string();
+  ReplacingFile f(path);
+  EXPECT_FALSE(f.ok());
+  EXPECT_FALSE(f.write("x", 1));
+  EXPECT_FALSE(f.commit());
+  EXPECT_EQ(f.error(), "cannot write " + path + ": No such file or directory");
+  EXPECT_EQ(f.error_number(), ENOENT);
+}
+
+}  // namespace
