@@ -114,7 +114,8 @@ Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& m
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
     if (text == nullptr || std::strcmp(text, "ok") != 0) {
-      message = "damaged: " + std::string(text ? text : "?");
+      // The check's own report runs over many lines; one says enough.
+      message = "its pages fail the integrity check";
       return Store::Status::Corrupt;
     }
   }
