@@ -17,12 +17,9 @@ namespace {
 
 constexpr double kLeft = 70, kRight = 70, kTop = 50, kBottom = 70;
 
-struct Rgb {
-  double r, g, b;
-};
-constexpr Rgb kLine[kKinds] = {{0.10, 0.30, 0.75}, {0.80, 0.30, 0.05}};
-constexpr Rgb kBar[kKinds] = {{0.70, 0.80, 0.95}, {0.97, 0.80, 0.62}};
-constexpr Rgb kInk{0.15, 0.15, 0.15}, kGrid{0.85, 0.85, 0.85};
+// 0xRRGGBB
+constexpr uint32_t kLine[kKinds] = {0x1A4DBF, 0xCC4D0D};
+constexpr uint32_t kInk = 0x262626, kGrid = 0xD9D9D9;
 
 struct Day {
   std::array<int64_t, kKinds> exercises{}, positions{}, right{};
@@ -48,7 +45,9 @@ std::string DateText(int64_t day) {
   return b;
 }
 
-void Colour(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+void Colour(cairo_t* cr, uint32_t c) {
+  cairo_set_source_rgb(cr, (c >> 16 & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+}
 
 void Text(cairo_t* cr, double x, double y, const std::string& s, double align) {
   cairo_text_extents_t e;
@@ -127,7 +126,7 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     for (int k = 0; k < kKinds; ++k) {
       if (d.exercises[k] == 0) continue;
       const double n = static_cast<double>(d.exercises[k]);
-      Colour(cr, kBar[k]);
+      Colour(cr, kChartBar[k]);
       cairo_rectangle(cr, xc(day) - bar / 2, ycount(base + n), bar, ycount(base) - ycount(base + n));
       cairo_fill(cr);
       base += n;
@@ -171,7 +170,7 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     Colour(cr, kLine[k]);
     cairo_rectangle(cr, lx, h - 30, 24, 3);
     cairo_fill(cr);
-    Colour(cr, kBar[k]);
+    Colour(cr, kChartBar[k]);
     cairo_rectangle(cr, lx + 30, h - 38, 12, 12);
     cairo_fill(cr);
     Colour(cr, kInk);

@@ -2,6 +2,7 @@
 // the exercises checked per day as bars. PNG or SVG, drawn with cairo.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace history {
 
 inline constexpr int kChartWidth = 960, kChartHeight = 540;
 inline constexpr int kChartMaxDays = 366;   // the last days shown of a longer history
+// The bars' colours, 0xRRGGBB: notes, intervals.
+inline constexpr uint32_t kChartBar[kKinds] = {0xB3CCF2, 0xF7CC9E};
 
 enum class ChartFormat { Png, Svg };
 // From the file name's ending (.png or .svg, any case); false for others.
