@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cassert>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,15 +17,15 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 10'000;
 
-constexpr const char* kSchema = R"sql(
-CREATE TABLE exercise (
+// The tables as created; a file of ours holds exactly these.
+constexpr const char* kExerciseTable = R"sql(CREATE TABLE exercise (
   id INTEGER PRIMARY KEY,
   checked_at INTEGER NOT NULL,   -- seconds since 1970, UTC
   kind TEXT NOT NULL CHECK (kind IN ('notes', 'intervals')),
   count INTEGER NOT NULL CHECK (count BETWEEN 1 AND 18),
   length_ms INTEGER NOT NULL
-);
-CREATE TABLE position (
+))sql";
+constexpr const char* kPositionTable = R"sql(CREATE TABLE position (
   exercise_id INTEGER NOT NULL REFERENCES exercise (id),
   pos INTEGER NOT NULL,          -- 1 .. count
   played INTEGER NOT NULL,       -- note number: 0 = До .. 11 = Си
@@ -31,8 +33,7 @@ CREATE TABLE position (
   answered INTEGER,              -- NULL: no answer
   answered2 INTEGER,
   PRIMARY KEY (exercise_id, pos)
-);
-)sql";
+))sql";
 
 // A prepared statement, finalized when it goes.
 class Statement {
@@ -77,16 +78,50 @@ struct Look {
   int64_t application_id = 0, user_version = 0, objects = 0;
 };
 Look LookAt(sqlite3* db) {
+  // One statement, so one snapshot: another program may be creating the file.
   Look l;
-  if (!QueryInt(db, "PRAGMA application_id", l.application_id, l.rc)) return l;
-  if (!QueryInt(db, "PRAGMA user_version", l.user_version, l.rc)) return l;
-  QueryInt(db, "SELECT count(*) FROM sqlite_master", l.objects, l.rc);
+  Statement s(db,
+              "SELECT (SELECT application_id FROM pragma_application_id), "
+              "(SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_master)");
+  l.rc = s.ok() ? sqlite3_step(s.get()) : s.rc();
+  if (l.rc != SQLITE_ROW) return l;
+  l.rc = SQLITE_OK;
+  l.application_id = sqlite3_column_int64(s.get(), 0);
+  l.user_version = sqlite3_column_int64(s.get(), 1);
+  l.objects = sqlite3_column_int64(s.get(), 2);
   return l;
+}
+
+// Our two tables as we made them (and their primary key's index), nothing else.
+bool OurTables(sqlite3* db, std::string& message) {
+  Statement s(db, "SELECT type, name, sql FROM sqlite_master ORDER BY name");
+  int rc = s.ok() ? SQLITE_ROW : s.rc();
+  int tables = 0, others = 0;
+  while (rc == SQLITE_ROW && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
+    const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
+    const std::string t = type ? type : "", n = name ? name : "", q = sql ? sql : "";
+    if (t == "table" && ((n == "exercise" && q == kExerciseTable) || (n == "position" && q == kPositionTable)))
+      ++tables;
+    else if (!(t == "index" && n == "sqlite_autoindex_position_1" && q.empty()))
+      ++others;
+  }
+  if (rc != SQLITE_DONE) {
+    message = Why(db);
+    return false;
+  }
+  if (tables != 2 || others != 0) {
+    message = "its tables are not those of a Tonmera history";
+    return false;
+  }
+  return true;
 }
 
 // The checks shared by reading and writing: damage, a foreign or newer file.
 // Ok also for an empty database (objects == 0), which writing fills.
-Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& message) {
+Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& message, int& rc) {
+  rc = l.rc;
   if (l.rc != SQLITE_OK) {
     message = Why(db);
     return IsDamage(l.rc) ? Store::Status::Corrupt : Store::Status::CannotOpen;
@@ -105,9 +140,10 @@ Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& m
     message = "a Tonmera database without a schema version";
     return Store::Status::Foreign;
   }
+  if (!OurTables(db, message)) return Store::Status::Corrupt;
   if (check_pages) {
     Statement s(db, "PRAGMA quick_check");
-    int rc = s.ok() ? sqlite3_step(s.get()) : s.rc();
+    rc = s.ok() ? sqlite3_step(s.get()) : s.rc();
     if (rc != SQLITE_ROW) {
       message = Why(db);
       return IsDamage(rc) ? Store::Status::Corrupt : Store::Status::CannotOpen;
@@ -116,6 +152,7 @@ Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& m
     if (text == nullptr || std::strcmp(text, "ok") != 0) {
       // The check's own report runs over many lines; one says enough.
       message = "its pages fail the integrity check";
+      rc = SQLITE_CORRUPT;
       return Store::Status::Corrupt;
     }
   }
@@ -148,7 +185,7 @@ bool CreateSchema(sqlite3* db, std::string& message, int& rc) {
   if (ok && objects == 0) {
     const std::string pragmas = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                                 "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
-    ok = Exec(db, kSchema, rc) && Exec(db, pragmas.c_str(), rc);
+    ok = Exec(db, kExerciseTable, rc) && Exec(db, kPositionTable, rc) && Exec(db, pragmas.c_str(), rc);
   }
   if (ok && Exec(db, "COMMIT", rc)) return true;
   message = Why(db);
@@ -166,17 +203,34 @@ bool Exists(const std::string& path) {
 
 Store::~Store() { sqlite3_close_v2(db_); }
 
+namespace {
+bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+}  // namespace
+
 Store::Opened Store::OpenForWriting(const std::string& path) {
+  // Two programs starting on a new file at once: one may find it locked
+  // where SQLite does not wait (changing the journal mode); it tries again.
+  constexpr int kPauseMs = 20;
+  Opened o;
+  for (int waited = 0;; waited += kPauseMs) {
+    int rc = SQLITE_OK;
+    o = OpenForWritingOnce(path, rc);
+    if (o.status != Status::CannotOpen || !IsBusy(rc) || waited >= kBusyTimeoutMs) return o;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+  }
+}
+
+Store::Opened Store::OpenForWritingOnce(const std::string& path, int& rc) {
   Opened o;
   Handle h;
-  int rc = sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  rc = sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     o.message = Why(h.db);
     return o;
   }
   sqlite3_busy_timeout(h.db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(h.db, 1);
-  o.status = Judge(h.db, LookAt(h.db), true, o.message);
+  o.status = Judge(h.db, LookAt(h.db), true, o.message, rc);
   if (o.status != Status::Ok) return o;
   // WAL: readers never wait for the writer, and a killed writer leaves its
   // last transaction out instead of half in.
@@ -197,7 +251,7 @@ Store::Opened Store::OpenForWriting(const std::string& path) {
     return o;
   }
   // Another program may have made it something else meanwhile.
-  o.status = Judge(h.db, LookAt(h.db), false, o.message);
+  o.status = Judge(h.db, LookAt(h.db), false, o.message, rc);
   if (o.status != Status::Ok) return o;
   o.store.reset(new Store(h.release()));
   return o;
@@ -219,7 +273,7 @@ Store::Opened Store::OpenForReading(const std::string& path) {
   sqlite3_busy_timeout(h.db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(h.db, 1);
   const Look l = LookAt(h.db);
-  o.status = Judge(h.db, l, false, o.message);
+  o.status = Judge(h.db, l, false, o.message, rc);
   if (o.status != Status::Ok) return o;
   if (l.objects == 0) {
     o.status = Status::Missing;
@@ -275,6 +329,13 @@ bool Store::Append(const Exercise& e, std::string& error) {
       sqlite3_bind_int(ex.get(), 4, e.length_ms);
       ok = sqlite3_step(ex.get()) == SQLITE_DONE;
       const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+      // Positions left over from a record of this id removed by hand would
+      // spoil the new record.
+      Statement stale(db_, "DELETE FROM position WHERE exercise_id = ?");
+      if (ok && stale.ok()) {
+        sqlite3_bind_int64(stale.get(), 1, id);
+        ok = sqlite3_step(stale.get()) == SQLITE_DONE;
+      }
       int n = 1;
       for (const Position& p : e.positions) {
         if (!ok) break;

@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,11 +36,19 @@ struct ScratchFolder {
 };
 
 inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string all;
+  if (std::FILE* fp = std::fopen(path.c_str(), "rb")) {
+    char b[4096];
+    for (size_t n; (n = std::fread(b, 1, sizeof b, fp)) > 0;) all.append(b, n);
+    std::fclose(fp);
+  }
+  return all;
 }
 inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  if (std::FILE* fp = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), fp);
+    std::fclose(fp);
+  }
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {

@@ -229,6 +229,13 @@ const BadFile kBadFiles[] = {
      },
      "not a database", After::SetAside},
     {"a damaged database", Damaged, "integrity check", After::SetAside},
+    {"our mark on other tables",
+     [](const ScratchFolder& d) {
+       Sql(d / "h.sqlite", "CREATE TABLE exercise (id); PRAGMA application_id = " +
+                               std::to_string(history::kApplicationId) + "; PRAGMA user_version = 1;");
+       return d / "h.sqlite";
+     },
+     "not those of a Tonmera history", After::SetAside},
     {"a newer schema",
      [](const ScratchFolder& d) {
        Sql(d / "h.sqlite", "PRAGMA application_id = " + std::to_string(history::kApplicationId) +

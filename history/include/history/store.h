@@ -58,6 +58,7 @@ class Store {
 
  private:
   explicit Store(sqlite3* db) : db_(db) {}
+  static Opened OpenForWritingOnce(const std::string& path, int& rc);
   sqlite3* db_;
 };
 
