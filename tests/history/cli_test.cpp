@@ -144,11 +144,12 @@ struct Outcome {
   std::string out, err;
 };
 
-// The program with these arguments, with no display to open a window on.
+// The program with these arguments, with no display to open a window on and
+// its data home in the scratch folder.
 Outcome Tonmera(const ScratchFolder& dir, const std::string& args) {
   const std::string out = dir / "out.txt", err = dir / "err.txt";
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " TONMERA_BINARY " " + args +
-                              " >" + out + " 2>" + err + " </dev/null";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + (dir / "data") +
+                              " " TONMERA_BINARY " " + args + " >" + out + " 2>" + err + " </dev/null";
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, historytest::ReadFile(out), historytest::ReadFile(err)};
 }
@@ -194,6 +195,10 @@ TEST(Program, TheHelpNamesTheHistoryOptions) {
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("--no-history"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("--stats"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "no history made before an exercise is checked";
+  const Outcome stats = Tonmera(dir, "--stats");
+  EXPECT_EQ(stats.out, "No exercises recorded yet.\n") << "the default place is read";
+  EXPECT_FALSE(std::filesystem::exists(dir / "data"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -326,14 +327,17 @@ int AsAnOrdinaryUser(const std::function<int()>& body) {
 TEST(BadFiles, AReadOnlyFolderOrFileIsSaidOnce) {
   struct Case {
     const char* name;
-    bool existing;   // a history in it already
+    bool existing;       // a history in it already
+    bool default_place;  // the folders under a read-only home are to be made
   };
-  for (const Case c : {Case{"read-only folder, no history yet", false}, Case{"read-only folder and file", true}}) {
+  for (const Case c : {Case{"read-only folder, no history yet", false, false},
+                       Case{"read-only folder and file", true, false},
+                       Case{"read-only home", false, true}}) {
     SCOPED_TRACE(c.name);
     ScratchFolder dir;
     const std::string folder = dir / "ro";
     std::filesystem::create_directory(folder);
-    const std::string path = folder + "/h.sqlite";
+    const std::string path = folder + (c.default_place ? "/.local/share/tonmera/history.sqlite" : "/h.sqlite");
     if (c.existing) {
       Recorder r(path, false, nullptr);
       ASSERT_TRUE(r.Record(kNoteExercise));
@@ -344,7 +348,7 @@ TEST(BadFiles, AReadOnlyFolderOrFileIsSaidOnce) {
     Messages m;
     const pid_t child = historytest::Spawn([&] {
       return AsAnOrdinaryUser([&] {
-        Recorder r(path, false, m.fp);
+        Recorder r(path, c.default_place, m.fp);
         const bool a = r.Record(kNoteExercise), b = r.Record(kIntervalExercise);
         std::fflush(m.fp);
         return a || b ? 1 : 0;
@@ -359,6 +363,38 @@ TEST(BadFiles, AReadOnlyFolderOrFileIsSaidOnce) {
       EXPECT_EQ(ReadBack(path).size(), 1u) << "what was there stays";
     }
   }
+}
+
+// A disk that fills up while recording: a file size limit stands in for it.
+TEST(BadFiles, AFullDiskIsSaidOnceAndKeepsTheRecordsBeforeIt) {
+  ScratchFolder dir;
+  const std::string path = dir / "h.sqlite";
+  {
+    Recorder r(path, false, nullptr);
+    ASSERT_TRUE(r.Record(kNoteExercise));
+  }
+  Messages m;
+  const pid_t child = historytest::Spawn([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
+    Recorder r(path, false, m.fp);
+    int kept = 0;
+    for (int i = 0; i < 5000; ++i) kept += r.Record(kIntervalExercise);
+    std::fflush(m.fp);
+    return kept > 0 && kept < 5000 && r.failed() ? 0 : 1;
+  });
+  EXPECT_EQ(historytest::Wait(child), 0) << "some records kept, then the disk was full";
+  const auto lines = m.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("cannot write"), std::string::npos) << lines[0];
+  int skipped = -1;
+  const std::vector<Exercise> read = ReadBack(path, &skipped);
+  EXPECT_EQ(skipped, 0);
+  ASSERT_GE(read.size(), 2u);
+  EXPECT_TRUE(Same(read[0], kNoteExercise)) << "what was there stays";
+  EXPECT_EQ(SqlInt(path, "SELECT integrity_check = 'ok' FROM pragma_integrity_check"), 1);
+  EXPECT_EQ(SqlInt(path, "SELECT count(*) FROM position"), 3 * static_cast<int64_t>(read.size()));
 }
 
 // ---- records that are not whole exercises ----------------------------------
