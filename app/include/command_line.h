@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/session.h"
@@ -18,16 +19,29 @@ struct CommandLine {
   platform::Options options;       // Run: the session's options
   std::optional<uint32_t> seed;    // Run: --seed N, else nothing (exercises from the time)
   std::string error;               // UsageError: one line, without the program's name
+  // Run: the history's options as given (no-history, history, stats, format,
+  // chart), for the product's entry to act on, and the first option of the
+  // session itself, "" when none was given.
+  std::vector<platform::cli::Given> history;
+  std::string first_session_option;
 };
 
 // Reads the command line. --scale N (1 to 64), --fullscreen, --record FILE.wav
 // (refused when FILE is, or would become, one of the program's data files as
 // the data lookup finds them), --seed N (0 to 4294967295), -h/--help,
-// -V/--version; no operands.
+// -V/--version, and the history's --no-history, --history FILE, --stats,
+// --format F, --chart FILE (checked by the history); no operands.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
-// The whole entry for a run: help, version and usage errors answered (0 or
-// 2), else the seed set and start(options, program) run.
+using Start = int (*)(const platform::Options&, int (*)());
+
+// Help, version and usage errors answered: their exit status (0, 1 or 2);
+// nothing for a run.
+std::optional<int> answer(const CommandLine& c);
+// The seed set, then start(options, program).
+int start(const CommandLine& c, Start start, int (*program)());
+
+// The whole entry for a run: answer, else start.
 int main(int argc, const char* const* argv, int (*start)(const platform::Options&, int (*)()),
          int (*program)());
 

@@ -1,6 +1,7 @@
 // The program's command line: its options, their checks, its --help.
 #include "command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <limits>
@@ -32,7 +33,16 @@ constexpr cli::Option kOptions[] = {
      "the same exercises on every run given the same N,\n"
      "a whole number from 0 to 4294967295\n"
      "(default: different exercises every run)"},
+    {"no-history", "", "do not record the exercises checked"},
+    {"history", "FILE",
+     "record into, and read statistics from, FILE (default:\n"
+     "$XDG_DATA_HOME/tonmera/history.sqlite)"},
+    {"stats", "", "print statistics of the history and end, without a window"},
+    {"format", "FORMAT", "with --stats: text (default) or csv"},
+    {"chart", "FILE", "draw the share right per day into FILE.png or FILE.svg\nand end, without a window"},
 };
+
+constexpr std::array<std::string_view, 5> kHistoryOptions = {"no-history", "history", "stats", "format", "chart"};
 
 std::string epilogue() {
   std::string text =
@@ -94,6 +104,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   };
   if (!parsed.operands.empty()) return refuse("extra operand '" + parsed.operands.front() + "'");
   for (const cli::Given& g : parsed.options) {
+    if (std::find(kHistoryOptions.begin(), kHistoryOptions.end(), g.name) != kHistoryOptions.end()) {
+      c.history.push_back(g);
+      continue;
+    }
+    if (c.first_session_option.empty()) c.first_session_option = "--" + std::string(g.name);
     if (g.name == "scale") {
       const auto n = cli::whole_number(g.value, 1, kMaxScale);
       if (!n) return refuse("invalid scale '" + g.value + "' (a whole number from 1 to 64)");
@@ -115,17 +130,24 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   return c;
 }
 
-int main(int argc, const char* const* argv, int (*start)(const platform::Options&, int (*)()),
-         int (*program)()) {
+std::optional<int> answer(const CommandLine& c) {
   const cli::Program& p = program_description();
-  const CommandLine c = parse_command_line(argc, argv);
   switch (c.action) {
-    case cli::Parsed::Action::Run: break;
+    case cli::Parsed::Action::Run: return std::nullopt;
     case cli::Parsed::Action::UsageError: return cli::usage_error(p.name, c.error);
-    default: return *cli::answer(p, cli::Parsed{c.action, {}, {}, {}});
+    default: return cli::answer(p, cli::Parsed{c.action, {}, {}, {}});
   }
+}
+
+int start(const CommandLine& c, Start start, int (*program)()) {
   tonquiz::use_seed(c.seed);
   return start(c.options, program);
+}
+
+int main(int argc, const char* const* argv, Start start, int (*program)()) {
+  const CommandLine c = parse_command_line(argc, argv);
+  if (const auto status = answer(c)) return *status;
+  return tonmera::start(c, start, program);
 }
 
 }  // namespace tonmera

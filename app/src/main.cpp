@@ -1,6 +1,18 @@
-// tonmera: the ear trainer in a window on the desktop.
+// tonmera: the ear trainer in a window on the desktop, with its history.
 #include "command_line.h"
+#include "history/check_recording.h"
+#include "history/cli.h"
 #include "platform/live.h"
 #include "tonquiz.h"
 
-int main(int argc, char** argv) { return tonmera::main(argc, argv, platform::live::run, tonmera_main); }
+int main(int argc, char** argv) {
+  const tonmera::CommandLine c = tonmera::parse_command_line(argc, argv);
+  if (const auto status = tonmera::answer(c)) return *status;
+  history::Options history_options;
+  std::string error;
+  if (!history::FromCommandLine(c.history, c.first_session_option, history_options, error))
+    return platform::cli::usage_error(tonmera::program_description().name, error);
+  if (history_options.statistics()) return history::run_stats(history_options.stats_options());
+  const history::CheckRecording recording(history_options);
+  return tonmera::start(c, platform::live::run, tonmera_main);
+}

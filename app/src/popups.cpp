@@ -1,8 +1,10 @@
 #include "popups.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "bgi.h"
+#include "check_hook.h"
 #include "console.h"
 #include "cp866.h"
 #include "indicator.h"
@@ -17,6 +19,24 @@ namespace {
 constexpr int kRight = 0;   // black
 constexpr int kWrong = 4;   // red
 
+CheckHook& Hook() {
+  static CheckHook hook;
+  return hook;
+}
+
+void ReportCheck() {
+  if (!Hook()) return;
+  CheckedExercise e;
+  e.intervals = last == 1;
+  e.count = num_lists;
+  e.length_ms = wait;
+  e.note = note;
+  e.note2 = note2;
+  e.sn = sn;
+  e.ss = ss;
+  Hook()(e);
+}
+
 std::unique_ptr<GSAttr> Record(int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t color) {
   auto r = std::make_unique<GSAttr>();
   SetAttributes(r.get(), x, y, x1, y1, color);
@@ -30,6 +50,8 @@ void Verdict(int x, int y, bool right, const char* text) {
 }
 
 }  // namespace
+
+void SetCheckHook(CheckHook hook) { Hook() = std::move(hook); }
 
 PopUp PopUp::NoteWindow() {
   PopUp p;
@@ -92,6 +114,7 @@ void CheckWindow() {
              static_cast<int16_t>(y + 44 + 20 * i));
     }
   }
+  ReportCheck();
   // Only a key closes the window; the mouse is not polled.
   AnyKey();
   w.Wipe();

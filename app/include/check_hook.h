@@ -1,0 +1,31 @@
+// The moment the user checks an exercise, offered to whoever wants to keep
+// it (the history). The program itself shows and does the same with or
+// without a hook.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace tonquiz {
+
+// One checked exercise as the check window judges it. The arrays are the
+// model's own (see quiz.h): note numbers 0..11 in note and note2, key numbers
+// 1..12 or kNoAnswer in sn and ss; only the first count entries take part,
+// and note2 and ss only in an interval exercise.
+struct CheckedExercise {
+  bool intervals = false;
+  int16_t count = 0;
+  int32_t length_ms = 0;   // the note length of the last playback
+  const int16_t* note = nullptr;
+  const int16_t* note2 = nullptr;
+  const int16_t* sn = nullptr;
+  const int16_t* ss = nullptr;
+};
+
+using CheckHook = std::function<void(const CheckedExercise&)>;
+
+// Called once per check, after the verdicts are drawn and before the key
+// wait. The hook must not throw. An empty hook (the default) removes it.
+void SetCheckHook(CheckHook hook);
+
+}  // namespace tonquiz

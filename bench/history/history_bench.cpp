@@ -1,0 +1,81 @@
+// The history's costs in wall time: one record appended (what a check
+// waits for), a long history read and summed for --stats, and its chart.
+// The scratch files go in the working directory (a real disk, not /tmp).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "history/chart.h"
+#include "history/recorder.h"
+#include "history/stats.h"
+#include "history/store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+history::Exercise Eight(int64_t at, int i) {
+  history::Exercise e;
+  e.checked_at = at;
+  e.kind = i % 3 == 0 ? history::Kind::Intervals : history::Kind::Notes;
+  e.count = 8;
+  e.length_ms = 400;
+  for (int p = 0; p < 8; ++p) {
+    const auto n = static_cast<int8_t>((i + p) % 11);
+    const auto a = static_cast<int8_t>((i * 7 + p) % 12);
+    e.positions.push_back(e.kind == history::Kind::Intervals
+                              ? history::Position{n, static_cast<int8_t>(n + 1), a, static_cast<int8_t>((a + 1) % 12)}
+                              : history::Position{n, history::kNone, a, history::kNone});
+  }
+  return e;
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = "bench_history_" + std::to_string(getpid());
+  std::filesystem::create_directory(dir);
+  const std::string path = dir + "/history.sqlite";
+
+  {
+    history::Recorder r(path, false);
+    const auto t0 = Clock::now();
+    r.Record(Eight(1'700'000'000, 0));   // opens and creates the file
+    const auto t1 = Clock::now();
+    constexpr int kRecords = 200;
+    for (int i = 1; i <= kRecords; ++i) r.Record(Eight(1'700'000'000 + i, i));
+    const auto t2 = Clock::now();
+    std::printf("first record (creates the file): %8.2f ms\n", Ms(t1 - t0));
+    std::printf("one record of 8 positions:       %8.2f ms (mean of %d)\n", Ms(t2 - t1) / kRecords, kRecords);
+  }
+
+  for (int n : {1'000, 10'000, 50'000}) {
+    std::filesystem::remove(path);
+    {
+      history::Store::Opened o = history::Store::OpenForWriting(path);
+      std::string error;
+      // A year and more of exercises, written in one go for speed.
+      for (int i = 0; i < n; ++i) o.store->Append(Eight(1'700'000'000 + i * 600, i), error);
+    }
+    const auto t0 = Clock::now();
+    history::Store::Opened o = history::Store::OpenForReading(path);
+    std::vector<history::Exercise> all;
+    int skipped = 0;
+    std::string error;
+    o.store->ReadAll(all, skipped, error);
+    const auto t1 = Clock::now();
+    const std::string text = history::FormatText(history::Compute(all, 1'700'000'000 + n * 600));
+    const auto t2 = Clock::now();
+    history::DrawChart(all, dir + "/chart.png", error);
+    const auto t3 = Clock::now();
+    std::printf("%6d exercises (%5.1f MB): read %8.1f ms, figures %6.1f ms, chart %6.1f ms\n", n,
+                static_cast<double>(std::filesystem::file_size(path)) / 1e6, Ms(t1 - t0), Ms(t2 - t1), Ms(t3 - t2));
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}

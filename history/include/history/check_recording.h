@@ -1,0 +1,32 @@
+// Ties the history to the ear trainer: while a CheckRecording lives, every
+// exercise the user checks goes to the history (unless it is turned off).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "check_hook.h"
+#include "history/cli.h"
+#include "history/recorder.h"
+
+namespace history {
+
+// The exercise as the history keeps it, checked at the time given.
+Exercise FromCheck(const tonquiz::CheckedExercise& c, int64_t checked_at);
+
+class CheckRecording {
+ public:
+  // Sets the check hook to a recorder of the file chosen; nothing when off.
+  explicit CheckRecording(const Options& options, std::FILE* messages = stderr);
+  // Records into this recorder (tests); not owned, outlives this.
+  explicit CheckRecording(Recorder& recorder);
+  ~CheckRecording();   // removes the hook
+  CheckRecording(const CheckRecording&) = delete;
+  CheckRecording& operator=(const CheckRecording&) = delete;
+
+ private:
+  void Install(Recorder* recorder);
+  std::unique_ptr<Recorder> owned_;
+};
+
+}  // namespace history

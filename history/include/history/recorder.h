@@ -1,0 +1,46 @@
+// Keeps a session's checked exercises in the history file. Never in the
+// way: when the file cannot be opened or written, one line goes to the
+// message stream and the session goes on unrecorded; a damaged file is set
+// aside under a new name and a fresh one started (saying so); a foreign file
+// or one of a newer schema is left alone.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "history/record.h"
+#include "history/store.h"
+
+namespace history {
+
+// $XDG_DATA_HOME/tonmera/history.sqlite, else ~/.local/share/tonmera/history.sqlite;
+// "" when neither a data home nor a home folder is known.
+std::string DefaultPath();
+
+class Recorder {
+ public:
+  // path: the history file; make_folders: create its missing folders (for
+  // the default place). Nothing is opened before the first record.
+  Recorder(std::string path, bool make_folders, std::FILE* messages = stderr);
+
+  // Appends one exercise. false when it was not kept (the user was told,
+  // once per session).
+  bool Record(const Exercise& e);
+
+  bool failed() const { return failed_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  bool Open();
+  void Fail(const std::string& what);
+  void Note(const std::string& line);
+
+  std::string path_;
+  bool make_folders_;
+  std::FILE* messages_;
+  std::unique_ptr<Store> store_;
+  bool failed_ = false;
+};
+
+}  // namespace history

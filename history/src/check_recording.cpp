@@ -1,0 +1,51 @@
+#include "history/check_recording.h"
+
+#include <ctime>
+
+namespace history {
+
+Exercise FromCheck(const tonquiz::CheckedExercise& c, int64_t checked_at) {
+  Exercise e;
+  e.checked_at = checked_at;
+  e.kind = c.intervals ? Kind::Intervals : Kind::Notes;
+  e.count = c.count;
+  e.length_ms = c.length_ms;
+  // Key k names note number k - 1; anything else is no answer.
+  auto answer = [](int16_t key) { return key >= 1 && key <= kNotes ? static_cast<int8_t>(key - 1) : kNone; };
+  for (int i = 0; i < c.count && i < kMaxCount; ++i) {
+    Position p;
+    p.played = static_cast<int8_t>(c.note[i]);
+    p.answered = answer(c.sn[i]);
+    if (c.intervals) {
+      p.played2 = static_cast<int8_t>(c.note2[i]);
+      p.answered2 = answer(c.ss[i]);
+    }
+    e.positions.push_back(p);
+  }
+  return e;
+}
+
+CheckRecording::CheckRecording(const Options& options, std::FILE* messages) {
+  if (options.off) return;
+  const bool default_place = options.path.empty();
+  owned_ = std::make_unique<Recorder>(default_place ? DefaultPath() : options.path, default_place, messages);
+  Install(owned_.get());
+}
+
+CheckRecording::CheckRecording(Recorder& recorder) { Install(&recorder); }
+
+CheckRecording::~CheckRecording() { tonquiz::SetCheckHook(nullptr); }
+
+void CheckRecording::Install(Recorder* recorder) {
+  tonquiz::SetCheckHook([recorder](const tonquiz::CheckedExercise& c) noexcept {
+    try {
+      const Exercise e = FromCheck(c, static_cast<int64_t>(std::time(nullptr)));
+      // What the program cannot judge it does not keep.
+      if (Problem(e).empty()) recorder->Record(e);
+    } catch (...) {
+      // Out of memory: the session goes on unrecorded.
+    }
+  });
+}
+
+}  // namespace history

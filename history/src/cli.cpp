@@ -1,0 +1,109 @@
+#include "history/cli.h"
+
+#include <ctime>
+#include <string_view>
+
+#include "history/chart.h"
+#include "history/recorder.h"
+#include "history/stats.h"
+#include "history/store.h"
+
+namespace history {
+
+StatsOptions Options::stats_options() const {
+  StatsOptions s;
+  s.path = path.empty() ? DefaultPath() : path;
+  s.figures = stats;
+  s.format = format;
+  s.chart = chart;
+  return s;
+}
+
+bool FromCommandLine(const std::vector<platform::cli::Given>& given, std::string_view first_session_option,
+                     Options& o, std::string& error) {
+  bool history_given = false;
+  for (const platform::cli::Given& g : given) {
+    if (g.name == "no-history") {
+      o.off = true;
+    } else if (g.name == "stats") {
+      o.stats = true;
+    } else if (g.name == "history") {
+      if (g.value.empty()) {
+        error = "--history needs a file name";
+        return false;
+      }
+      o.path = g.value;
+      history_given = true;
+    } else if (g.name == "format") {
+      if (g.value != "text" && g.value != "csv") {
+        error = "--format needs text or csv";
+        return false;
+      }
+      o.format = g.value == "csv" ? StatsFormat::Csv : StatsFormat::Text;
+      o.format_given = true;
+    } else if (g.name == "chart") {
+      ChartFormat f;
+      if (!ChartFormatOf(g.value, f)) {
+        error = "--chart needs a file name ending in .png or .svg";
+        return false;
+      }
+      o.chart = g.value;
+    }
+  }
+  if (o.off && (history_given || o.statistics())) {
+    error = o.statistics() ? "--no-history leaves no history for the statistics"
+                           : "--no-history and --history exclude each other";
+    return false;
+  }
+  if (o.format_given && !o.stats) {
+    error = "--format goes with --stats";
+    return false;
+  }
+  if (o.statistics() && !first_session_option.empty()) {
+    error = "the statistics open no window: \"" + std::string(first_session_option) + "\" does not go with them";
+    return false;
+  }
+  return true;
+}
+
+int run_stats(const StatsOptions& options, std::FILE* out, std::FILE* err) {
+  const std::string& path = options.path;
+  if (path.empty()) {
+    std::fprintf(err, "tonmera: no home folder, so no history to read\n");
+    return 1;
+  }
+  std::vector<Exercise> exercises;
+  Store::Opened o = Store::OpenForReading(path);
+  if (o.status == Store::Status::Ok) {
+    int skipped = 0;
+    std::string error;
+    if (!o.store->ReadAll(exercises, skipped, error)) {
+      std::fprintf(err, "tonmera: history %s: %s\n", path.c_str(), error.c_str());
+      return 1;
+    }
+    if (skipped > 0)
+      std::fprintf(err, "tonmera: history %s: %d record%s not a whole exercise, left out\n", path.c_str(), skipped,
+                   skipped == 1 ? " is" : "s are");
+  } else if (o.status != Store::Status::Missing) {
+    std::fprintf(err, "tonmera: history %s: %s\n", path.c_str(), o.message.c_str());
+    return 1;
+  }
+  o.store.reset();
+  const int64_t now = options.now ? options.now : static_cast<int64_t>(std::time(nullptr));
+  if (options.figures) {
+    const Stats s = Compute(exercises, now);
+    const std::string text = options.format == StatsFormat::Csv ? FormatCsv(s) : FormatText(s);
+    std::fputs(text.c_str(), out);
+    std::fflush(out);
+  }
+  if (!options.chart.empty()) {
+    std::string error;
+    if (!DrawChart(exercises, options.chart, error)) {
+      std::fprintf(err, "tonmera: chart %s\n", error.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace history
