@@ -12,4 +12,8 @@ function(tonmera_layer name)
   target_include_directories(${name} PUBLIC ${L_INCLUDE} PRIVATE ${L_PRIVATE_INCLUDE})
   target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
   tonmera_warnings(${name})
+  # Checked libc calls in the program's own code (the tests call system() unchecked).
+  if(TONMERA_HARDENING)
+    target_compile_definitions(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  endif()
 endfunction()
