@@ -104,8 +104,10 @@ TEST_F(Installed, StartedFromAnEmptyFolderReachesTheMainScreen) {
     ASSERT_TRUE(window) << program.err();
     std::system(("DISPLAY=" + x.name() + " xdotool key --window " + std::to_string(*window) + " Return").c_str());
     std::optional<livetest::Picture> screen;
-    for (int i = 0; i < 40 && program.running(); ++i) {
+    // Not captured once it has ended: import waits for ever on a window gone.
+    for (int i = 0; i < 40; ++i) {
       std::this_thread::sleep_for(100ms);
+      if (!program.running()) break;
       screen = livetest::capture_window(x.name(), *window);
       if (screen && screen->width == 640 && screen->at(500, 20) == kBlue) break;
     }
