@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/processes.h"
 #include "support/x_server.h"
@@ -44,13 +45,14 @@ class Installed : public ::testing::Test {
 
 TEST_F(Installed, EveryFileInItsPlace) {
   const std::string id = "org.tonmera.Tonmera";
-  const char* programs[] = {"bin/tonmera", "bin/tonmera-bmp2icon", "bin/tonmera-gallery", "bin/tonmera-screenshot"};
-  for (const char* p : programs) {
+  std::vector<std::string> programs = {"bin/tonmera"};
+  if (TOOLS_INSTALLED) programs.insert(programs.end(), {"bin/tonmera-bmp2icon", "bin/tonmera-gallery", "bin/tonmera-screenshot"});
+  for (const std::string& p : programs) {
     SCOPED_TRACE(p);
     EXPECT_TRUE(fs::is_regular_file(prefix() / p));
     EXPECT_EQ(access((prefix() / p).c_str(), X_OK), 0) << "not executable";
   }
-  const std::string files[] = {
+  std::vector<std::string> files = {
       "share/tonmera/icons.dat",
       "share/tonmera/mouse.dat",
       "share/applications/" + id + ".desktop",
@@ -63,12 +65,12 @@ TEST_F(Installed, EveryFileInItsPlace) {
       "share/icons/hicolor/256x256/apps/" + id + ".png",
       "share/icons/hicolor/scalable/apps/" + id + ".svg",
       "share/man/man6/tonmera.6.gz",
-      "share/man/man1/tonmera-bmp2icon.1.gz",
-      "share/man/man1/tonmera-gallery.1.gz",
-      "share/man/man1/tonmera-screenshot.1.gz",
       "share/doc/tonmera/copyright",
       "share/doc/tonmera/changelog.gz",
   };
+  if (TOOLS_INSTALLED)
+    files.insert(files.end(), {"share/man/man1/tonmera-bmp2icon.1.gz", "share/man/man1/tonmera-gallery.1.gz",
+                               "share/man/man1/tonmera-screenshot.1.gz"});
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
     EXPECT_TRUE(fs::is_regular_file(prefix() / f));
