@@ -5,18 +5,15 @@ function(tonmera_warnings target)
     -Wunused -Wnull-dereference -Wformat=2)
 endfunction()
 
-# One layer library from the sources globbed in its folder. While a layer has
-# no sources yet it is an interface library, so that the tree still configures.
+# One layer library from the sources listed in its folder.
 function(tonmera_layer name)
   cmake_parse_arguments(L "" "" "SOURCES;INCLUDE;DEPS;PRIVATE_INCLUDE;PRIVATE_DEPS" ${ARGN})
-  if(L_SOURCES)
-    add_library(${name} STATIC ${L_SOURCES})
-    target_include_directories(${name} PUBLIC ${L_INCLUDE} PRIVATE ${L_PRIVATE_INCLUDE})
-    target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
-    tonmera_warnings(${name})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${L_INCLUDE})
-    target_link_libraries(${name} INTERFACE ${L_DEPS})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${L_INCLUDE} PRIVATE ${L_PRIVATE_INCLUDE})
+  target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+  tonmera_warnings(${name})
+  # Checked libc calls in the program's own code (the tests call system() unchecked).
+  if(TONMERA_HARDENING)
+    target_compile_definitions(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
   endif()
 endfunction()

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs what Tonmera needs to build, run and test on Debian 12.
+# Installs what Tonmera needs on Debian 12: with no argument what building and
+# running it needs, with --test also the test, fuzzing and packaging tools.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config file
   libsdl2-dev libadplug-dev zlib1g-dev console-data
   libsqlite3-dev libcairo2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick sox
 )
+if [[ ${1:-} == --test ]]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    xvfb xauth xdotool x11-utils imagemagick sox
+    desktop-file-utils appstream man-db lintian fakeroot
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tonmera and runs the whole test suite:
-# the normal build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer with leak checking, and a short run of every
-# fuzz target.
+# the normal build; the desktop entry, the AppStream metadata, the manual
+# pages and the Debian package checked with Debian's tools; the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking;
+# and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --test
 jobs=$(nproc)
 
 echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONMERA_BUILD_TESTS=ON -DTONMERA_BUILD_TOOLS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== desktop entry, metadata, manual pages, package"
+desktop-file-validate desktop/*.desktop
+appstreamcli validate --no-net build/desktop/*.metainfo.xml
+for page in build/desktop/tonmera.6 desktop/*.1; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+  if [[ -n $warnings ]]; then echo "$page:"; echo "$warnings"; exit 1; fi
+done
+rm -f build/tonmera_*.deb
+(cd build && cpack -G DEB >/dev/null)
+lintian --fail-on error,warning build/tonmera_*.deb
 
 echo "== build and test under ASan and UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTONMERA_SANITIZE=ON >/dev/null

@@ -83,7 +83,7 @@ int main() {
   } else {
     own_server = std::make_unique<livetest::Xvfb>(1280, 1024);
     if (!own_server->running()) {
-      std::fprintf(stderr, "live_bench: %s\n", own_server->error().c_str());
+      std::fprintf(stderr, "bench_live: %s\n", own_server->error().c_str());
       return 1;
     }
     display = own_server->name();
@@ -137,7 +137,7 @@ int main() {
   // ---- 2. Host motion to the frame that shows it -------------------------
   auto id = livetest::find_window(display, kTitle);
   if (!id) {
-    std::fprintf(stderr, "live_bench: cannot find the window\n");
+    std::fprintf(stderr, "bench_live: cannot find the window\n");
     return 1;
   }
   struct Target {

@@ -5,10 +5,9 @@
 #include <iostream>
 
 #include "machine_state.h"
-#include "platform/diagnostics.h"
 #include "platform/session.h"
 #include "cp866.h"
-#include "psf.h"
+#include "fonts.h"
 
 namespace platform {
 namespace {
@@ -19,9 +18,6 @@ std::atomic<uint64_t> g_generation{0};
 class NullBackend final : public Backend {};
 NullBackend g_null_backend;
 Backend* g_backend = &g_null_backend;
-
-std::optional<PsfFont> g_text_font;
-std::optional<PsfFont> g_graphics_font;
 
 }  // namespace
 
@@ -45,22 +41,7 @@ void polling_point(uint64_t ns, bool mouse_call) {
   }
 }
 
-bool load_fonts(std::string& error) {
-  if (!g_graphics_font) {
-    g_graphics_font = load_psf(TONMERA_FONT_DIR "/alt-8x8.psf.gz", 8, error);
-    if (!g_graphics_font) return false;
-  }
-  if (!g_text_font) {
-    g_text_font = load_psf(TONMERA_FONT_DIR "/cp866-8x16.psf.gz", 16, error);
-    if (!g_text_font) return false;
-  }
-  return true;
-}
-
-const uint8_t* graphics_glyph(uint8_t ch) {
-  static const uint8_t blank[8] = {};
-  return g_graphics_font ? g_graphics_font->glyphs.data() + ch * 8 : blank;
-}
+const uint8_t* graphics_glyph(uint8_t ch) { return fonts::kGraphics8x8 + ch * 8; }
 
 void reset_text_mode() {
   Machine& m = machine();
@@ -83,12 +64,7 @@ void end_terminal_line() {
   m.terminal_line_open = false;
 }
 
-bool reset_machine(std::string& error) {
-  std::string why;
-  if (!detail::load_fonts(why)) {
-    error = platform::named(why);
-    return false;
-  }
+bool reset_machine(std::string& /*error*/) {
   detail::Machine& m = detail::machine();
   static const detail::Machine fresh;  // static: the machine is too big for the stack
   m = fresh;
@@ -124,10 +100,7 @@ int text_cursor_row() { return detail::machine().cursor_row; }
 int text_cursor_type() { return detail::machine().cursor_type; }
 uint64_t screen_generation() { return g_generation.load(std::memory_order_relaxed); }
 
-const uint8_t* text_glyph(uint8_t ch) {
-  static const uint8_t blank[16] = {};
-  return g_text_font ? g_text_font->glyphs.data() + ch * 16 : blank;
-}
+const uint8_t* text_glyph(uint8_t ch) { return fonts::kText8x16 + ch * 16; }
 
 void host_mouse_position(int x, int y) {
   detail::Machine& m = detail::machine();

@@ -85,8 +85,6 @@ void reset_graphics_state();
 void reset_text_mode();
 // The 8x8 graphics glyph of a CP866 byte: 8 rows, most significant bit left.
 const uint8_t* graphics_glyph(uint8_t ch);
-// Reads both fonts once; later calls reuse them.
-bool load_fonts(std::string& error);
 // Puts the VGA colour table on the bus in its power-on state.
 void attach_dac();
 void reset_dac();

@@ -13,10 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/x_server.h"
 
 namespace fs = std::filesystem;
 
@@ -99,13 +102,10 @@ class Xvfb : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
       if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
     ASSERT_TRUE(fs::exists("tonmera")) << "run from the build folder";
-    // A display of our own; the window tests of the platform use others.
-    for (display_ = 93; fs::exists("/tmp/.X" + std::to_string(display_) + "-lock"); ++display_) {}
-    const std::string d = ":" + std::to_string(display_);
-    xvfb_ = Spawn({"Xvfb", d, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)); ++i) Sleep(0.05);
-    ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display_))) << "Xvfb did not start on " << d;
-    setenv("DISPLAY", d.c_str(), 1);
+    // A display of our own, numbered by the server, so that tests side by side never share one.
+    xvfb_ = std::make_unique<livetest::Xvfb>(1024, 768);
+    ASSERT_TRUE(xvfb_->running()) << xvfb_->error();
+    setenv("DISPLAY", xvfb_->name().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     dir_ = fs::temp_directory_path() / ("tonmera-xvfb-" + std::to_string(getpid()));
     fs::create_directories(dir_);
@@ -115,10 +115,7 @@ class Xvfb : public ::testing::Test {
       kill(program_, SIGKILL);
       WaitFor(program_, 5);
     }
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      WaitFor(xvfb_, 5);
-    }
+    xvfb_.reset();
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
@@ -132,8 +129,8 @@ class Xvfb : public ::testing::Test {
     Sleep(0.2);
   }
 
-  int display_ = 0;
-  pid_t xvfb_ = -1, program_ = -1;
+  std::unique_ptr<livetest::Xvfb> xvfb_;
+  pid_t program_ = -1;
   fs::path dir_;
   std::string window_;
 };

@@ -17,7 +17,7 @@ std::ostream& operator<<(std::ostream& os, const NameCase& c) { return os << "st
 
 TEST(Diagnostics, MessagesNameTheProgramAsItWasStarted) {
   const std::string before = platform::program_name();
-  EXPECT_EQ(before, "platform_tests") << "until set, the name the C library took from the command line";
+  EXPECT_EQ(before, "test_platform") << "until set, the name the C library took from the command line";
   const NameCase cases[] = {
       {"/usr/bin/tonmera", "tonmera"},
       {"./tonmera-gallery", "tonmera-gallery"},

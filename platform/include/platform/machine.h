@@ -10,13 +10,11 @@
 
 namespace platform {
 
-// A fresh machine: fonts loaded, 80x25 text mode cleared, standard colour
-// table, devices of the core on the bus (the VGA colour table), empty input,
-// clock at 0. Leaves the backend and the sound alone, but the bus holds only
-// the core's devices afterwards: start the sound after the reset. false with
-// a message named for the running program ("tonmera: cannot read font PATH:
-// REASON") when a font file cannot be read; the fonts are read on the first
-// successful call only.
+// A fresh machine: 80x25 text mode cleared, standard colour table, devices of
+// the core on the bus (the VGA colour table), empty input, clock at 0. Leaves
+// the backend and the sound alone, but the bus holds only the core's devices
+// afterwards: start the sound after the reset. The fonts are compiled in, so
+// nothing can fail today; false with a message in `error` is kept for callers.
 bool reset_machine(std::string& error);
 
 inline constexpr int kScreenWidth = 640;
