@@ -1,8 +1,20 @@
-# Warnings for the project's own code (not for third-party headers).
+# Warnings for the project's own code (not for third-party headers), errors
+# unless TONMERA_WERROR is switched off (an untried compiler may warn anew).
+option(TONMERA_WERROR "Treat warnings in the project's own code as errors" ON)
+include(CheckCXXCompilerFlag)
+# GCC's -Wsuggest-override passes over destructors; clang asks for them apart.
+check_cxx_compiler_flag(-Wsuggest-destructor-override TONMERA_HAVE_DESTRUCTOR_OVERRIDE_WARNING)
 function(tonmera_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wcast-align
-    -Wunused -Wnull-dereference -Wformat=2)
+    -Wunused -Wnull-dereference -Wformat=2
+    -Wsuggest-override -Wnon-virtual-dtor)
+  if(TONMERA_HAVE_DESTRUCTOR_OVERRIDE_WARNING)
+    target_compile_options(${target} PRIVATE -Wsuggest-destructor-override)
+  endif()
+  if(TONMERA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # One layer library from the sources listed in its folder.

@@ -1,6 +1,7 @@
 // The ear trainer's screen objects and its entry. Every object is a heap
-// object behind a module-level pointer, made once by the start-up and
-// released once at shut-down; a null pointer means not made (or released).
+// object behind a module-level pointer, made once when the screen is built
+// and released once at shut-down; a null pointer means not made (or
+// released). One table of the screen module makes, tests and releases them.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,8 @@
 
 namespace tonquiz {
 
-// Placement records, in the order they are allocated. The widgets keep their
-// address and never free them; the shut-down does.
+// Placement records, each made just before its object. The widgets keep
+// their address and never free them; the shut-down does.
 extern GSAttr *SelectWindowS, *PlayWindowS, *PlayS, *Play2S, *DelayS, *ListS, *ClockS, *CheckS, *KamS,
     *FirSecS, *RepeatS, *LeftS, *RightS, *ExitS, *Attributes;
 // The rectangles of the 24 note keys; they belong to no widget.
@@ -38,15 +39,13 @@ void Remove(T*& A) {
   A = nullptr;
 }
 
-// Allocates the 39 placement records; runs before main, and again when an
-// earlier run in the same process released them.
-void InitRecords();
-
-// Builds the main screen, every widget drawing itself as it is made.
+// Builds the main screen: each object's record made and filled, then the
+// object, every widget drawing itself as it is made.
 void BuildScreen();
 // Polls the mouse until "Выход" is clicked.
 void MainLoop();
-// Releases every screen object in the shut-down's order (null ones skipped).
+// Releases every screen object, each widget before its record, in the order
+// they were made (null ones skipped); a later run builds them anew.
 void ReleaseObjects();
 // Waits for any key. An extended key comes as 0 and its scan code: both are
 // taken, or the scan code would be read as the next key (typed into the

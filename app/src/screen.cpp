@@ -1,6 +1,11 @@
-// The main screen: its objects, built in a fixed order, and the polling loop
-// that turns presses into the quiz model's steps.
+// The main screen: one table of its objects, made, tested and released in
+// loops over it, and the polling loop that turns presses into the quiz
+// model's steps.
+#include <algorithm>
+#include <cassert>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "bgi.h"
 #include "cp866.h"
@@ -95,16 +100,6 @@ void IndicatorBox() {
   bar(x + 2, y + 2, x1 - 2, y1 - 2);
 }
 
-// Both keyboards share their rows; key 1 is one pixel taller than the rest.
-void KeyRecords() {
-  for (int16_t k = 1; k <= 12; ++k) {
-    const int16_t y = k == 1 ? 75 : static_cast<int16_t>(56 + 20 * k);
-    const int16_t y1 = static_cast<int16_t>(75 + 20 * k);
-    SetAttributes(*NKey[k - 1], 455, y, 538, y1, 15);
-    SetAttributes(*SKey[k - 1], 542, y, 624, y1, 15);
-  }
-}
-
 void RedrawPosition() {
   M->HideMouse();
   PrintAll();
@@ -163,116 +158,174 @@ void ChooseOnKeyboard2(int16_t k) {
   M->ShowMouse();
 }
 
+// One object of the main screen: its placement record (none for what is
+// only drawn), what goes into the record, how the object is made on it
+// (widgets draw themselves as they are made), how its widget is released,
+// and for what the main loop tests, the place of that test and the test
+// itself with its action.
+struct ScreenObject {
+  GSAttr** record = nullptr;
+  GSAttr place{};                       // x, y, x1, y1 and color; number unused
+  std::function<void(GSAttr*)> make;    // empty: a bare record
+  std::function<void()> release;        // empty: no widget
+  int test = 0;                         // 1 is tested first; 0 not tested
+  std::function<bool()> press;          // true: leave the main loop
+};
+
+GSAttr At(int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t color) { return {x, y, x1, y1, color, 0}; }
+
+// A widget made by make(record), kept in its module-level pointer.
+template <class W, class Make>
+ScreenObject Widget(GSAttr*& record, W*& widget, GSAttr place, Make make, int test = 0,
+                    std::function<bool()> press = {}) {
+  return {&record, place, [&widget, make](GSAttr* r) { widget = make(r); }, [&widget] { Remove(widget); }, test,
+          std::move(press)};
+}
+
+// A button runs its action when clicked; the one without an action ends the loop.
+ScreenObject Button(GSAttr*& record, GButton*& button, GSAttr place, const char* caption, int test,
+                    void (*action)()) {
+  return Widget(record, button, place, [caption](GSAttr* r) { return new GButton(r, caption); }, test,
+                [&button, action] {
+                  if (!CheckButtonPressed(button)) return false;
+                  if (action == nullptr) return true;
+                  action();
+                  return false;
+                });
+}
+
+// Lines drawn on the screen, on a record of their own when there is one.
+ScreenObject Drawing(GSAttr** record, GSAttr place, void (*draw)()) {
+  return {record, place, [draw](GSAttr*) { draw(); }, {}, 0, {}};
+}
+
+// Key k of a keyboard: both keyboards share their rows, and key 1 is one
+// pixel taller than the rest.
+ScreenObject Key(GSAttr** const keys[12], int16_t k, int16_t x, int16_t x1, int test, std::function<bool()> press) {
+  const int16_t y = k == 1 ? 75 : static_cast<int16_t>(56 + 20 * k);
+  const int16_t y1 = static_cast<int16_t>(75 + 20 * k);
+  return {keys[k - 1], At(x, y, x1, y1, 15), {}, {}, test, std::move(press)};
+}
+
+// The main screen in the order it is made and released. The main loop runs
+// the tests by their numbers: "Выход", "<<", ">>", "Повтор", "Камертон",
+// "Проверка", "Прослушать", "Интервал", "Повтор. раздельно", the keys of
+// keyboard 1, those of keyboard 2, the length field, the count field.
+const std::vector<ScreenObject>& Objects() {
+  static const std::vector<ScreenObject> objects = [] {
+    std::vector<ScreenObject> o = {
+        Widget(SelectWindowS, SelectWindow, At(450, 10, 630, 470, 7),
+               [](GSAttr* r) {
+                 auto* w = new GDecWindow(r, "Ноты"_cp866, 1);
+                 w->AddStatusBar("Выберите ноту"_cp866);
+                 return w;
+               }),
+        Widget(PlayWindowS, PlayWindow, At(10, 400, 350, 470, 15),
+               [](GSAttr* r) {
+                 auto* w = new GWindow(r, 1);
+                 setfillstyle(SOLID_FILL, 7);
+                 bar(r->x + 2, r->y + 2, r->x1 - 2, r->y1 - 2);
+                 return w;
+               }),
+        Button(PlayS, Play, At(20, 410, 130, 430, 7), "Прослушать"_cp866, 7, NewNoteExercise),
+        Button(Play2S, Play2, At(140, 410, 230, 430, 7), "Интервал"_cp866, 8, NewIntervalExercise),
+        Button(ExitS, Exit, At(240, 410, 340, 430, 7), "Выход"_cp866, 1, nullptr),
+        Widget(ListS, List, At(140, 440, 230, 460, 7),
+               [](GSAttr* r) {
+                 std::snprintf(List_X, sizeof List_X, "%d", 8);
+                 auto* f = new GInput(r, List_X, 2);
+                 f->ReturnText(List_X);
+                 num_lists = TextToString(List_X);
+                 return f;
+               },
+               35,
+               [] {
+                 if (CheckInput(List)) CountChanged();
+                 return false;
+               }),
+        Widget(DelayS, Delay, At(40, 440, 130, 460, 1),
+               [](GSAttr* r) {
+                 std::snprintf(Miliseconds, sizeof Miliseconds, "%d", 400);
+                 return new GInput(r, Miliseconds, 4);
+               },
+               34,
+               [] {
+                 CheckInput(Delay);
+                 return false;
+               }),
+        Widget(ClockS, Clock, At(20, 440, 55, 445, 1), [](GSAttr* r) { return new GIcon(r, "icons.dat", 2); }),
+        Button(CheckS, Check, At(485, 320, 595, 340, 1), "Проверка"_cp866, 6, CheckWindow),
+        Button(KamS, Kam, At(485, 350, 595, 370, 1), "Камертон"_cp866, 5, PlayKam),
+        Button(RepeatS, Repeat, At(485, 380, 595, 400, 1), "Повтор"_cp866, 4, RepeatExercise),
+        Button(FirSecS, FirSec, At(455, 410, 625, 430, 1), "Повтор. раздельно"_cp866, 9, IntervalNoteByNote),
+        Drawing(nullptr, {}, Divider),
+        Drawing(&Attributes, At(510, 47, 569, 70, 1), IndicatorBox),
+        Button(LeftS, Left, At(455, 47, 500, 70, 1), "<<", 2,
+               [] {
+                 if (MoveLeft()) RedrawPosition();
+               }),
+        Button(RightS, Right, At(579, 47, 624, 70, 1), ">>", 3,
+               [] {
+                 if (MoveRight()) RedrawPosition();
+               }),
+    };
+    for (int16_t k = 1; k <= 12; ++k)
+      o.push_back(Key(NKey, k, 455, 538, 9 + k, [k] {
+        if (InWindow(*NKey[k - 1]) && sn[list] != k) ChooseOnKeyboard1(k);
+        return false;
+      }));
+    for (int16_t k = 1; k <= 12; ++k)
+      o.push_back(Key(SKey, k, 542, 624, 21 + k, [k] {
+        if (InWindow(*SKey[k - 1]) && ss[list] != k && last == 1) ChooseOnKeyboard2(k);
+        return false;
+      }));
+    return o;
+  }();
+  return objects;
+}
+
+// The objects with a test, in the order the main loop runs them.
+const std::vector<const ScreenObject*>& Tests() {
+  static const std::vector<const ScreenObject*> tests = [] {
+    std::vector<const ScreenObject*> t;
+    for (const ScreenObject& o : Objects())
+      if (o.test != 0) t.push_back(&o);
+    std::sort(t.begin(), t.end(), [](const ScreenObject* a, const ScreenObject* b) { return a->test < b->test; });
+    for (std::size_t i = 0; i < t.size(); ++i) assert(t[i]->test == static_cast<int>(i) + 1 && t[i]->press);
+    return t;
+  }();
+  return tests;
+}
+
 }  // namespace
 
 void BuildScreen() {
   SetQuizView(&screen_view);
-
-  SetAttributes(SelectWindowS, 450, 10, 630, 470, 7);
-  SelectWindow = new GDecWindow(SelectWindowS, "Ноты"_cp866, 1);
-  SelectWindow->AddStatusBar("Выберите ноту"_cp866);
-
-  SetAttributes(PlayWindowS, 10, 400, 350, 470, 15);
-  PlayWindow = new GWindow(PlayWindowS, 1);
-  setfillstyle(SOLID_FILL, 7);
-  bar(PlayWindowS->x + 2, PlayWindowS->y + 2, PlayWindowS->x1 - 2, PlayWindowS->y1 - 2);
-
-  SetAttributes(PlayS, 20, 410, 130, 430, 7);
-  Play = new GButton(PlayS, "Прослушать"_cp866);
-  SetAttributes(Play2S, 140, 410, 230, 430, 7);
-  Play2 = new GButton(Play2S, "Интервал"_cp866);
-  SetAttributes(ExitS, 240, 410, 340, 430, 7);
-  Exit = new GButton(ExitS, "Выход"_cp866);
-
-  SetAttributes(ListS, 140, 440, 230, 460, 7);
-  std::snprintf(List_X, sizeof List_X, "%d", 8);
-  List = new GInput(ListS, List_X, 2);
-  List->ReturnText(List_X);
-  num_lists = TextToString(List_X);
-
-  SetAttributes(DelayS, 40, 440, 130, 460, 1);
-  std::snprintf(Miliseconds, sizeof Miliseconds, "%d", 400);
-  Delay = new GInput(DelayS, Miliseconds, 4);
-
-  SetAttributes(ClockS, 20, 440, 55, 445, 1);
-  Clock = new GIcon(ClockS, "icons.dat", 2);
-
-  SetAttributes(CheckS, 485, 320, 595, 340, 1);
-  Check = new GButton(CheckS, "Проверка"_cp866);
-  SetAttributes(KamS, 485, 350, 595, 370, 1);
-  Kam = new GButton(KamS, "Камертон"_cp866);
-  SetAttributes(RepeatS, 485, 380, 595, 400, 1);
-  Repeat = new GButton(RepeatS, "Повтор"_cp866);
-  SetAttributes(FirSecS, 455, 410, 625, 430, 1);
-  FirSec = new GButton(FirSecS, "Повтор. раздельно"_cp866);
-
-  Divider();
-
-  SetAttributes(Attributes, 510, 47, 569, 70, 1);
-  IndicatorBox();
-
-  SetAttributes(LeftS, 455, 47, 500, 70, 1);
-  Left = new GButton(LeftS, "<<");
-  SetAttributes(RightS, 579, 47, 624, 70, 1);
-  Right = new GButton(RightS, ">>");
-
-  KeyRecords();
+  for (const ScreenObject& o : Objects()) {
+    GSAttr* record = nullptr;
+    if (o.record != nullptr) {
+      assert(*o.record == nullptr);
+      record = *o.record = new GSAttr;
+      SetAttributes(record, o.place.x, o.place.y, o.place.x1, o.place.y1, o.place.color);
+    }
+    if (o.make) o.make(record);
+  }
 }
 
 void MainLoop() {
   for (;;) {
     M->DoMouse();
     if (M->LeftPressed() == 0) continue;
-    if (CheckButtonPressed(Exit)) return;
-    if (CheckButtonPressed(Left) && MoveLeft()) RedrawPosition();
-    if (CheckButtonPressed(Right) && MoveRight()) RedrawPosition();
-    if (CheckButtonPressed(Repeat)) RepeatExercise();
-    if (CheckButtonPressed(Kam)) PlayKam();
-    if (CheckButtonPressed(Check)) CheckWindow();
-    if (CheckButtonPressed(Play)) NewNoteExercise();
-    if (CheckButtonPressed(Play2)) NewIntervalExercise();
-    if (CheckButtonPressed(FirSec)) IntervalNoteByNote();
-    for (int16_t k = 1; k <= 12; ++k)
-      if (InWindow(*NKey[k - 1]) && sn[list] != k) ChooseOnKeyboard1(k);
-    for (int16_t k = 1; k <= 12; ++k)
-      if (InWindow(*SKey[k - 1]) && ss[list] != k && last == 1) ChooseOnKeyboard2(k);
-    CheckInput(Delay);
-    if (CheckInput(List)) CountChanged();
+    for (const ScreenObject* o : Tests())
+      if (o->press()) return;
   }
 }
 
 void ReleaseObjects() {
-  Remove(PlayWindow);
-  Remove(PlayWindowS);
-  Remove(SelectWindow);
-  Remove(SelectWindowS);
-  Remove(Play);
-  Remove(PlayS);
-  Remove(Play2);
-  Remove(Play2S);
-  Remove(Delay);
-  Remove(DelayS);
-  Remove(Clock);
-  Remove(ClockS);
-  for (GSAttr** const key : NKey) Remove(*key);
-  for (GSAttr** const key : SKey) Remove(*key);
-  Remove(Check);
-  Remove(CheckS);
-  Remove(KamS);
-  Remove(Kam);
-  Remove(Repeat);
-  Remove(RepeatS);
-  Remove(FirSecS);
-  Remove(FirSec);
-  Remove(LeftS);
-  Remove(Left);
-  Remove(Right);
-  Remove(RightS);
-  Remove(List);
-  Remove(ListS);
-  Remove(Attributes);
-  Remove(ExitS);
-  Remove(Exit);
+  for (const ScreenObject& o : Objects()) {
+    if (o.release) o.release();
+    if (o.record != nullptr) Remove(*o.record);
+  }
   SetQuizView(nullptr);
 }
 

@@ -30,22 +30,7 @@ void AnyKey() {
   if (getch() == 0) getch();
 }
 
-void InitRecords() {
-  GSAttr** const records[] = {
-      &SelectWindowS, &PlayWindowS, &PlayS, &Play2S, &DelayS, &ListS,  &ClockS,    &CheckS,
-      &KamS,          &FirSecS,     &RepeatS, &LeftS, &RightS, &ExitS, &Attributes,
-  };
-  for (GSAttr** r : records) *r = new GSAttr;
-  for (GSAttr** const key : NKey) *key = new GSAttr;
-  for (GSAttr** const key : SKey) *key = new GSAttr;
-}
-
 namespace {
-
-// The records are made before main, as the module's start-up does. A run
-// releases them at its end; a later run in the same process (the tests run
-// the program many times) makes them again at its start.
-const bool records_made = (InitRecords(), true);
 
 // The records the program shows: icons 2 (the clock) and 5 (the playing
 // window), pointer 0.
@@ -95,8 +80,6 @@ void ReleaseAll() {
 
 int tonmera_main() {
   using namespace tonquiz;
-  if (SelectWindowS == nullptr) InitRecords();
-  (void)records_made;
   ResetQuiz();
 
   int gd = 0, gm = 0;

@@ -28,6 +28,8 @@ class Mouse {
 
   Mouse();
   ~Mouse();
+  Mouse(const Mouse&) = delete;
+  Mouse& operator=(const Mouse&) = delete;
   void SetCursor(const char* FileName, int16_t number);
   void ShowMouse();
   void HideMouse();

@@ -67,7 +67,7 @@ TEST(GInputLook, SunkenFrameWhiteInteriorAndText) {
 struct Key {
   uint8_t ascii, scan;
 };
-constexpr Key kEnter{13, 0}, kEscape{27, 0}, kBackspace{8, 0};
+constexpr Key kEscape{27, 0}, kBackspace{8, 0};
 constexpr Key kLeft{0, KEY_LEFT}, kRight{0, KEY_RIGHT}, kDelete{0, KEY_DELETE};
 constexpr Key kHome{0, KEY_HOME}, kEnd{0, KEY_END}, kUp{0, KEY_UP}, kF1{0, KEY_F1};
 Key Ch(char c) { return {uint8_t(c), 0}; }

@@ -22,6 +22,8 @@ class Border {
   Border(GSAttr* Coordinates, int16_t color);
   // Puts the saved edges back, removing the frame from the screen.
   ~Border();
+  Border(const Border&) = delete;
+  Border& operator=(const Border&) = delete;
 
   // Removes the frame from where it was and draws it where the record now says.
   void Repaint();

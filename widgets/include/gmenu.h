@@ -23,7 +23,9 @@ class GMenu : public GWindow {
   int16_t x, y;                     // where the picture in buffer belongs
 
   GMenu(GSAttr* Coordinates, int16_t color);
-  ~GMenu();
+  ~GMenu() override;
+  GMenu(const GMenu&) = delete;
+  GMenu& operator=(const GMenu&) = delete;
 
   void Repaint() override;
   // Appends an entry and draws it; a menu holds at most kMaxEntries, and

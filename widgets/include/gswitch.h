@@ -34,7 +34,9 @@ class GSwitch : public GWindow {
   // The inherited Attributes holds the group's placement record (not owned).
 
   GSwitch(GSAttr* Coordinates, int16_t color);
-  ~GSwitch();
+  ~GSwitch() override;
+  GSwitch(const GSwitch&) = delete;
+  GSwitch& operator=(const GSwitch&) = delete;
 
   void Repaint() override;
   void AddItem(Switch_typ* NewSwitch) override;

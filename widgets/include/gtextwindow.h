@@ -29,7 +29,9 @@ class GTextWindow : public GWindow {
   // Reads the text file F and draws the window with its text in colour color.
   // A file that does not open leaves the window without text and undrawn.
   GTextWindow(GSAttr* Coordinates, const char* F, int16_t color);
-  ~GTextWindow();
+  ~GTextWindow() override;
+  GTextWindow(const GTextWindow&) = delete;
+  GTextWindow& operator=(const GTextWindow&) = delete;
 
   // The sunken frame, the inner border in the record's colour, white behind,
   // and the text from 5 pixels inside the corner. A window without text
