@@ -222,7 +222,7 @@ void LiveLatency(bool sdl) {
   std::printf("  from the note's first register write (FMReset, FMSetVoice before it: %.2f ms): max %.2f ms\n",
               double(first_write_to_key_on) / 1e6, double(first_write_to_key_on + st.key_on_latency_max_ns) / 1e6);
   std::printf("  blocks %llu, samples left out while quiet %llu, repeated %llu, late writes %llu\n",
-              (unsigned long long)st.blocks, (unsigned long long)st.skipped, (unsigned long long)st.held,
+              (unsigned long long)st.blocks, (unsigned long long)st.gaps, (unsigned long long)st.gap_samples,
               (unsigned long long)st.late_writes);
 }
 
