@@ -1,0 +1,68 @@
+// The live pacer: what a device gets for each block, and how far the
+// machine may run ahead of it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "live_pacer.h"
+
+namespace {
+
+using platform::sound::BlockPlan;
+using platform::sound::LivePacer;
+
+struct Pull {
+  uint64_t n, position, safe_end;
+  BlockPlan want;
+};
+
+struct PacerCase {
+  const char* what;
+  std::vector<Pull> pulls;
+  uint64_t gaps, gap_samples, lead_in;
+};
+
+TEST(LivePacerTest, BlocksAreTheStreamThenSilenceOnlyWhereItIsNotThere) {
+  const PacerCase cases[] = {
+      {"ahead: whole blocks of the stream",
+       {{128, 0, 400, {0, 128, 0}}, {128, 128, 400, {0, 128, 0}}, {128, 256, 400, {0, 128, 0}}}, 0, 0, 0},
+      {"the device starts before the stream: a lead-in, not a gap",
+       {{128, 0, 40, {88, 40, 0}}, {128, 40, 300, {0, 128, 0}}}, 0, 0, 88},
+      {"a stall: one gap over three blocks",
+       {{128, 0, 200, {0, 128, 0}}, {128, 128, 200, {0, 72, 56}}, {128, 200, 200, {0, 0, 128}},
+        {128, 200, 250, {0, 50, 78}}, {128, 250, 600, {0, 128, 0}}},
+       2, 56 + 128 + 78, 0},
+      {"two stalls: two gaps",
+       {{64, 0, 64, {0, 64, 0}}, {64, 64, 64, {0, 0, 64}}, {64, 64, 300, {0, 64, 0}}, {64, 128, 150, {0, 22, 42}}},
+       2, 64 + 42, 0},
+      {"never past the machine clock, even with the stream beyond it",
+       {{128, 0, 500, {0, 128, 0}}, {128, 500, 300, {0, 0, 128}}}, 1, 128, 0},
+  };
+  for (const PacerCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    LivePacer pacer(128, 32);
+    for (std::size_t i = 0; i < c.pulls.size(); ++i) {
+      const Pull& p = c.pulls[i];
+      const BlockPlan got = pacer.plan(p.n, p.position, p.safe_end);
+      EXPECT_EQ(got.lead_in, p.want.lead_in) << "pull " << i;
+      EXPECT_EQ(got.render, p.want.render) << "pull " << i;
+      EXPECT_EQ(got.gap, p.want.gap) << "pull " << i;
+    }
+    EXPECT_EQ(pacer.gaps(), c.gaps);
+    EXPECT_EQ(pacer.gap_samples(), c.gap_samples);
+    EXPECT_EQ(pacer.lead_in_samples(), c.lead_in);
+  }
+}
+
+TEST(LivePacerTest, TheLeadGrowsToTheLargestBlockTheDeviceAsks) {
+  LivePacer pacer(128, 32);
+  EXPECT_EQ(pacer.limit(1000), 1000u + 160u);
+  (void)pacer.plan(64, 0, 1000);
+  EXPECT_EQ(pacer.limit(1000), 1000u + 160u);
+  (void)pacer.plan(1024, 64, 2000);
+  EXPECT_EQ(pacer.limit(1088), 1088u + 1024u + 32u);
+}
+
+}  // namespace
