@@ -32,14 +32,17 @@ namespace platform::sound {
 
 namespace {
 
-// The block asked of a live device: 2.6 ms.
-constexpr int kDeviceBlock = 128;
+// The block asked of a live device: 1.3 ms.
+constexpr int kDeviceBlock = 64;
 // How far the machine may run ahead of what the device has taken: the
-// device's next block (the largest it asked for) and this slack of 0.6 ms
-// for the program's thread to wake. A click polled by the program reaches the
-// device within this lead and the note's own register time (the chip reset
-// and the voice, 6.7 ms at ISA speed).
-constexpr uint64_t kLeadSlack = 32;
+// device's next block (the largest it asked for) and a slack for the
+// program's thread to wake and for the jitter of the device's calls, 1.9 ms
+// at first, a little more after every gap, up to 3.2 ms. A click polled by
+// the program reaches the device within this lead and the note's own
+// register time (the chip reset and the voice, 6.7 ms at ISA speed).
+constexpr uint64_t kLeadSlack = 96;
+constexpr uint64_t kLeadSlackGrowth = 16;
+constexpr uint64_t kLeadSlackMax = 160;
 // The recording reaches the disk at least this often (milliseconds).
 constexpr int kFlushIntervalMs = 250;
 // How often the service thread looks at the device (milliseconds).
@@ -75,7 +78,7 @@ struct Session {
         live(c.live_audio),
         chip([this](uint8_t r, uint8_t v, uint64_t t) { on_write(r, v, t); }),
         stream(kSampleRate),
-        pacer(kDeviceBlock, kLeadSlack) {}
+        pacer(kDeviceBlock, kLeadSlack, kLeadSlackGrowth, kLeadSlackMax) {}
 
   void on_write(uint8_t reg, uint8_t value, uint64_t t_ns);
 
