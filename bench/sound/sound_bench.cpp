@@ -301,6 +301,7 @@ StreamDiff Compare(const std::vector<int16_t>& dev, const std::vector<int16_t>& 
   constexpr std::size_t kW = 256;
   constexpr int64_t kMaxShift = 50'000;
   std::size_t i = 0, j = 0, m = 0;
+  std::size_t last_loud = 0;   // the last stream sample above silence that matched
   auto same = [&](int64_t a, std::size_t b) {
     if (a < 0 || std::size_t(a) + kW > dev.size() || b + kW > rec.size()) return false;
     return std::equal(dev.begin() + a, dev.begin() + a + int64_t(kW), rec.begin() + std::ptrdiff_t(b));
@@ -308,12 +309,13 @@ StreamDiff Compare(const std::vector<int16_t>& dev, const std::vector<int16_t>& 
   while (i < dev.size() && j < rec.size()) {
     for (; m < marks.size() && marks[m] <= j; ++m) d.device_index[m] = int64_t(i) + int64_t(marks[m]) - int64_t(j);
     if (dev[i] == rec[j]) {
+      if (std::abs(int(rec[j])) > 8) last_loud = j;
       ++i, ++j, ++d.compared;
       continue;
     }
     // Silence matches any silence: the stream is placed again where it next
     // sounds, and the shift there is what was put in or left out.
-    const int sounding = soundtest::Peak(rec, j > 64 ? j - 64 : 0, j + 1) > 8 ? 1 : 0;
+    const int sounding = soundtest::Peak(rec, j > 64 ? j - 64 : 0, j) > 8 ? 1 : 0;
     std::size_t j0 = j;
     while (j0 < rec.size() && std::abs(int(rec[j0])) <= 8) ++j0;
     const int64_t straight = int64_t(i) + int64_t(j0 - j);
@@ -323,6 +325,9 @@ StreamDiff Compare(const std::vector<int16_t>& dev, const std::vector<int16_t>& 
       else if (k > 0 && same(straight - k, j0)) found = straight - k, shift = -k;
     }
     if (found < 0) break;   // lost track: stop comparing
+    // Key-ons in the silence before were placed before the shift was known.
+    for (std::size_t k = 0; k < m; ++k)
+      if (marks[k] > last_loud && d.device_index[k] >= 0) d.device_index[k] += shift;
     if (shift > 0) {
       bool held = j > 0 && rec[j - 1] != 0;
       for (int64_t x = int64_t(i); x < int64_t(i) + shift && held; ++x) held = dev[std::size_t(x)] == rec[j - 1];
@@ -367,6 +372,7 @@ void LiveOutput(bool sdl) {
     platform::live::install_sdl_audio();
   else
     platform::sound::set_audio_device_factory(&MakeSim);
+  std::fflush(stdout);
   std::fprintf(stderr, "  ");
   if (!platform::sound::start({true, wav_file}, error)) {
     std::printf("  cannot start: %s\n", error.c_str());

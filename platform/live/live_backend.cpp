@@ -265,6 +265,8 @@ void LiveBackend::pump(uint64_t wall) {
   update_title();
 }
 
+std::string LiveBackend::title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
+
 // The title says when nothing is heard: no audio device, or it went away.
 void LiveBackend::update_title() {
   const int output = int(sound::output());

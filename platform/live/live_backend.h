@@ -57,6 +57,8 @@ class LiveBackend final : public Backend {
   uint64_t wall_ns() const;
   // Wall time at which the last host pointer motion was taken from SDL.
   uint64_t last_motion_ns() const { return last_motion_ns_; }
+  // The window's title as shown now.
+  std::string title() const;
   // SDL's video driver and renderer, e.g. "x11, opengl".
   std::string describe() const;
 

@@ -212,6 +212,44 @@ TEST_F(OffscreenLive, ADeviceFasterThanRealTimeGetsTheHeadlessRender) {
   EXPECT_LT(FastDevice::gap_samples, 2000u) << "a stall or two at most";
 }
 
+struct RefusingDevice final : platform::sound::AudioDevice {
+  bool open(int, int, platform::sound::PullFn, std::string& report) override {
+    report = "no audio device (refused by the test)";
+    return false;
+  }
+  void close() override {}
+};
+
+TEST_F(OffscreenLive, TitleSaysWhenThereIsNoSound) {
+  struct Case {
+    const char* what;
+    bool device;
+    const char* title;
+  };
+  for (const Case c : {Case{"no device", false, "Tonmera offscreen test \u2014 no sound"},
+                       Case{"a device", true, "Tonmera offscreen test"}}) {
+    SCOPED_TRACE(c.what);
+    if (c.device)
+      platform::sound::set_audio_device_factory([]() -> std::unique_ptr<platform::sound::AudioDevice> {
+        return std::make_unique<FastDevice>();
+      });
+    else
+      platform::sound::set_audio_device_factory([]() -> std::unique_ptr<platform::sound::AudioDevice> {
+        return std::make_unique<RefusingDevice>();
+      });
+    std::string error;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(platform::sound::start({true, ""}, error)) << error;
+    poll_for(10 * kMs);
+    EXPECT_EQ(window_.title(), c.title);
+    platform::sound::stop();
+    (void)::testing::internal::GetCapturedStderr();
+    poll_for(10 * kMs);
+    EXPECT_EQ(window_.title(), "Tonmera offscreen test") << "no live sound: nothing to say";
+  }
+  platform::sound::set_audio_device_factory(nullptr);
+}
+
 TEST_F(OffscreenLive, FramesShowOnlyChangesAtMostOncePerRefresh) {
   const uint64_t interval = window_.refresh_interval_ns();
   poll_for(3 * interval);
