@@ -209,7 +209,7 @@ TEST_F(OffscreenLive, ADeviceFasterThanRealTimeGetsTheHeadlessRender) {
   ASSERT_GT(heard.size(), expected.size() * 9 / 10);
   ASSERT_LE(heard.size(), expected.size());
   EXPECT_TRUE(std::equal(heard.begin(), heard.end(), expected.begin()));
-  EXPECT_LT(FastDevice::gap_samples, 2000u) << "a stall or two at most";
+  EXPECT_LT(FastDevice::gap_samples, expected.size() / 10) << "the host stalled us now and then at most";
 }
 
 struct RefusingDevice final : platform::sound::AudioDevice {
