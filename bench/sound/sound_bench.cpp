@@ -355,6 +355,7 @@ void LiveOutput(bool sdl) {
   const bool disk = sdl && std::getenv("SDL_AUDIODRIVER") && std::strcmp(std::getenv("SDL_AUDIODRIVER"), "disk") == 0;
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   std::string error;
   if (!platform::reset_machine(error)) {
     std::printf("  cannot start: %s\n", error.c_str());

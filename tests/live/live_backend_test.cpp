@@ -96,6 +96,7 @@ class OversleepingClock final : public platform::live::HostClock {
 TEST(LiveClock, ADelayLastsItsLengthHoweverLongTheHostSleeps) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   struct Case {
     uint64_t overshoot_ns;
     uint16_t ms;
@@ -128,6 +129,7 @@ TEST(LiveClock, ADelayLastsItsLengthHoweverLongTheHostSleeps) {
   }
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("SDL_RENDER_DRIVER");
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
 }
 
 // A device on its own thread, taking 128-sample blocks four times as fast as
