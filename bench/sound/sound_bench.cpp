@@ -299,7 +299,9 @@ StreamDiff Compare(const std::vector<int16_t>& dev, const std::vector<int16_t>& 
   StreamDiff d;
   d.device_index.assign(marks.size(), -1);
   constexpr std::size_t kW = 256;
-  constexpr int64_t kMaxShift = 50'000;
+  // Less than the shortest note: a shift never matches a neighbouring note
+  // that sounds alike.
+  constexpr int64_t kMaxShift = 10'000;
   std::size_t i = 0, j = 0, m = 0;
   std::size_t last_loud = 0;   // the last stream sample above silence that matched
   auto same = [&](int64_t a, std::size_t b) {
@@ -324,7 +326,10 @@ StreamDiff Compare(const std::vector<int16_t>& dev, const std::vector<int16_t>& 
       if (same(straight + k, j0)) found = straight + k, shift = k;
       else if (k > 0 && same(straight - k, j0)) found = straight - k, shift = -k;
     }
-    if (found < 0) break;   // lost track: stop comparing
+    if (found < 0) {
+      std::printf("  (lost track of the stream at its sample %zu)\n", j);
+      break;
+    }
     // Key-ons in the silence before were placed before the shift was known.
     for (std::size_t k = 0; k < m; ++k)
       if (marks[k] > last_loud && d.device_index[k] >= 0) d.device_index[k] += shift;
