@@ -317,16 +317,18 @@ void Session::close_device() {
   audible.store(false);
 }
 
+// Only the service thread changes the device while it runs, so it may look
+// at it without render_mutex (which the device's own thread takes in pull,
+// under the device's locks).
 void Session::watch_device() {
-  bool gone = false;
+  if (!device) return;
+  const bool gone = device->lost() ||
+                    wall_ns() - last_pull_wall_ns.load(std::memory_order_relaxed) > kDeviceSilentNs;
+  if (!gone) return;
   {
     std::lock_guard lock(render_mutex);
-    if (!device) return;
-    gone = device->lost() ||
-           wall_ns() - last_pull_wall_ns.load(std::memory_order_relaxed) > kDeviceSilentNs;
-    if (gone) ++stats.devices_lost;
+    ++stats.devices_lost;
   }
-  if (!gone) return;
   close_device();
   std::fprintf(stderr, "tonmera: the audio device went away; running silently until it is back\n");
 }
