@@ -49,6 +49,9 @@ constexpr int kFlushIntervalMs = 250;
 constexpr int kServiceIntervalMs = 50;
 // Without a device, one is tried again this often (milliseconds).
 constexpr int kRetryIntervalMs = 1000;
+// A device that asks before the program has got as far waits up to this
+// long for it (the device still has what it was given before to play).
+constexpr uint64_t kPullPatienceNs = 600'000;
 // An open device that has asked for nothing in this long has gone away.
 constexpr uint64_t kDeviceSilentNs = 1'000'000'000;
 
@@ -234,6 +237,15 @@ void Session::count_key_ons() {
 }
 
 void Session::pull(int16_t* out, int n) {
+  // A program a little late to wake costs a moment's wait here, not a gap.
+  uint64_t want;
+  {
+    std::lock_guard lock(render_mutex);
+    want = stream.position() + uint64_t(n);
+  }
+  for (const uint64_t until = wall_ns() + kPullPatienceNs;
+       sample_at(platform::now_ns(), start_ns, kSampleRate) < want && wall_ns() < until;)
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
   uint64_t position = 0;
   {
     std::lock_guard lock(render_mutex);
