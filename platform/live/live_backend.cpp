@@ -8,19 +8,16 @@
 #include <ctime>
 
 #include "key_map.h"
+#include "platform/sound.h"
 #include "screen_image.h"
 
 namespace platform::live {
 namespace {
 
-// The clock may run this far ahead of the wall clock before the backend sleeps.
-constexpr uint64_t kAheadLimitNs = 2'000'000;
 // Window events are taken this often while the program polls or sleeps:
 // often enough for the pointer to move within a frame, and for a close to be
 // seen during long waits.
 constexpr uint64_t kPumpIntervalNs = 4'000'000;
-// The longest single sleep.
-constexpr uint64_t kSleepSliceNs = 5'000'000;
 // The program reads the buttons' state, not their events: a press and its
 // release taken in the same batch (a touchpad tap, xdotool) would never be
 // seen. The driver keeps such a tap only while the program polls nothing but
@@ -29,17 +26,19 @@ constexpr uint64_t kSleepSliceNs = 5'000'000;
 // driver calls, and a click made during a longer busy wait is still dropped.
 constexpr uint64_t kMinPressNs = 20'000'000;
 
-uint64_t monotonic_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
-}
-
-void sleep_ns(uint64_t ns) {
-  timespec ts{time_t(ns / 1'000'000'000u), long(ns % 1'000'000'000u)};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+class SystemClock final : public HostClock {
+ public:
+  uint64_t now_ns() const override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
   }
-}
+  void sleep_ns(uint64_t ns) override {
+    timespec ts{time_t(ns / 1'000'000'000u), long(ns % 1'000'000'000u)};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+  }
+};
 
 const char* env(const char* name) {
   const char* v = std::getenv(name);
@@ -85,9 +84,14 @@ int button_index(uint8_t sdl_button) {
 
 }  // namespace
 
+HostClock& system_clock() {
+  static SystemClock clock;
+  return clock;
+}
+
 LiveBackend::~LiveBackend() { close(); }
 
-uint64_t LiveBackend::wall_ns() const { return monotonic_ns() - start_ns_; }
+uint64_t LiveBackend::wall_ns() const { return host_->now_ns() - start_ns_; }
 
 bool LiveBackend::open(const Options& options, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");          // nearest neighbour
@@ -122,8 +126,12 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   held_buttons_ = release_pending_ = 0;
   pacer_ = FramePacer(pacer_.interval());
   update_output();
-  start_ns_ = monotonic_ns() - now_ns();
-  checked_wall_ns_ = last_pump_ns_ = now_ns();
+  title_ = options.title;
+  shown_output_ = -1;
+  start_ns_ = host_->now_ns() - now_ns();
+  last_pump_ns_ = now_ns();
+  run_limit_ns_ = 0;
+  wall_pacer_.restart(now_ns(), now_ns());
   return true;
 }
 
@@ -170,8 +178,6 @@ void LiveBackend::update_output() {
 
 void LiveBackend::poll() {
   const uint64_t wall = wall_ns();
-  checked_wall_ns_ = wall;
-  if (now_ns() < wall) advance_to_ns(wall);
   release_due_buttons();
   if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
   present_if_due(wall);
@@ -204,23 +210,41 @@ void LiveBackend::release_due_buttons() {
 }
 
 void LiveBackend::time_advanced(uint64_t now) {
-  // Cheap test first: the wall clock only moves on, so a clock within the
-  // limit of the last wall time looked at cannot be too far ahead.
-  if (closed_ || now <= checked_wall_ns_ + kAheadLimitNs) return;
-  uint64_t wall = wall_ns();
-  checked_wall_ns_ = wall;
-  if (now <= wall + kAheadLimitNs) return;
-  // Ahead: show what is drawn (a screen drawn before a long delay shows at
-  // once), then sleep until the wall clock catches up, taking events meanwhile.
-  while (wall < now && !closed_) {
+  // Cheap test first: the limit only moves on, so a clock within the last
+  // one looked at cannot be too far ahead.
+  if (closed_ || now <= run_limit_ns_) return;
+  run_limit_ns_ = run_limit(now, wall_ns());
+  if (now > run_limit_ns_) wait_for_output(now);
+}
+
+// How far the machine may run: a lead ahead of what the audio device has
+// played, or of the wall clock when no device plays.
+uint64_t LiveBackend::run_limit(uint64_t now, uint64_t wall) {
+  if (const auto device = sound::device_limit_ns()) {
+    wall_pacer_.follow(*device, wall);
+    return *device;
+  }
+  return wall_pacer_.limit(now, wall);
+}
+
+// Ahead: show what is drawn (a screen drawn before a long delay shows at
+// once), then wait for the output to catch up, taking events meanwhile. The
+// clock stays where the program put it, however late the wait ends.
+void LiveBackend::wait_for_output(uint64_t now) {
+  while (!closed_) {
+    const uint64_t wall = wall_ns();
     if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
     present_if_due(wall);
-    uint64_t until = std::min(now, wall + kSleepSliceNs);
-    if (pacer_.pending(screen_generation())) until = std::min(until, std::max(pacer_.next_allowed(), wall + 1));
-    sleep_ns(until - wall);
-    wall = wall_ns();
+    run_limit_ns_ = run_limit(now, wall);
+    if (now <= run_limit_ns_) return;
+    uint64_t wait = std::min(now - run_limit_ns_, kPumpIntervalNs);
+    if (pacer_.pending(screen_generation()))
+      wait = std::min(wait, std::max<uint64_t>(pacer_.next_allowed(), wall + 1) - wall);
+    if (sound::device_limit_ns())
+      sound::wait_for_device(now, wait);
+    else
+      host_->sleep_ns(wait);
   }
-  checked_wall_ns_ = wall;
 }
 
 void LiveBackend::mouse_warped(int x, int y) {
@@ -236,6 +260,19 @@ void LiveBackend::pump(uint64_t wall) {
   last_pump_ns_ = wall;
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e);
+  update_title();
+}
+
+std::string LiveBackend::title() const { return window_ ? SDL_GetWindowTitle(window_) : ""; }
+
+// The title says when nothing is heard: no audio device, or it went away.
+void LiveBackend::update_title() {
+  const int output = int(sound::output());
+  if (!window_ || output == shown_output_) return;
+  shown_output_ = output;
+  const std::string title =
+      sound::Output(output) == sound::Output::silent ? title_ + " \u2014 no sound" : title_;
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void LiveBackend::window_closed() {

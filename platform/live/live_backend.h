@@ -1,12 +1,13 @@
 // The live backend: the machine's screen in an SDL2 window, host mouse and
-// keyboard into the driver and the BIOS buffer, and the machine clock held
-// to the wall clock.
+// keyboard into the driver and the BIOS buffer, and the machine clock paced
+// by the audio device.
 //
-// Pacing: the machine clock never falls behind the wall clock (poll moves it
-// forward); when the program runs ahead of it, time_advanced sleeps until the
-// wall clock catches up, pumping window events every few milliseconds. A
-// busy-polling program thus runs at the speed of the machine it was made for
-// instead of taking a whole core.
+// Pacing: the program may run a few milliseconds ahead of what the audio
+// device has played (of the wall clock, when there is no device); beyond
+// that, time_advanced waits, pumping window events every few milliseconds.
+// The machine clock moves only by the program's own charges, so every wait
+// lasts its length in machine time. A busy-polling program thus runs at the
+// speed of the machine it was made for instead of taking a whole core.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_pacer.h"
 #include "frame_pacer.h"
 #include "platform/machine.h"
 #include "platform/session.h"
@@ -38,9 +40,16 @@ class LiveBackend final : public Backend {
   bool open(const Options& options, std::string& error);
   void close();
 
+  // Without an audio device the machine may run this far ahead of the wall clock.
+  static constexpr uint64_t kWallLeadNs = 2'000'000;
+
   void poll() override;
   void time_advanced(uint64_t now_ns) override;
   void mouse_warped(int x, int y) override;
+
+  // The host clock the backend reads and sleeps on (tests give their own).
+  // Call before open.
+  void set_host_clock(HostClock* clock) { host_ = clock ? clock : &system_clock(); }
 
   int scale() const { return placement_.scale; }
   uint64_t refresh_interval_ns() const { return pacer_.interval(); }
@@ -48,6 +57,8 @@ class LiveBackend final : public Backend {
   uint64_t wall_ns() const;
   // Wall time at which the last host pointer motion was taken from SDL.
   uint64_t last_motion_ns() const { return last_motion_ns_; }
+  // The window's title as shown now.
+  std::string title() const;
   // SDL's video driver and renderer, e.g. "x11, opengl".
   std::string describe() const;
 
@@ -66,6 +77,9 @@ class LiveBackend final : public Backend {
   void button_event(int button, bool down);
   void release_button(int button);
   void release_due_buttons();
+  uint64_t run_limit(uint64_t now, uint64_t wall);
+  void wait_for_output(uint64_t now);
+  void update_title();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -74,7 +88,11 @@ class LiveBackend final : public Backend {
   bool closed_ = false;            // the user closed the window: no more pacing or frames
   uint64_t start_ns_ = 0;          // monotonic clock at machine time 0
   uint64_t last_pump_ns_ = 0;
-  uint64_t checked_wall_ns_ = 0;   // wall time at the last look at the clock
+  HostClock* host_ = &system_clock();
+  uint64_t run_limit_ns_ = 0;      // machine time the program may run to, at the last look
+  WallPacer wall_pacer_{kWallLeadNs};
+  std::string title_;
+  int shown_output_ = -1;          // the sound's state the title shows
   uint64_t last_motion_ns_ = 0;
   unsigned held_buttons_ = 0;      // bit per button the program sees held
   // A release that came before the press was held long enough for the

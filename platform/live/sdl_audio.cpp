@@ -4,6 +4,7 @@
 #include "sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,11 +30,32 @@ const char* format_name(SDL_AudioFormat f) {
   }
 }
 
+// ALSA's library prints its own errors on stderr (eight lines on a machine
+// without a sound card, as SDL tries its devices). The program says in one
+// line of its own what it got, so ALSA's printing is turned off, in the very
+// library SDL loads: it is loaded here first and stays loaded.
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa_errors() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!alsa) return;   // no ALSA: nothing prints
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(&ignore_alsa_error);
+}
+
+bool is_heard(const char* driver) { return std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "disk") != 0; }
+
 class SdlAudio final : public sound::AudioDevice {
  public:
   ~SdlAudio() override { close(); }
 
   bool open(int rate, int block, sound::PullFn pull, std::string& report) override {
+    quiet_alsa_errors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       report = std::string("no audio device (") + SDL_GetError() + ")";
       return false;
@@ -69,7 +91,8 @@ class SdlAudio final : public sound::AudioDevice {
     const char* driver = SDL_GetCurrentAudioDriver();
     if (!driver) driver = "?";
     char line[256];
-    if (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0) {
+    audible_ = is_heard(driver);
+    if (!audible_) {
       // Opened, but nothing is heard: say so as for a missing device.
       std::snprintf(line, sizeof line, "no audio device (SDL's %s driver), running silently", driver);
     } else {
@@ -83,6 +106,9 @@ class SdlAudio final : public sound::AudioDevice {
     SDL_PauseAudioDevice(device_, 0);
     return true;
   }
+
+  bool lost() const override { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
+  bool audible() const override { return audible_; }
 
   void close() override {
     if (device_ != 0) {
@@ -126,6 +152,7 @@ class SdlAudio final : public sound::AudioDevice {
   }
 
   bool subsystem_ = false;
+  bool audible_ = false;
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec have_{};
   SDL_AudioStream* convert_ = nullptr;

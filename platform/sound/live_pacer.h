@@ -1,55 +1,66 @@
-// Keeps a live audio device in step with the machine clock.
+// How a live output takes the chip's stream: the device's sample clock
+// paces the machine.
 //
-// The device asks for blocks at its own pace. The chip's stream may only be
-// rendered up to the machine clock (every write stamped before it is known),
-// and should be rendered as little behind it as possible, so that a note
-// reaches the device soon after the program keys it. The device's clock and
-// the machine's drift apart slowly and the device's calls come with jitter;
-// the pacer absorbs both by leaving out or repeating samples, and does so only
-// while the output is quiet, so that no sounding note is touched.
+// The stream can be rendered only up to the machine clock: a sample past it
+// could still be changed by a write the program has yet to make. The device
+// takes the stream as it is, block by block, with nothing left out, repeated
+// or made up, and the program may run only a fixed lead ahead of what the
+// device has taken, so that the sound reaches the ear a constant time after
+// the program made it. When the program stalls for longer than the lead,
+// the device reaches the machine clock: what it still wants is silence, a gap
+// that is counted, and the stream goes on from where it was.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 
 namespace platform::sound {
 
 struct BlockPlan {
-  uint64_t skip = 0;     // samples of the stream to render and leave out first
-  uint64_t hold = 0;     // samples at the block's start that repeat the last output
-  uint64_t render = 0;   // stream samples that fill the rest of the block
+  uint64_t lead_in = 0;  // silence before the stream starts (first blocks only)
+  uint64_t render = 0;   // stream samples
+  uint64_t gap = 0;      // samples of silence after them
 };
 
 class LivePacer {
  public:
-  // margin: how far behind the machine clock the stream is kept (samples).
-  explicit LivePacer(uint64_t margin) : margin_(margin) {}
+  // How far ahead of the device the machine may run: the largest block the
+  // device has asked for (at first `block`) and a slack (samples) for the
+  // program to wake and render, and for the jitter of the device's calls.
+  // The slack starts at `slack` and grows by `grow` with every gap, up to
+  // `max_slack`: a device or a host that keeps missing costs a little
+  // latency instead of a gap every so often.
+  LivePacer(uint64_t block, uint64_t slack, uint64_t grow = 0, uint64_t max_slack = 0)
+      : block_(block), slack_(slack), grow_(grow), max_slack_(std::max(slack, max_slack)) {}
 
-  // A block of n samples is wanted. position: stream samples rendered so far;
-  // safe_end: the sample at the machine clock, where rendering must stop;
-  // quiet: the output is silent and no write is waiting, so samples may be
-  // left out without being heard.
-  // Invariants of the result: hold + render == n and
-  // position + skip + render <= max(position, safe_end).
-  BlockPlan plan(uint64_t n, uint64_t position, uint64_t safe_end, bool quiet);
+  // The device wants n samples. position: stream samples taken so far;
+  // safe_end: the sample at the machine clock. lead_in + render + gap == n
+  // and position + render <= max(position, safe_end). A device's first
+  // block starts with silence for what the stream does not have yet: the
+  // device starts a little before the stream, which is not a gap.
+  BlockPlan plan(uint64_t n, uint64_t position, uint64_t safe_end);
 
-  uint64_t skipped() const { return skipped_; }
-  uint64_t held() const { return held_; }
+  // The last stream sample the machine may reach before it waits.
+  uint64_t limit(uint64_t position) const { return position + lead(); }
+  uint64_t lead() const { return block_ + slack_; }
+
+  // A new device takes the stream from here on: its first block leads in.
+  void restart() { started_ = false; }
+
+  uint64_t gaps() const { return gaps_; }                 // unbroken runs of silence
+  uint64_t gap_samples() const { return gap_samples_; }
+  uint64_t lead_in_samples() const { return lead_in_samples_; }
 
  private:
-  static constexpr int kWindow = 64;   // blocks of lag remembered (about 1/3 s)
-
-  void remember(int64_t lag);
-  void shift(int64_t by);
-  int64_t min_lag() const;
-
-  uint64_t margin_;
+  uint64_t block_;
+  uint64_t slack_;
+  uint64_t grow_;
+  uint64_t max_slack_;
   bool started_ = false;
-  std::array<int64_t, kWindow> lags_{};
-  int count_ = 0;
-  int next_ = 0;
-  uint64_t skipped_ = 0;
-  uint64_t held_ = 0;
+  bool in_gap_ = false;
+  uint64_t lead_in_samples_ = 0;
+  uint64_t gaps_ = 0;
+  uint64_t gap_samples_ = 0;
 };
 
 }  // namespace platform::sound

@@ -15,6 +15,16 @@ uint64_t sample_at(uint64_t t_ns, uint64_t start_ns, int rate) {
   return d / kNsPerSecond * uint64_t(rate) + d % kNsPerSecond * uint64_t(rate) / kNsPerSecond;
 }
 
+// CEmuopl reads the key-scale-level field (bits 7-6 of registers 0x40-0x55)
+// with its values 01 and 10 exchanged: 1.5 dB per octave for 01 and 3 for
+// 10, where the YM3812 has 3 and 1.5. The bits are exchanged on the way in.
+uint8_t emulator_value(uint8_t reg, uint8_t value) {
+  if (reg < 0x40 || reg > 0x55) return value;
+  const unsigned ksl = value >> 6;
+  const unsigned exchanged = (ksl & 1u) << 1 | ksl >> 1;
+  return uint8_t((value & 0x3F) | exchanged << 6);
+}
+
 OplStream::OplStream(int rate)
     : opl_(std::make_unique<CEmuopl>(rate, true, false)), dc_(rate) {
   opl_->init();
@@ -39,7 +49,8 @@ uint64_t OplStream::next_write_sample() const {
 
 void OplStream::apply_due() {
   while (!pending_.empty() && pending_.front().sample <= position_) {
-    opl_->write(pending_.front().reg, pending_.front().value);
+    const StampedWrite& w = pending_.front();
+    opl_->write(w.reg, emulator_value(w.reg, w.value));
     pending_.pop_front();
   }
 }

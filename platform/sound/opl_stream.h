@@ -18,6 +18,10 @@ namespace platform::sound {
 // start_ns: the first sample rendered with the write in effect.
 uint64_t sample_at(uint64_t t_ns, uint64_t start_ns, int rate);
 
+// The byte the emulator is given for a register write, so that it sounds as
+// the chip does with the byte the program wrote.
+uint8_t emulator_value(uint8_t reg, uint8_t value);
+
 struct StampedWrite {
   uint64_t sample;
   uint8_t reg;

@@ -3,12 +3,16 @@
 //
 // Threads: the program's thread runs the chip (ports, timers, register file)
 // and queues its writes. Headless, it also renders. Live, the device's thread
-// renders in pull(); without a device but with a recording, the recorder's
-// thread does. Everything the program's thread shares with them sits behind
-// queue_mutex (the writes) and render_mutex (the stream and what follows it).
+// renders in pull(), as it takes the stream; while no device takes it, the
+// service thread renders up to the machine clock. The service thread also
+// writes the recording, notices a device that went away and tries to open
+// one again. Everything the program's thread shares with them sits behind
+// queue_mutex (the writes), render_mutex (the stream and what follows it) and
+// pull_mutex (how far the device has taken the stream).
 #include "platform/sound.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -28,22 +32,39 @@ namespace platform::sound {
 
 namespace {
 
-// The block asked of a live device: 2.6 ms. The program's note starts with a
-// chip reset of 6.4 ms at ISA speed; with this block the note's first sample
-// reaches the device within about 10 ms of the reset's first write.
-constexpr int kDeviceBlock = 128;
-// How far behind the machine clock a live device is kept while quiet, for
-// the jitter of its calls (0.6 ms).
-constexpr uint64_t kLiveMargin = 32;
-// An output whose last block peaked no higher than this is heard as silence.
-constexpr int kQuietPeak = 8;
+// The block asked of a live device: 1.3 ms.
+constexpr int kDeviceBlock = 64;
+// How far the machine may run ahead of what the device has taken: the
+// device's next block (the largest it asked for) and a slack for the
+// program's thread to wake and for the jitter of the device's calls, 1.9 ms
+// at first, a little more after every gap, up to 3.2 ms. A click polled by
+// the program reaches the device within this lead and the note's own
+// register time (the chip reset and the voice, 6.7 ms at ISA speed).
+constexpr uint64_t kLeadSlack = 96;
+constexpr uint64_t kLeadSlackGrowth = 16;
+constexpr uint64_t kLeadSlackMax = 160;
 // The recording reaches the disk at least this often (milliseconds).
 constexpr int kFlushIntervalMs = 250;
+// How often the service thread looks at the device (milliseconds).
+constexpr int kServiceIntervalMs = 50;
+// Without a device, one is tried again this often (milliseconds).
+constexpr int kRetryIntervalMs = 1000;
+// A device that asks before the program has got as far waits up to this
+// long for it (the device still has what it was given before to play).
+constexpr uint64_t kPullPatienceNs = 600'000;
+// An open device that has asked for nothing in this long has gone away.
+constexpr uint64_t kDeviceSilentNs = 1'000'000'000;
 
 uint64_t wall_ns() {
   return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                       std::chrono::steady_clock::now().time_since_epoch())
                       .count());
+}
+
+// Machine nanoseconds from sample 0 to sample n.
+uint64_t ns_of_samples(uint64_t n) {
+  constexpr uint64_t kNsPerSecond = 1'000'000'000;
+  return n / kSampleRate * kNsPerSecond + n % kSampleRate * kNsPerSecond / kSampleRate;
 }
 
 struct KeyOn {
@@ -60,15 +81,15 @@ struct Session {
         live(c.live_audio),
         chip([this](uint8_t r, uint8_t v, uint64_t t) { on_write(r, v, t); }),
         stream(kSampleRate),
-        pacer(kLiveMargin) {}
+        pacer(kDeviceBlock, kLeadSlack, kLeadSlackGrowth, kLeadSlackMax) {}
 
   void on_write(uint8_t reg, uint8_t value, uint64_t t_ns);
 
   // Live: renders n stream samples into out and keeps them for the
   // recording. render_mutex held.
   void render(int16_t* out, std::size_t n);
-  // Live, with nothing pacing the stream: takes the queue and renders up to
-  // the machine clock. render_mutex held.
+  // Live, while no device takes the stream: takes the queue and renders up
+  // to the machine clock. render_mutex held.
   void render_to_clock();
   // Headless: renders up to the sample at machine time t.
   void render_headless_to(uint64_t t_ns);
@@ -76,14 +97,23 @@ struct Session {
   // render_mutex held.
   void take_queue();
   void pull(int16_t* out, int n);
-  void recorder_loop();
+  void count_key_ons();    // render_mutex held
+  // How far the device has taken the stream; with on, whether a device
+  // takes it at all.
+  void set_taken(uint64_t position);
+  void set_taken(uint64_t position, bool on);
+  uint64_t limit_ns() const { return start_ns + ns_of_samples(pacer.limit(taken)); }
+
+  bool open_device(bool first);
+  void watch_device();
+  void close_device();
+  void service_loop();
   void write_recording();   // live: what the renderer left for the disk
 
   Config config;
   uint64_t start_ns;
   bool live;
   Opl2Chip chip;
-  bool rendering = true;    // false: live with neither device nor recording
 
   std::mutex render_mutex;
   OplStream stream;
@@ -91,24 +121,30 @@ struct Session {
   std::vector<int16_t> all;           // headless: the whole stream
   std::vector<int16_t> for_disk;      // live: rendered, not yet in the file
   std::vector<int16_t> scratch;
-  int16_t last_out = 0;
-  int last_peak = 0;
   uint64_t last_flush_sample = 0;     // headless
   LiveStats stats;
   std::deque<KeyOn> key_ons_rendering;
+  std::unique_ptr<AudioDevice> device;
 
   std::mutex queue_mutex;
   std::vector<StampedWrite> queue;
   std::vector<KeyOn> key_ons_queued;
 
+  // How far the device has taken the stream; device_on: a device takes it.
+  std::mutex pull_mutex;
+  std::condition_variable pulled;
+  uint64_t taken = 0;
+  bool device_on = false;
+  std::atomic<uint64_t> last_pull_wall_ns{0};
+  std::atomic<bool> audible{false};
+
   WavWriter wav;
   bool wav_failed_reported = false;
 
-  std::unique_ptr<AudioDevice> device;
-  std::thread recorder;
-  std::mutex recorder_mutex;
-  std::condition_variable recorder_wake;
-  bool recorder_quit = false;
+  std::thread service;
+  std::mutex service_mutex;
+  std::condition_variable service_wake;
+  bool service_quit = false;
 };
 
 std::unique_ptr<Session> g_session;
@@ -125,7 +161,6 @@ void report_recording_failure(Session& s) {
 }
 
 void Session::on_write(uint8_t reg, uint8_t value, uint64_t t_ns) {
-  if (!rendering) return;
   const StampedWrite w{sample_at(t_ns, start_ns, kSampleRate), reg, value};
   if (!live) {
     render_headless_to(t_ns);
@@ -145,9 +180,12 @@ void Session::render(int16_t* out, std::size_t n) {
 void Session::render_to_clock() {
   take_queue();
   const uint64_t end = sample_at(platform::now_ns(), start_ns, kSampleRate);
-  if (end <= stream.position()) return;
-  scratch.resize(std::size_t(end - stream.position()));
-  render(scratch.data(), scratch.size());
+  if (end > stream.position()) {
+    scratch.resize(std::size_t(end - stream.position()));
+    render(scratch.data(), scratch.size());
+  }
+  key_ons_rendering.clear();   // nobody hears them
+  stats.late_writes = stream.late_writes();
 }
 
 void Session::render_headless_to(uint64_t t_ns) {
@@ -174,27 +212,24 @@ void Session::take_queue() {
   key_ons_queued.clear();
 }
 
-void Session::pull(int16_t* out, int n) {
-  std::lock_guard lock(render_mutex);
-  take_queue();
-  const uint64_t safe_end = sample_at(platform::now_ns(), start_ns, kSampleRate);
-  const bool quiet = last_peak <= kQuietPeak && stream.pending() == 0;
-  const BlockPlan plan = pacer.plan(uint64_t(n), stream.position(), safe_end, quiet);
-
-  for (uint64_t left = plan.skip; left > 0;) {
-    const auto k = std::size_t(std::min<uint64_t>(left, 4096));
-    scratch.resize(k);
-    render(scratch.data(), k);
-    left -= k;
+void Session::set_taken(uint64_t position) {
+  {
+    std::lock_guard lock(pull_mutex);
+    taken = position;
   }
-  std::fill(out, out + plan.hold, last_out);
-  render(out + plan.hold, std::size_t(plan.render));
+  pulled.notify_all();
+}
 
-  int peak = 0;
-  for (int i = 0; i < n; ++i) peak = std::max(peak, std::abs(int(out[i])));
-  last_peak = peak;
-  if (n > 0) last_out = out[n - 1];
+void Session::set_taken(uint64_t position, bool on) {
+  {
+    std::lock_guard lock(pull_mutex);
+    taken = position;
+    device_on = on;
+  }
+  pulled.notify_all();
+}
 
+void Session::count_key_ons() {
   const uint64_t now = wall_ns();
   while (!key_ons_rendering.empty() && key_ons_rendering.front().sample < stream.position()) {
     const uint64_t latency = now - key_ons_rendering.front().wall_ns;
@@ -203,10 +238,40 @@ void Session::pull(int16_t* out, int n) {
     stats.key_on_latency_sum_ns += latency;
     stats.key_on_latency_max_ns = std::max(stats.key_on_latency_max_ns, latency);
   }
-  ++stats.blocks;
-  stats.skipped = pacer.skipped();
-  stats.held = pacer.held();
-  stats.late_writes = stream.late_writes();
+}
+
+void Session::pull(int16_t* out, int n) {
+  // A program a little late to wake costs a moment's wait here, not a gap.
+  uint64_t want;
+  {
+    std::lock_guard lock(render_mutex);
+    want = stream.position() + uint64_t(n);
+  }
+  for (const uint64_t until = wall_ns() + kPullPatienceNs;
+       sample_at(platform::now_ns(), start_ns, kSampleRate) < want && wall_ns() < until;)
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  uint64_t position = 0;
+  {
+    std::lock_guard lock(render_mutex);
+    // The queue first: a write queued after this was stamped at the clock
+    // read below or later, so it is never late.
+    take_queue();
+    const uint64_t safe_end = sample_at(platform::now_ns(), start_ns, kSampleRate);
+    const BlockPlan plan = pacer.plan(uint64_t(n), stream.position(), safe_end);
+    std::fill(out, out + plan.lead_in, int16_t(0));
+    render(out + plan.lead_in, std::size_t(plan.render));
+    std::fill(out + plan.lead_in + plan.render, out + n, int16_t(0));
+    count_key_ons();
+    ++stats.blocks;
+    stats.device_samples += uint64_t(n);
+    stats.gaps = pacer.gaps();
+    stats.gap_samples = pacer.gap_samples();
+    stats.lead_in_samples = pacer.lead_in_samples();
+    stats.late_writes = stream.late_writes();
+    position = stream.position();
+  }
+  last_pull_wall_ns.store(wall_ns(), std::memory_order_relaxed);
+  set_taken(position);
 }
 
 void pull_from_session(int16_t* out, int n) {
@@ -218,37 +283,97 @@ void Session::write_recording() {
   std::vector<int16_t> chunk;
   {
     std::lock_guard lock(render_mutex);
-    if (!device) render_to_clock();
     chunk.swap(for_disk);
   }
   wav.append(chunk.data(), chunk.size());
   if (!wav.flush()) report_recording_failure(*this);
 }
 
-void Session::recorder_loop() {
-  std::unique_lock lock(recorder_mutex);
-  while (!recorder_quit) {
-    recorder_wake.wait_for(lock, std::chrono::milliseconds(kFlushIntervalMs));
-    if (recorder_quit) break;
-    lock.unlock();
-    write_recording();
-    lock.lock();
-  }
-}
-
-void open_device(Session& s) {
+// Opens a device to take the stream from the machine clock on. The first
+// time it says on stderr what it got, or that there is none; later tries say
+// only a success.
+bool Session::open_device(bool first) {
   if (!g_factory) {
-    std::fprintf(stderr, "tonmera: no audio output in this build, running silently\n");
-    return;
+    if (first) std::fprintf(stderr, "tonmera: no audio output in this build, running silently\n");
+    return false;
   }
   std::unique_ptr<AudioDevice> d = g_factory();
+  if (!d) return false;
   std::string report;
-  if (d && d->open(kSampleRate, kDeviceBlock, &pull_from_session, report)) {
-    s.device = std::move(d);
-    std::fprintf(stderr, "tonmera: %s\n", report.c_str());
-  } else {
-    std::fprintf(stderr, "tonmera: %s, running silently\n",
-                 report.empty() ? "no audio device" : report.c_str());
+  if (!d->open(kSampleRate, kDeviceBlock, &pull_from_session, report)) {
+    if (first)
+      std::fprintf(stderr, "tonmera: %s, running silently\n", report.empty() ? "no audio device" : report.c_str());
+    return false;
+  }
+  audible.store(d->audible());
+  {
+    // Level with the machine: the device goes on from where the program is
+    // (the program waited for nobody while the device opened).
+    std::lock_guard lock(render_mutex);
+    render_to_clock();
+    pacer.restart();
+    device = std::move(d);
+    ++stats.devices_opened;
+    last_pull_wall_ns.store(wall_ns(), std::memory_order_relaxed);
+    set_taken(stream.position(), true);
+  }
+  std::fprintf(stderr, first ? "tonmera: %s\n" : "tonmera: the audio device is back: %s\n", report.c_str());
+  return true;
+}
+
+void Session::close_device() {
+  std::unique_ptr<AudioDevice> d;
+  {
+    std::lock_guard lock(render_mutex);
+    d.swap(device);
+  }
+  // Outside render_mutex: closing waits for a pull in progress.
+  if (d) d->close();
+  set_taken(0, false);
+  audible.store(false);
+}
+
+// Only the service thread changes the device while it runs, so it may look
+// at it without render_mutex (which the device's own thread takes in pull,
+// under the device's locks).
+void Session::watch_device() {
+  if (!device) return;
+  const bool gone = device->lost() ||
+                    wall_ns() - last_pull_wall_ns.load(std::memory_order_relaxed) > kDeviceSilentNs;
+  if (!gone) return;
+  {
+    std::lock_guard lock(render_mutex);
+    ++stats.devices_lost;
+  }
+  close_device();
+  std::fprintf(stderr, "tonmera: the audio device went away; running silently until it is back\n");
+}
+
+void Session::service_loop() {
+  uint64_t last_flush = wall_ns();
+  uint64_t last_try = last_flush;
+  std::unique_lock lock(service_mutex);
+  while (!service_quit) {
+    service_wake.wait_for(lock, std::chrono::milliseconds(kServiceIntervalMs));
+    if (service_quit) break;
+    lock.unlock();
+    watch_device();
+    const uint64_t now = wall_ns();
+    bool have_device;
+    {
+      std::lock_guard r(render_mutex);
+      have_device = device != nullptr;
+      if (!have_device) render_to_clock();
+    }
+    if (wav.is_open() && now - last_flush >= uint64_t(kFlushIntervalMs) * 1'000'000) {
+      last_flush = now;
+      write_recording();
+    }
+    if (!have_device && g_factory && now - last_try >= uint64_t(kRetryIntervalMs) * 1'000'000) {
+      last_try = now;
+      open_device(false);
+    }
+    lock.lock();
   }
 }
 
@@ -268,9 +393,8 @@ bool start(const Config& config, std::string& error) {
 
   Session& g = *g_session;
   if (g.live) {
-    open_device(g);
-    g.rendering = g.device || g.wav.is_open();
-    if (g.wav.is_open()) g.recorder = std::thread([&g] { g.recorder_loop(); });
+    g.open_device(true);
+    g.service = std::thread([&g] { g.service_loop(); });
   }
   return true;
 }
@@ -279,22 +403,21 @@ void stop() {
   if (!g_session) return;
   Session& s = *g_session;
   dos::detach_ports(&s.chip);
-  if (s.device) s.device->close();
-  if (s.recorder.joinable()) {
+  if (s.service.joinable()) {
     {
-      std::lock_guard lock(s.recorder_mutex);
-      s.recorder_quit = true;
+      std::lock_guard lock(s.service_mutex);
+      s.service_quit = true;
     }
-    s.recorder_wake.notify_all();
-    s.recorder.join();
+    s.service_wake.notify_all();
+    s.service.join();
   }
   if (s.live) {
+    s.close_device();
     // The device plays a little behind; the recording gets the rest.
-    if (s.rendering) {
+    {
       std::lock_guard lock(s.render_mutex);
       s.render_to_clock();
     }
-    s.device.reset();
     if (s.wav.is_open()) s.write_recording();
   } else {
     s.render_headless_to(platform::now_ns());
@@ -317,6 +440,27 @@ std::vector<int16_t> rendered() {
 uint8_t chip_register(uint8_t index) { return g_session ? g_session->chip.reg(index) : 0; }
 
 void set_audio_device_factory(AudioDeviceFactory factory) { g_factory = factory; }
+
+std::optional<uint64_t> device_limit_ns() {
+  if (!g_session || !g_session->live) return std::nullopt;
+  Session& s = *g_session;
+  std::lock_guard lock(s.pull_mutex);
+  if (!s.device_on) return std::nullopt;
+  return s.limit_ns();
+}
+
+void wait_for_device(uint64_t t_ns, uint64_t max_wait_ns) {
+  if (!g_session || !g_session->live) return;
+  Session& s = *g_session;
+  std::unique_lock lock(s.pull_mutex);
+  s.pulled.wait_for(lock, std::chrono::nanoseconds(max_wait_ns),
+                    [&] { return !s.device_on || s.limit_ns() >= t_ns; });
+}
+
+Output output() {
+  if (!g_session || !g_session->live) return Output::none;
+  return g_session->audible.load() ? Output::playing : Output::silent;
+}
 
 LiveStats live_stats() {
   if (!g_session) return {};

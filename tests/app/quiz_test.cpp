@@ -440,7 +440,9 @@ TEST_F(QuizSound, KamSoundsTheReferenceAForTheNoteLength) {
   // Sounding from key-on to key-off, and gone after the reset that follows.
   const double level = Tone(s, a + 200, a + 1200, Pitch(577));
   EXPECT_GT(level, 300);
-  EXPECT_GT(Tone(s, b - 1200, b - 200, Pitch(577)), level / 4);
+  // Late in the note its second harmonic leads: the fundamental fades as
+  // the modulator, its key scaling set, decays.
+  EXPECT_GT(Tone(s, b - 1200, b - 200, 2 * Pitch(577)), level / 4);
   EXPECT_LT(Tone(s, b + 2000, b + 4000, Pitch(577)), level / 20);
 }
 

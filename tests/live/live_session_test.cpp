@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_pacer.h"
 #include "bgi.h"
 #include "console.h"
 #include "dosrt.h"
@@ -318,3 +319,22 @@ TEST_F(ScreenImageTest, TextCellsShowGlyphsAttributesAndTheCursor) {
 }
 
 }  // namespace
+
+TEST(WallPacer, TakesMachineTimeAsTheWallPassesButNeverPastTheMachineClock) {
+  struct Step {
+    const char* what;
+    uint64_t machine, wall, limit;
+  };
+  const Step steps[] = {
+      {"level at the start", 10'000, 0, 10'000 + 2'000},
+      {"the wall moves on while the machine is ahead", 12'000, 1'500, 11'500 + 2'000},
+      {"the machine stalls: the wall takes no more than it has", 12'000, 9'000, 12'000 + 2'000},
+      {"after the stall the program runs a lead ahead again, not to the wall clock", 14'000, 9'500, 12'500 + 2'000},
+  };
+  platform::live::WallPacer pacer(2'000);
+  pacer.restart(10'000, 0);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    EXPECT_EQ(pacer.limit(s.machine, s.wall), s.limit);
+  }
+}

@@ -1,14 +1,20 @@
-// The live output with a device of the test's own, which the test calls as
-// an audio thread would: the device hears every note whole, and the
-// recording holds what the headless render makes of the same program.
+// The live output with a device of the test's own, whose clock runs as fast
+// as the test lets it: a backend of the test paces the machine by it as the
+// live backend does, letting the device take a block whenever the program
+// is more than the lead ahead. The device then gets exactly the stream the
+// headless render makes of the same program, and the recording holds it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adlib.h"
+#include "console.h"
 #include "dosrt.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
@@ -22,12 +28,11 @@ using platform::sound::kSampleRate;
 using platform::sound::PullFn;
 using soundtest::ReadWav;
 
-constexpr int kBlock = 256;
-
 // Opens as told; the test pulls through it.
 struct TestDevice final : AudioDevice {
   static inline PullFn pull = nullptr;
   static inline bool refuse = false;
+  static inline bool gone = false;
   static inline int opened = 0;
   bool open(int rate, int block, PullFn p, std::string& report) override {
     EXPECT_EQ(rate, kSampleRate);
@@ -42,50 +47,70 @@ struct TestDevice final : AudioDevice {
     return true;
   }
   void close() override { pull = nullptr; }
+  bool lost() const override { return gone; }
 };
 
 std::unique_ptr<AudioDevice> MakeTestDevice() { return std::make_unique<TestDevice>(); }
 
 const FMInstrument kTestInst = {{0x21, 0x31}, {0x4F, 0x00}, {0xF1, 0xF2}, {0x11, 0x11}, {0x00, 0x00}, 0x06};
 
-// The device's side: blocks pulled as the machine clock passes them, with
-// its clock running `drift` faster than the machine's.
+// The device's side: it takes a block whenever the program would otherwise
+// wait for it, so its clock runs as fast as the program goes.
 struct DeviceSim {
-  double drift = 0.0;
-  double played = 0;        // machine samples the device has been running
-  std::vector<int16_t> heard;
-  std::vector<uint64_t> pulled_at;   // machine time of each block's pull
-  void catch_up() {
-    const double now = double(platform::now_ns()) * kSampleRate / 1e9;
-    while (TestDevice::pull && played + kBlock / (1.0 + drift) <= now) {
-      played += kBlock / (1.0 + drift);
-      int16_t block[kBlock];
-      TestDevice::pull(block, kBlock);
-      heard.insert(heard.end(), block, block + kBlock);
-      pulled_at.push_back(platform::now_ns());
+  int block = 128;
+  std::vector<int16_t> heard;   // the stream's part: the lead-in left out
+  uint64_t blocks = 0;
+  uint64_t lead_in_seen = 0;
+  void take_block() {
+    std::vector<int16_t> b(static_cast<std::size_t>(block));
+    TestDevice::pull(b.data(), block);
+    const uint64_t lead_in = platform::sound::live_stats().lead_in_samples;
+    const std::size_t skip = std::size_t(std::min<uint64_t>(lead_in - lead_in_seen, uint64_t(block)));
+    lead_in_seen = lead_in;
+    heard.insert(heard.end(), b.begin() + std::ptrdiff_t(skip), b.end());
+    ++blocks;
+  }
+  // The device's clock in machine nanoseconds.
+  uint64_t played_ns() const { return uint64_t(double(heard.size()) * 1e9 / kSampleRate); }
+};
+
+// Paces the machine by the device as the live backend does.
+class PacedBackend final : public platform::Backend {
+ public:
+  explicit PacedBackend(DeviceSim& d) : device_(d) {}
+  void poll() override {
+    if (on_poll) on_poll();
+  }
+  void time_advanced(uint64_t now) override {
+    while (TestDevice::pull) {
+      const auto limit = platform::sound::device_limit_ns();
+      if (!limit || now <= *limit) return;
+      device_.take_block();
+      ++waits;
     }
   }
+  uint64_t waits = 0;
+  std::function<void()> on_poll;
+
+ private:
+  DeviceSim& device_;
 };
 
 // The program: a run of notes as "Прослушать" plays them, with the pauses
-// of a user in between. The device thread runs at every step.
-void Program(DeviceSim* device) {
-  auto step = [&](uint16_t ms) {
-    for (uint16_t i = 0; i < ms; ++i) {
-      delay(1);
-      if (device) device->catch_up();
-    }
+// of a user in between.
+void Program() {
+  auto idle = [](int ms) {
+    for (int i = 0; i < ms * 40; ++i) (void)kbhit();   // 25 us a call
   };
-  step(300);
+  idle(300);
   for (int16_t f : {577, 385, 686, 432}) {
     FMReset();
     FMSetVoice(0, &kTestInst);
     FMKeyOn(0, f, 4);
-    delay(400);              // the machine leaps ahead; the device follows
-    if (device) device->catch_up();
+    delay(400);
     FMKeyOff(0);
     FMReset();
-    step(700);
+    idle(700);
   }
 }
 
@@ -95,16 +120,18 @@ class LiveOutputTest : public ::testing::Test {
     platform::headless::reset();
     platform::sound::set_audio_device_factory(&MakeTestDevice);
     TestDevice::refuse = false;
+    TestDevice::gone = false;
     TestDevice::opened = 0;
   }
   void TearDown() override {
     platform::sound::stop();
+    platform::set_backend(nullptr);
     platform::sound::set_audio_device_factory(nullptr);
   }
   // What the headless render makes of the program.
   std::vector<int16_t> Headless() {
     platform::headless::reset();
-    Program(nullptr);
+    Program();
     return platform::sound::rendered();
   }
   bool StartLive(const std::string& record) {
@@ -117,78 +144,116 @@ class LiveOutputTest : public ::testing::Test {
   std::string Path(const char* name) { return ::testing::TempDir() + "/live_output_" + name + ".wav"; }
 };
 
-TEST_F(LiveOutputTest, RecordingMatchesTheHeadlessRenderWhateverTheDevice) {
+TEST_F(LiveOutputTest, DeviceGetsTheHeadlessRenderSampleForSample) {
   const std::vector<int16_t> expected = Headless();
-  for (double drift : {0.0, 0.001, -0.004}) {
-    SCOPED_TRACE("device clock off by " + std::to_string(drift * 100) + " %");
+  for (int block : {128, 64, 441, 1024}) {
+    SCOPED_TRACE("device blocks of " + std::to_string(block));
     platform::headless::reset();
-    const std::string path = Path("drift");
+    const std::string path = Path("paced");
     ASSERT_TRUE(StartLive(path));
     ASSERT_EQ(TestDevice::opened, 1);
     DeviceSim device;
-    device.drift = drift;
-    Program(&device);
+    device.block = block;
+    PacedBackend paced(device);
+    platform::set_backend(&paced);
+    Program();
     const auto stats = platform::sound::live_stats();
     platform::sound::stop();
+    platform::set_backend(nullptr);
+    EXPECT_GT(paced.waits, expected.size() / std::size_t(block) / 2) << "the device paced the program";
+    EXPECT_EQ(stats.gaps, 0u);
     EXPECT_EQ(stats.late_writes, 0u);
+    // The device played all but the lead at the end, sample for sample.
+    ASSERT_LE(device.heard.size(), expected.size());
+    EXPECT_GE(device.heard.size() + 256 + std::size_t(block), expected.size());
+    EXPECT_TRUE(std::equal(device.heard.begin(), device.heard.end(), expected.begin()));
     EXPECT_EQ(ReadWav(path).samples, expected);
     TestDevice::opened = 0;
   }
 }
 
-TEST_F(LiveOutputTest, DeviceHearsEveryNoteWhole) {
-  const std::vector<int16_t> expected = Headless();
-  for (double drift : {0.0, 0.001, -0.004}) {
-    SCOPED_TRACE("device clock off by " + std::to_string(drift * 100) + " %");
-    platform::headless::reset();
-    ASSERT_TRUE(StartLive(""));
-    DeviceSim device;
-    device.drift = drift;
-    Program(&device);
-    EXPECT_TRUE(platform::sound::rendered().empty()) << "live, the stream is not kept";
-    // Each note, from its key-on to well into its release, is in what the
-    // device heard as one unbroken piece of the stream.
-    std::size_t from = 0;
-    int notes = 0;
-    while (true) {
-      auto on = std::find_if(expected.begin() + std::ptrdiff_t(from), expected.end(),
-                             [](int16_t v) { return std::abs(int(v)) > 200; });
-      if (on == expected.end()) break;
-      const std::size_t begin = std::size_t(on - expected.begin()) - 10;
-      const std::size_t length = std::size_t(kSampleRate) * 450 / 1000;
-      ASSERT_LE(begin + length, expected.size());
-      const auto found = std::search(device.heard.begin(), device.heard.end(), expected.begin() + std::ptrdiff_t(begin),
-                                     expected.begin() + std::ptrdiff_t(begin + length));
-      EXPECT_NE(found, device.heard.end()) << "note " << notes << " at sample " << begin;
-      ++notes;
-      from = begin + std::size_t(kSampleRate);   // notes are more than a second apart
+TEST_F(LiveOutputTest, NoteLengthsAreTheSameSamplesAsHeadless) {
+  // 18 notes of 400 ms: the stream the device plays is as long as headless,
+  // note for note, whatever the device's blocks.
+  auto exercise = [] {
+    for (int i = 0; i < 18; ++i) {
+      FMReset();
+      FMSetVoice(0, &kTestInst);
+      FMKeyOn(0, int16_t(363 + 17 * i), 4);
+      delay(400);
+      FMKeyOff(0);
+      FMReset();
     }
-    EXPECT_EQ(notes, 4);
-    platform::sound::stop();
-  }
-}
-
-TEST_F(LiveOutputTest, KeyOnReachesTheDeviceWithinTwoBlocks) {
+  };
+  platform::headless::reset();
+  exercise();
+  const std::vector<int16_t> expected = platform::sound::rendered();
+  platform::headless::reset();
   ASSERT_TRUE(StartLive(""));
   DeviceSim device;
-  for (int i = 0; i < 200; ++i) {
-    delay(1);
-    device.catch_up();
-  }
+  device.block = 300;
+  PacedBackend paced(device);
+  platform::set_backend(&paced);
+  exercise();
+  const uint64_t end = platform::now_ns();
+  while (device.heard.size() < expected.size()) device.take_block();
+  platform::set_backend(nullptr);
+  EXPECT_EQ(end * kSampleRate / 1'000'000'000, expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), device.heard.begin()));
+}
+
+TEST_F(LiveOutputTest, KeyOnReachesTheDeviceWithinTheLead) {
+  ASSERT_TRUE(StartLive(""));
+  DeviceSim device;
+  PacedBackend paced(device);
+  platform::set_backend(&paced);
+  delay(200);
   FMReset();
   FMSetVoice(0, &kTestInst);
   FMKeyOn(0, 577, 4);
-  const uint64_t key_on = platform::now_ns();
-  for (int i = 0; i < 20; ++i) {
-    delay(1);
-    device.catch_up();
-  }
+  const uint64_t written_at = device.played_ns();   // device time of the key-on write
+  delay(20);
   const auto first = std::find_if(device.heard.begin(), device.heard.end(), [](int16_t v) { return v != 0; });
   ASSERT_NE(first, device.heard.end());
-  const uint64_t handed = device.pulled_at[std::size_t(first - device.heard.begin()) / kBlock];
-  // The device's own block, the margin kept behind the clock, and the 1 ms
-  // steps in which this test lets the device run.
-  EXPECT_LE(handed - key_on, 2 * uint64_t(kBlock) * 1'000'000'000 / kSampleRate);
+  const std::size_t handed_block = std::size_t(first - device.heard.begin()) / std::size_t(device.block);
+  const uint64_t handed_at = uint64_t(double(handed_block * std::size_t(device.block)) * 1e9 / kSampleRate);
+  // At most the lead: the device's block and the 0.6 ms for the program to wake.
+  EXPECT_LE(handed_at - written_at, 3'300'000u);
+}
+
+TEST_F(LiveOutputTest, AStallLongerThanTheLeadIsOneCountedGap) {
+  const std::vector<int16_t> expected = Headless();
+  platform::headless::reset();
+  const std::string path = Path("stall");
+  ASSERT_TRUE(StartLive(path));
+  DeviceSim device;
+  PacedBackend paced(device);
+  platform::set_backend(&paced);
+  bool stalled = false;
+  std::size_t gap_at = 0;
+  paced.on_poll = [&] {
+    // The program stalls 40 ms (the device plays on) in the middle of its run.
+    if (stalled || platform::now_ns() < 2'000'000'000) return;
+    stalled = true;
+    gap_at = device.heard.size();
+    for (int i = 0; i < 16; ++i) device.take_block();
+  };
+  Program();
+  const auto stats = platform::sound::live_stats();
+  platform::sound::stop();
+  platform::set_backend(nullptr);
+  ASSERT_TRUE(stalled);
+  EXPECT_EQ(stats.gaps, 1u);
+  EXPECT_GT(stats.gap_samples, 0u);
+  EXPECT_LT(stats.gap_samples, 16u * 128u);
+  // The device's stream is the render with one run of silence put in.
+  std::vector<int16_t> heard = device.heard;
+  ASSERT_GT(heard.size(), gap_at + stats.gap_samples);
+  const auto gap = std::search_n(heard.begin() + std::ptrdiff_t(gap_at), heard.end(), std::ptrdiff_t(stats.gap_samples), int16_t(0));
+  ASSERT_NE(gap, heard.end());
+  heard.erase(gap, gap + std::ptrdiff_t(stats.gap_samples));
+  EXPECT_TRUE(std::equal(heard.begin(), heard.end(), expected.begin()));
+  EXPECT_EQ(ReadWav(path).samples, expected) << "the recording has no gap";
 }
 
 TEST_F(LiveOutputTest, WithoutADeviceTheRecordingStillHoldsEverything) {
@@ -200,7 +265,9 @@ TEST_F(LiveOutputTest, WithoutADeviceTheRecordingStillHoldsEverything) {
   ASSERT_TRUE(StartLive(path));
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "tonmera: no audio device (refused by the test), running silently\n");
-  Program(nullptr);   // the recorder's own thread renders meanwhile
+  EXPECT_EQ(platform::sound::output(), platform::sound::Output::silent);
+  EXPECT_FALSE(platform::sound::device_limit_ns()) << "the wall clock paces the machine";
+  Program();   // the service thread renders meanwhile
   platform::sound::stop();
   EXPECT_EQ(ReadWav(path).samples, expected);
 }
@@ -209,11 +276,42 @@ TEST_F(LiveOutputTest, NoDeviceAtAllRunsSilentlyAndSaysSoOnce) {
   platform::sound::set_audio_device_factory(nullptr);
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(StartLive(""));
-  Program(nullptr);
+  Program();
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find("running silently"), std::string::npos) << said;
   EXPECT_EQ(platform::sound::chip_register(0xBD), 0x20) << "the chip itself still works";
+}
+
+// Waits (in host time) until the sound's output is `want`.
+bool OutputBecomes(platform::sound::Output want, int ms) {
+  for (int i = 0; i < ms / 10; ++i) {
+    if (platform::sound::output() == want) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return platform::sound::output() == want;
+}
+
+TEST_F(LiveOutputTest, ADeviceThatGoesAwayIsSaidAndOpenedAgainWhenBack) {
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(StartLive(""));
+  EXPECT_EQ(platform::sound::output(), platform::sound::Output::playing);
+  TestDevice::gone = true;      // the sound server stopped
+  TestDevice::refuse = true;    // and is not there to open
+  ASSERT_TRUE(OutputBecomes(platform::sound::Output::silent, 2000));
+  EXPECT_FALSE(platform::sound::device_limit_ns());
+  TestDevice::gone = false;
+  TestDevice::refuse = false;   // it is back
+  ASSERT_TRUE(OutputBecomes(platform::sound::Output::playing, 3000));
+  EXPECT_TRUE(platform::sound::device_limit_ns());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(TestDevice::opened, 2);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
+  EXPECT_NE(said.find("went away"), std::string::npos) << said;
+  EXPECT_NE(said.find("is back"), std::string::npos) << said;
+  const auto stats = platform::sound::live_stats();
+  EXPECT_EQ(stats.devices_lost, 1u);
+  EXPECT_EQ(stats.devices_opened, 2u);
 }
 
 }  // namespace

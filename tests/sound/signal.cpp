@@ -62,6 +62,31 @@ std::optional<std::size_t> Onset(const std::vector<int16_t>& s, std::size_t from
   return std::nullopt;
 }
 
+double ToneDb(const std::vector<int16_t>& s, std::size_t begin, std::size_t end, double hz, int rate) {
+  end = std::min(end, s.size());
+  if (begin + 2 >= end) return -200.0;
+  const double n = double(end - begin);
+  const double w = 2.0 * 3.14159265358979323846 * hz / rate;
+  double re = 0, im = 0, gain = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const double t = double(i - begin);
+    const double hann = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * t / (n - 1));
+    re += hann * s[i] * std::cos(w * t);
+    im -= hann * s[i] * std::sin(w * t);
+    gain += hann;
+  }
+  const double amplitude = 2.0 * std::sqrt(re * re + im * im) / gain;
+  return 20.0 * std::log10(std::max(amplitude, 1e-6) / 32768.0);
+}
+
+double RmsDb(const std::vector<int16_t>& s, std::size_t begin, std::size_t end) {
+  end = std::min(end, s.size());
+  double sum = 0;
+  for (std::size_t i = begin; i < end; ++i) sum += double(s[i]) * s[i];
+  const double rms = end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
+  return 20.0 * std::log10(std::max(rms, 1e-6) / 32768.0);
+}
+
 double Mean(const std::vector<int16_t>& s, std::size_t begin, std::size_t end) {
   double sum = 0;
   for (std::size_t i = begin; i < end; ++i) sum += s[i];

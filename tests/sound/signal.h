@@ -17,6 +17,12 @@ std::optional<double> Fundamental(const std::vector<int16_t>& s, std::size_t beg
 // The first sample at or after `from` whose magnitude exceeds `threshold`.
 std::optional<std::size_t> Onset(const std::vector<int16_t>& s, std::size_t from, int threshold = 0);
 
+// The level in dB (re full scale) of the sine at `hz` in samples
+// [begin, end), through a Hann window: a full-scale sine reads 0 dB.
+double ToneDb(const std::vector<int16_t>& s, std::size_t begin, std::size_t end, double hz, int rate);
+// The root mean square level in dB re full scale of samples [begin, end).
+double RmsDb(const std::vector<int16_t>& s, std::size_t begin, std::size_t end);
+
 double Mean(const std::vector<int16_t>& s, std::size_t begin, std::size_t end);
 int Peak(const std::vector<int16_t>& s, std::size_t begin, std::size_t end);
 

@@ -14,6 +14,7 @@
 
 #include "adlib.h"
 #include "dosrt.h"
+#include "opl_stream.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
@@ -113,8 +114,8 @@ TEST_F(SoundTest, NoteSoundsFromKeyOnToKeyOffToTheSample) {
 }
 
 // The chip's output as libadplug's emulator makes it with every register
-// write of the port trace applied exactly at the sample of its data byte,
-// through the same AC coupling.
+// write of the port trace applied exactly at the sample of its data byte (in
+// the form the emulator is given it), through the same AC coupling.
 std::vector<int16_t> ReferenceRender(const std::vector<platform::headless::PortAccess>& trace, std::size_t n,
                                      int64_t shift_write, int64_t shift_by) {
   CEmuopl opl(kSampleRate, true, false);
@@ -137,7 +138,7 @@ std::vector<int16_t> ReferenceRender(const std::vector<platform::headless::PortA
       opl.update(out.data() + pos, int(upto - pos));
       pos = upto;
     }
-    opl.write(index, a.value);
+    opl.write(index, platform::sound::emulator_value(index, a.value));
   }
   if (n > pos) opl.update(out.data() + pos, int(n - pos));
   // One-pole high-pass at 5 Hz.

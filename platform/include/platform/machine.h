@@ -27,11 +27,12 @@ inline constexpr uint64_t kPortAccessNs = 600;      // one ISA bus cycle
 inline constexpr uint64_t kDriverCallNs = 25'000;   // a mouse-driver or keyboard-BIOS call
 
 // ---- The machine clock -------------------------------------------------
-// All time the program sees. It moves only by charges; the live backend keeps
-// it from falling behind the wall clock and sleeps while it runs ahead.
+// All time the program sees. It moves only by charges; the live backend waits
+// while it runs more than a few milliseconds ahead of the audio device (or,
+// without one, of the wall clock), and never moves it to meet either.
 uint64_t now_ns();
 void charge_ns(uint64_t ns);
-// Moves the clock forward to t if it is behind (the live backend's catch-up).
+// Moves the clock forward to t if it is behind.
 void advance_to_ns(uint64_t t);
 
 // ---- What a backend presents --------------------------------------------

@@ -4,12 +4,15 @@
 // Every register write reaches the synthesizer stamped with its machine time
 // and takes effect at its own sample, so note lengths and gaps are exact to
 // the sample. Headless, the stream is rendered in the program's thread as the
-// writes come. Live, the audio device's thread renders it a little behind the
-// machine clock. The recording holds the same stream.
+// writes come. Live, the audio device's thread renders it as it takes it, and
+// the device's sample clock paces the machine: the program waits while it is
+// more than a few milliseconds ahead of what the device has taken. The
+// device gets the stream as it is; the recording holds the same stream.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +30,8 @@ struct Config {
 
 // Puts the chip on ports 0x388/0x389 in its power-on state and starts the
 // outputs. Sample 0 of the stream starts at the machine clock of this call.
-// A missing audio device leaves the program silent, with one line on stderr.
+// A missing audio device leaves the program silent, with one line on stderr;
+// the device is tried again now and then, and one that goes away is too.
 // false with a message when the recording cannot be created.
 bool start(const Config& config, std::string& error);
 // Renders up to the machine clock, completes the recording, closes the device.
@@ -57,6 +61,11 @@ class AudioDevice {
   virtual bool open(int rate, int block, PullFn pull, std::string& report) = 0;
   // Stops the device; pull is not called any more once this returns.
   virtual void close() = 0;
+  // The device went away while open (its sound server stopped, say).
+  virtual bool lost() const { return false; }
+  // What it plays reaches a listener (false for a driver that only
+  // consumes, such as SDL's disk and dummy drivers).
+  virtual bool audible() const { return true; }
 };
 
 using AudioDeviceFactory = std::unique_ptr<AudioDevice> (*)();
@@ -64,11 +73,33 @@ using AudioDeviceFactory = std::unique_ptr<AudioDevice> (*)();
 // start runs silently.
 void set_audio_device_factory(AudioDeviceFactory factory);
 
+// ---- Pacing the machine by the device ------------------------------------
+// The machine time up to which the program may run before it waits for the
+// device to play: what the device has taken plus the output's lead. nullopt
+// when no device is taking the stream (none, or it went away); the caller
+// then paces the machine by the wall clock.
+std::optional<uint64_t> device_limit_ns();
+// Waits until device_limit_ns() reaches t_ns, the device stops taking the
+// stream, or max_wait_ns of host time have passed.
+void wait_for_device(uint64_t t_ns, uint64_t max_wait_ns);
+
+// What the listener gets, for the window's title.
+enum class Output {
+  none,      // no live sound started (headless, or before start)
+  playing,   // a device is playing the stream
+  silent,    // live, but nothing is heard: no device, or one nobody hears
+};
+Output output();
+
 // Figures of the live output since start, for the benchmark.
 struct LiveStats {
   uint64_t blocks = 0;            // blocks handed to the device
-  uint64_t skipped = 0;           // stream samples left out while quiet
-  uint64_t held = 0;              // samples repeated because the device ran ahead
+  uint64_t device_samples = 0;    // samples handed to the device, gaps included
+  uint64_t gaps = 0;              // times the device reached the machine clock
+  uint64_t gap_samples = 0;       // samples of silence it got then
+  uint64_t lead_in_samples = 0;   // silence a new device got before the stream
+  uint64_t devices_opened = 0;    // the first opening and every reopening
+  uint64_t devices_lost = 0;
   uint64_t late_writes = 0;       // writes that arrived after their sample was rendered
   uint64_t key_ons = 0;           // key-on writes handed to the device
   uint64_t key_on_latency_max_ns = 0;   // key-on write to its block handed over

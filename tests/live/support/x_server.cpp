@@ -86,7 +86,7 @@ int unused_display() {
 std::optional<unsigned long> find_window(const std::string& display, const std::string& title) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {
-    if (auto out = command_output("DISPLAY=" + display + " xdotool search --name '^" + title + "$' 2>/dev/null")) {
+    if (auto out = command_output("DISPLAY=" + display + " xdotool search --name '^" + title + "( .*no sound)?$' 2>/dev/null")) {
       std::istringstream in(*out);
       unsigned long id = 0;
       if (in >> id) return id;

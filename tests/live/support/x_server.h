@@ -44,7 +44,8 @@ struct Picture {
   }
 };
 
-// The first window whose title matches (xdotool), waiting up to a few seconds.
+// The first window whose title is `title` (xdotool), or `title` with the
+// program's note that there is no sound, waiting up to a few seconds.
 std::optional<unsigned long> find_window(const std::string& display, const std::string& title);
 // The window's pixels as the X server holds them (ImageMagick's import).
 std::optional<Picture> capture_window(const std::string& display, unsigned long window);
