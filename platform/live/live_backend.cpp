@@ -21,14 +21,6 @@ constexpr uint64_t kAheadLimitNs = 2'000'000;
 constexpr uint64_t kPumpIntervalNs = 4'000'000;
 // The longest single sleep.
 constexpr uint64_t kSleepSliceNs = 5'000'000;
-// The program reads the buttons' state, not their events: a press and its
-// release taken in the same batch (a touchpad tap, xdotool) would never be
-// seen. The driver keeps such a tap only while the program polls nothing but
-// the mouse; a loop that also polls the keyboard would still lose it. A press
-// therefore lasts at least this long in machine time, some hundreds of
-// driver calls, and a click made during a longer busy wait is still dropped.
-constexpr uint64_t kMinPressNs = 20'000'000;
-
 uint64_t monotonic_ns() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -121,7 +113,7 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   SDL_StartTextInput();
   picture_.assign(size_t(kScreenWidth) * kScreenHeight, 0);
   closed_ = false;
-  held_buttons_ = release_pending_ = 0;
+  mouse_.clear();
   pacer_ = FramePacer(pacer_.interval());
   update_output();
   start_ns_ = monotonic_ns() - now_ns();
@@ -174,35 +166,18 @@ void LiveBackend::poll() {
   const uint64_t wall = wall_ns();
   checked_wall_ns_ = wall;
   if (now_ns() < wall) advance_to_ns(wall);
-  release_due_buttons();
   if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
+  deliver_mouse(wall);
   present_if_due(wall);
 }
 
-void LiveBackend::button_event(int b, bool down) {
-  const unsigned bit = 1u << b;
-  if (down) {
-    release_pending_ &= ~bit;
-    if (!(held_buttons_ & bit)) pressed_at_ns_[b] = now_ns();
-    held_buttons_ |= bit;
-    host_mouse_button(b, true);
-  } else if ((held_buttons_ & bit) && now_ns() < pressed_at_ns_[b] + kMinPressNs) {
-    release_pending_ |= bit;
-  } else {
-    release_button(b);
-  }
-}
-
-void LiveBackend::release_button(int b) {
-  release_pending_ &= ~(1u << b);
-  held_buttons_ &= ~(1u << b);
-  host_mouse_button(b, false);
-}
-
-void LiveBackend::release_due_buttons() {
-  if (!release_pending_) return;
-  for (int b = 0; b < 3; ++b)
-    if ((release_pending_ >> b & 1u) && now_ns() >= pressed_at_ns_[b] + kMinPressNs) release_button(b);
+// One step of the host mouse a polling point, so that the program sees a
+// motion before the press that follows it (see MouseQueue).
+void LiveBackend::deliver_mouse(uint64_t wall) {
+  const auto step = mouse_.next(wall, driver_mouse_x(), driver_mouse_y());
+  if (!step) return;
+  if (step->move) host_mouse_position(step->x, step->y);
+  if (step->button >= 0) host_mouse_button(step->button, step->down);
 }
 
 void LiveBackend::time_advanced(uint64_t now) {
@@ -216,6 +191,7 @@ void LiveBackend::time_advanced(uint64_t now) {
   // once), then sleep until the wall clock catches up, taking events meanwhile.
   while (wall < now && !closed_) {
     if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
+    deliver_mouse(wall);   // input made while the program waits comes in as it would on DOS
     present_if_due(wall);
     uint64_t until = std::min(now, wall + kSleepSliceNs);
     if (pacer_.pending(screen_generation())) until = std::min(until, std::max(pacer_.next_allowed(), wall + 1));
@@ -258,37 +234,42 @@ void LiveBackend::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED: pacer_.invalidate(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: update_output(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: {
-          // A button released outside the window while another one has
-          // the focus would otherwise stay held for the program.
-          const Uint32 held = SDL_GetGlobalMouseState(nullptr, nullptr);
-          const Uint32 masks[3] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK};
-          for (int b = 0; b < 3; ++b)
-            if ((held_buttons_ >> b & 1u) && !(held & masks[b])) button_event(b, false);
-          break;
-        }
+        case SDL_WINDOWEVENT_FOCUS_LOST: release_buttons_let_go_outside(); break;
         default: break;
       }
       break;
     case SDL_MOUSEMOTION:
-      last_motion_ns_ = wall_ns();
-      host_mouse_position(placement_.screen_x(e.motion.x), placement_.screen_y(e.motion.y));
-      break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      const int b = button_index(e.button.button);
-      if (b < 0) break;
-      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      host_mouse_position(placement_.screen_x(e.button.x), placement_.screen_y(e.button.y));
-      button_event(b, down);
-      break;
-    }
+    case SDL_MOUSEBUTTONUP: mouse_event(e); break;
     case SDL_TEXTINPUT: host_text(e.text.text); break;
     case SDL_KEYDOWN:
       if (auto k = dos_key(e.key.keysym)) host_key(k->ascii, k->scan);
       break;
     default: break;
   }
+}
+
+void LiveBackend::mouse_event(const SDL_Event& e) {
+  if (e.type == SDL_MOUSEMOTION) {
+    last_motion_ns_ = wall_ns();
+    mouse_.motion(placement_.screen_x(e.motion.x), placement_.screen_y(e.motion.y));
+    return;
+  }
+  const int b = button_index(e.button.button);
+  if (b >= 0)
+    mouse_.button(b, e.type == SDL_MOUSEBUTTONDOWN, placement_.screen_x(e.button.x),
+                  placement_.screen_y(e.button.y));
+}
+
+// A button released outside the window while another one has the focus
+// would otherwise stay held for the program.
+void LiveBackend::release_buttons_let_go_outside() {
+  const Uint32 held = SDL_GetGlobalMouseState(nullptr, nullptr);
+  unsigned still = 0;
+  if (held & SDL_BUTTON_LMASK) still |= 1u;
+  if (held & SDL_BUTTON_RMASK) still |= 2u;
+  if (held & SDL_BUTTON_MMASK) still |= 4u;
+  mouse_.release_all_but(still);
 }
 
 void LiveBackend::present_if_due(uint64_t wall) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame_pacer.h"
+#include "mouse_queue.h"
 #include "platform/machine.h"
 #include "platform/session.h"
 #include "window_scale.h"
@@ -43,6 +44,8 @@ class LiveBackend final : public Backend {
   void mouse_warped(int x, int y) override;
 
   int scale() const { return placement_.scale; }
+  // Where the screen sits in the window, and how window pixels map to it.
+  const Placement& placement() const { return placement_; }
   uint64_t refresh_interval_ns() const { return pacer_.interval(); }
   // Wall time since open, in nanoseconds.
   uint64_t wall_ns() const;
@@ -63,9 +66,9 @@ class LiveBackend final : public Backend {
   void present(uint64_t wall);
   void update_output();
   void window_closed();
-  void button_event(int button, bool down);
-  void release_button(int button);
-  void release_due_buttons();
+  void mouse_event(const SDL_Event& e);
+  void release_buttons_let_go_outside();
+  void deliver_mouse(uint64_t wall);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -76,11 +79,7 @@ class LiveBackend final : public Backend {
   uint64_t last_pump_ns_ = 0;
   uint64_t checked_wall_ns_ = 0;   // wall time at the last look at the clock
   uint64_t last_motion_ns_ = 0;
-  unsigned held_buttons_ = 0;      // bit per button the program sees held
-  // A release that came before the press was held long enough for the
-  // program to see it; applied once that time has passed.
-  unsigned release_pending_ = 0;
-  uint64_t pressed_at_ns_[3] = {};  // machine time each press was delivered
+  MouseQueue mouse_;               // host mouse events not yet given to the driver
   Placement placement_;
   FramePacer pacer_;
   std::vector<uint32_t> picture_;

@@ -2,13 +2,17 @@
 // the machine clock to the wall clock and when it shows frames.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
+#include <ostream>
 #include <vector>
 
 #include "bgi.h"
 #include "console.h"
 #include "dosrt.h"
 #include "live_backend.h"
+#include "mousedrv.h"
 #include "platform/machine.h"
 
 namespace {
@@ -117,6 +121,142 @@ TEST_F(OffscreenLive, ScreenDrawnBeforeALongDelayShowsDuringIt) {
   for (const Frame& f : frames_)
     if (f.probe == 0xAA0000u && f.wall < after - 200 * kMs) shown = true;
   EXPECT_TRUE(shown) << "delay from " << before / kMs << " ms to " << after / kMs << " ms";
+}
+
+// ---- Host mouse events that come in one batch ------------------------------
+
+namespace mouse_batch {
+
+// The program's view of the mouse, as its pointer class has it: the position
+// from the motion counters, the buttons from function 3.
+struct ProgramMouse {
+  int x = 0, y = 0;
+  void read_motion() {
+    dos::MouseRegs r;
+    r.ax = 0x0B;
+    dos::int33(r);
+    x += int16_t(r.cx);
+    y += int16_t(r.dx);
+  }
+  dos::MouseRegs buttons() {
+    dos::MouseRegs r;
+    r.ax = 3;
+    dos::int33(r);
+    return r;
+  }
+};
+
+struct HostEvent {
+  enum Kind { Motion, Press, Release } kind;
+  int x, y;   // screen pixel
+};
+struct BatchCase {
+  const char* what;
+  std::vector<HostEvent> batch;
+  int press_x, press_y;   // where the press is
+  bool released;          // the batch ends with the button up
+};
+std::ostream& operator<<(std::ostream& os, const BatchCase& c) { return os << c.what; }
+
+void push(const HostEvent& h, const platform::live::LiveBackend& window) {
+  const auto& p = window.placement();
+  SDL_Event e{};
+  if (h.kind == HostEvent::Motion) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = p.window_x(h.x);
+    e.motion.y = p.window_y(h.y);
+  } else {
+    e.type = h.kind == HostEvent::Press ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = h.kind == HostEvent::Press ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = p.window_x(h.x);
+    e.button.y = p.window_y(h.y);
+  }
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+}  // namespace mouse_batch
+
+TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
+  using namespace mouse_batch;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  using H = HostEvent;
+  const BatchCase cases[] = {
+      {"motion, press", {{H::Motion, 300, 200}, {H::Press, 300, 200}}, 300, 200, false},
+      {"motion, press, release", {{H::Motion, 517, 44}, {H::Press, 517, 44}, {H::Release, 517, 44}}, 517, 44, true},
+      {"press at a new place, no motion (a touch)", {{H::Press, 90, 400}, {H::Release, 90, 400}}, 90, 400, true},
+      {"motion, press, motion away, release",
+       {{H::Motion, 20, 30}, {H::Press, 21, 31}, {H::Motion, 600, 470}, {H::Release, 600, 470}}, 21, 31, true},
+  };
+  for (int scale : {1, 2, 3, 4}) {
+    for (const BatchCase& c : cases) {
+      // Which driver call takes the batch: the motion read or the button read.
+      for (bool buttons_first : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << scale << ", " << c << ", taken at "
+                                          << (buttons_first ? "function 3" : "function 0x0B"));
+        std::string error;
+        ASSERT_TRUE(platform::reset_machine(error)) << error;
+        platform::live::LiveBackend window;
+        platform::Options o;
+        o.scale = scale;
+        o.title = "Tonmera offscreen mouse test";
+        ASSERT_TRUE(window.open(o, error)) << error;
+        ASSERT_EQ(window.scale(), scale);
+        platform::set_backend(&window);
+        ProgramMouse program;
+        (void)program.buttons();   // events of the window's opening are taken
+
+        for (const HostEvent& h : c.batch) push(h, window);
+        const uint64_t pumped_by = window.wall_ns() + 6 * kMs;
+        while (window.wall_ns() < pumped_by) {
+        }
+        bool seen = false, let_go = false;
+        int seen_x = -1, seen_y = -1, driver_x = -1, driver_y = -1;
+        auto look = [&](const dos::MouseRegs& b) {
+          if ((b.bx & 1) && !seen) {
+            seen = true;
+            seen_x = program.x;   // where the pointer class acts on the press
+            seen_y = program.y;
+            driver_x = b.cx;
+            driver_y = b.dx;
+          }
+          if (seen && !(b.bx & 1)) let_go = true;
+        };
+        if (buttons_first) look(program.buttons());
+        const uint64_t give_up = window.wall_ns() + 200 * kMs;
+        while (window.wall_ns() < give_up && !let_go) {
+          program.read_motion();
+          look(program.buttons());
+        }
+        dos::MouseRegs press;
+        press.ax = 5;
+        press.bx = 0;
+        dos::int33(press);
+        dos::MouseRegs release;
+        release.ax = 6;
+        release.bx = 0;
+        dos::int33(release);
+        platform::set_backend(nullptr);
+        window.close();
+
+        ASSERT_TRUE(seen) << "the press was never seen";
+        EXPECT_EQ(seen_x, c.press_x) << "the pointer class's position at the press";
+        EXPECT_EQ(seen_y, c.press_y);
+        EXPECT_EQ(driver_x, c.press_x) << "function 3's position with the press";
+        EXPECT_EQ(driver_y, c.press_y);
+        EXPECT_EQ(press.bx, 1) << "presses counted";
+        EXPECT_EQ(press.cx, c.press_x) << "position at the last press";
+        EXPECT_EQ(press.dx, c.press_y);
+        EXPECT_EQ(let_go, c.released);
+        EXPECT_EQ(release.bx, c.released ? 1 : 0) << "releases counted";
+      }
+    }
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_RENDER_DRIVER");
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
 }
 
 }  // namespace
