@@ -9,6 +9,7 @@
 
 #include "key_map.h"
 #include "screen_image.h"
+#include "x11_watch.h"
 
 namespace platform::live {
 namespace {
@@ -108,6 +109,7 @@ bool LiveBackend::open(const Options& options, std::string& error) {
     close();
     return false;
   }
+  x11::watch(window_);
 
   SDL_ShowCursor(SDL_DISABLE);   // the program draws its own pointer
   SDL_StartTextInput();
@@ -130,6 +132,16 @@ std::string LiveBackend::describe() const {
 }
 
 void LiveBackend::close() {
+  if (x11::lost()) {
+    // Xlib would wait for the server's answers forever: the window and the
+    // video are left to the end of the process.
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    video_started_ = false;
+    return;
+  }
+  x11::forget();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -212,8 +224,10 @@ void LiveBackend::mouse_warped(int x, int y) {
 
 void LiveBackend::pump(uint64_t wall) {
   last_pump_ns_ = wall;
+  if (x11::lost()) return;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(e);
+  while (!x11::lost() && SDL_PollEvent(&e)) handle(e);
+  if (x11::lost()) window_closed();   // the server went away, or the window was destroyed
 }
 
 void LiveBackend::window_closed() {
@@ -221,7 +235,7 @@ void LiveBackend::window_closed() {
   closed_ = true;
   host_close();
   // Gone at once for the user; the program still runs its shut-down.
-  if (window_) SDL_HideWindow(window_);
+  if (window_ && !x11::lost()) SDL_HideWindow(window_);
 }
 
 void LiveBackend::handle(const SDL_Event& e) {
