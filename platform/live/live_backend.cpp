@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -90,13 +91,7 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   if (!start_video(error)) return false;
   video_started_ = true;
 
-  int scale = options.scale;
-  if (scale <= 0) {
-    SDL_Rect usable{};
-    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fit_scale(usable.w, usable.h) : 1;
-  }
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_SHOWN);
+  window_ = create_window(options);
   if (window_) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -120,6 +115,42 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   update_output();
   start_ns_ = monotonic_ns() - now_ns();
   checked_wall_ns_ = last_pump_ns_ = now_ns();
+  return true;
+}
+
+// A resizable window at the scale asked for, or at the largest that fits the
+// usable desktop (saying so when the one asked for does not fit).
+SDL_Window* LiveBackend::create_window(const Options& options) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+  const ScaleChoice choice = choose_scale(options.scale, usable.w, usable.h);
+  if (!choice.note.empty()) std::fprintf(stderr, "tonmera: %s\n", choice.note.c_str());
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kScreenWidth * choice.scale, kScreenHeight * choice.scale, flags);
+  // Smaller, the one-pixel lines of the screen would be lost.
+  if (w) SDL_SetWindowMinimumSize(w, kScreenWidth, kScreenHeight);
+  return w;
+}
+
+bool LiveBackend::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void LiveBackend::toggle_fullscreen() {
+  if (!window_ || closed_) return;
+  SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  update_output();
+}
+
+// Alt+Enter and F11 belong to the window, not to the program.
+bool LiveBackend::window_key(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode sc = key.keysym.scancode;
+  const bool alt = key.keysym.mod & KMOD_ALT;
+  const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+  if (sc != SDL_SCANCODE_F11 && !(alt && enter)) return false;
+  if (!key.repeat) toggle_fullscreen();
   return true;
 }
 
@@ -179,14 +210,16 @@ void LiveBackend::poll() {
   checked_wall_ns_ = wall;
   if (now_ns() < wall) advance_to_ns(wall);
   if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
-  deliver_mouse(wall);
+  deliver_mouse();
   present_if_due(wall);
 }
 
 // One step of the host mouse a polling point, so that the program sees a
-// motion before the press that follows it (see MouseQueue).
-void LiveBackend::deliver_mouse(uint64_t wall) {
-  const auto step = mouse_.next(wall, driver_mouse_x(), driver_mouse_y());
+// motion before the press that follows it (see MouseQueue). Spaced in
+// machine time: the program has made many driver calls between two steps,
+// whatever the wall clock did while it slept.
+void LiveBackend::deliver_mouse() {
+  const auto step = mouse_.next(now_ns(), driver_mouse_x(), driver_mouse_y());
   if (!step) return;
   if (step->move) host_mouse_position(step->x, step->y);
   if (step->button >= 0) host_mouse_button(step->button, step->down);
@@ -203,7 +236,6 @@ void LiveBackend::time_advanced(uint64_t now) {
   // once), then sleep until the wall clock catches up, taking events meanwhile.
   while (wall < now && !closed_) {
     if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
-    deliver_mouse(wall);   // input made while the program waits comes in as it would on DOS
     present_if_due(wall);
     uint64_t until = std::min(now, wall + kSleepSliceNs);
     if (pacer_.pending(screen_generation())) until = std::min(until, std::max(pacer_.next_allowed(), wall + 1));
@@ -247,6 +279,9 @@ void LiveBackend::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED: pacer_.invalidate(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: update_output(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: release_buttons_let_go_outside(); break;
         default: break;
@@ -257,8 +292,11 @@ void LiveBackend::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: mouse_event(e); break;
     case SDL_TEXTINPUT: host_text(e.text.text); break;
     case SDL_KEYDOWN:
+      if (window_key(e.key)) break;
       if (auto k = dos_key(e.key.keysym)) host_key(k->ascii, k->scan);
       break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: pacer_.invalidate(); break;
     default: break;
   }
 }
@@ -297,8 +335,7 @@ void LiveBackend::present(uint64_t wall) {
   SDL_UpdateTexture(texture_, nullptr, picture_.data(), kScreenWidth * int(sizeof(uint32_t)));
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  const SDL_Rect dst{placement_.left, placement_.top, kScreenWidth * placement_.scale,
-                     kScreenHeight * placement_.scale};
+  const SDL_Rect dst{placement_.left, placement_.top, placement_.width, placement_.height};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
   pacer_.shown(wall, generation);

@@ -24,6 +24,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
+struct SDL_KeyboardEvent;
 
 namespace platform::live {
 
@@ -44,6 +45,10 @@ class LiveBackend final : public Backend {
   void mouse_warped(int x, int y) override;
 
   int scale() const { return placement_.scale; }
+  // The window fills its display (Alt+Enter, F11, or Options::fullscreen).
+  bool fullscreen() const;
+  // The SDL window, for tests that act on it as a window manager would.
+  SDL_Window* sdl_window() const { return window_; }
   // Where the screen sits in the window, and how window pixels map to it.
   const Placement& placement() const { return placement_; }
   uint64_t refresh_interval_ns() const { return pacer_.interval(); }
@@ -60,6 +65,9 @@ class LiveBackend final : public Backend {
   std::function<void(const uint32_t* picture, uint64_t wall_ns)> on_frame_shown;
 
  private:
+  SDL_Window* create_window(const Options& options);
+  bool window_key(const SDL_KeyboardEvent& key);
+  void toggle_fullscreen();
   void pump(uint64_t wall);
   void handle(const SDL_Event& e);
   void present_if_due(uint64_t wall);
@@ -68,7 +76,7 @@ class LiveBackend final : public Backend {
   void window_closed();
   void mouse_event(const SDL_Event& e);
   void release_buttons_let_go_outside();
-  void deliver_mouse(uint64_t wall);
+  void deliver_mouse();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -29,16 +29,17 @@ void MouseQueue::clear() {
   held_after_ = 0;
 }
 
-bool MouseQueue::due(const Event& e, uint64_t wall) const {
-  if (stepped_ && wall < last_step_ns_ + kStepNs) return false;
-  if (e.is_button && !e.down && wall < pressed_at_ns_[e.button] + kMinPressNs) return false;
+bool MouseQueue::due(const Event& e, uint64_t now) const {
+  if (stepped_ && (now < last_step_ns_ + kStepNs || polls_since_step_ < kStepPolls)) return false;
+  if (e.is_button && !e.down && now < pressed_at_ns_[e.button] + kMinPressNs) return false;
   return true;
 }
 
-std::optional<MouseQueue::Step> MouseQueue::next(uint64_t wall, int driver_x, int driver_y) {
+std::optional<MouseQueue::Step> MouseQueue::next(uint64_t now, int driver_x, int driver_y) {
+  if (polls_since_step_ < kStepPolls) ++polls_since_step_;
   while (!events_.empty()) {
     const Event& front = events_.front();
-    if (!due(front, wall)) return std::nullopt;
+    if (!due(front, now)) return std::nullopt;
     Step s;
     if (!front.is_button) {
       // A run of motions is one move, to where the last of them ends.
@@ -59,11 +60,12 @@ std::optional<MouseQueue::Step> MouseQueue::next(uint64_t wall, int driver_x, in
       s.down = front.down;
       s.x = front.x;
       s.y = front.y;
-      if (front.down) pressed_at_ns_[front.button] = wall;
+      if (front.down) pressed_at_ns_[front.button] = now;
       events_.pop_front();
     }
     stepped_ = true;
-    last_step_ns_ = wall;
+    last_step_ns_ = now;
+    polls_since_step_ = 0;
     return s;
   }
   return std::nullopt;

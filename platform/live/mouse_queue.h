@@ -6,9 +6,10 @@
 // motion before the press. So the queue hands them on one step at a time:
 // a run of motions as one move, a press or release alone, and the position
 // of a button event as a move of its own first when the pointer is not there
-// yet. Steps are at least kStepNs apart, and a release comes no sooner than
-// kMinPressNs after its press. Free of SDL; times are wall-clock
-// nanoseconds.
+// yet. Steps are at least kStepNs of machine time and kStepPolls polling
+// points apart, so that the program has made several driver calls in
+// between, and a release comes no sooner than kMinPressNs after its press.
+// Free of SDL.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ class MouseQueue {
   // Time between two steps: the program's polling loop goes round many
   // times (a driver call costs 25 us of machine time).
   static constexpr uint64_t kStepNs = 1'000'000;
+  // And at least this many polling points between two steps, however the
+  // clock jumped (it is pulled forward to the wall clock after a stall).
+  static constexpr int kStepPolls = 4;
   // The program reads the buttons' state, not their events, and a loop that
   // also polls the keyboard would not see a press released at once; a press
   // lasts at least this long.
@@ -41,9 +45,9 @@ class MouseQueue {
   // last queued position.
   void release_all_but(unsigned still_held);
 
-  // The next step due at wall time `wall`, with the driver's pointer at
-  // (driver_x, driver_y); nothing when none is due.
-  std::optional<Step> next(uint64_t wall, int driver_x, int driver_y);
+  // Called at every polling point: the next step due at machine time `now`,
+  // with the driver's pointer at (driver_x, driver_y); nothing when none is due.
+  std::optional<Step> next(uint64_t now, int driver_x, int driver_y);
 
   bool empty() const { return events_.empty(); }
   // Buttons held once everything queued has been delivered.
@@ -57,11 +61,12 @@ class MouseQueue {
     int button;
     bool down;
   };
-  bool due(const Event& e, uint64_t wall) const;
+  bool due(const Event& e, uint64_t now) const;
 
   std::deque<Event> events_;
   bool stepped_ = false;
   uint64_t last_step_ns_ = 0;
+  int polls_since_step_ = 0;
   uint64_t pressed_at_ns_[3] = {};
   unsigned held_after_ = 0;
   int last_x_ = 0, last_y_ = 0;   // position of the last event queued

@@ -190,23 +190,31 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
       {"motion, press, motion away, release",
        {{H::Motion, 20, 30}, {H::Press, 21, 31}, {H::Motion, 600, 470}, {H::Release, 600, 470}}, 21, 31, true},
   };
-  for (int scale : {1, 2, 3, 4}) {
+  struct Size {
+    int width, height;   // the window, as a window manager may make it
+    int scale;           // the picture's whole factor in it
+  };
+  const Size sizes[] = {{640, 480, 1},   {1280, 960, 2}, {1920, 1440, 3}, {2560, 1920, 4},
+                        {1000, 700, 1},  {1280, 1024, 2}};   // letterboxed: centred with borders
+  for (const Size& size : sizes) {
     for (const BatchCase& c : cases) {
       // Which driver call takes the batch: the motion read or the button read.
       for (bool buttons_first : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << "scale " << scale << ", " << c << ", taken at "
+        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << ", " << c << ", taken at "
                                           << (buttons_first ? "function 3" : "function 0x0B"));
         std::string error;
         ASSERT_TRUE(platform::reset_machine(error)) << error;
         platform::live::LiveBackend window;
         platform::Options o;
-        o.scale = scale;
+        o.scale = 1;
         o.title = "Tonmera offscreen mouse test";
         ASSERT_TRUE(window.open(o, error)) << error;
-        ASSERT_EQ(window.scale(), scale);
         platform::set_backend(&window);
+        SDL_SetWindowSize(window.sdl_window(), size.width, size.height);
         ProgramMouse program;
-        (void)program.buttons();   // events of the window's opening are taken
+        const uint64_t resized_by = window.wall_ns() + 6 * kMs;
+        while (window.wall_ns() < resized_by) (void)program.buttons();   // the resize is taken
+        ASSERT_EQ(window.scale(), size.scale);
 
         for (const HostEvent& h : c.batch) push(h, window);
         const uint64_t pumped_by = window.wall_ns() + 6 * kMs;

@@ -316,7 +316,7 @@ TEST(LiveWindowDefaultScale, IsTheLargestThatFitsTheDesktop) {
     int width, height;   // desktop
     int scale;
   };
-  const ScaleCase cases[] = {{1280, 1024, 1}, {1400, 1100, 2}, {2000, 1600, 3}};
+  const ScaleCase cases[] = {{1280, 1024, 2}, {1280, 960, 1}, {2000, 1600, 3}};
   for (const ScaleCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " desktop");
     livetest::Xvfb server(c.width, c.height);

@@ -8,6 +8,7 @@ namespace platform {
 struct Options {
   bool headless = false;
   int scale = 0;                    // live window scale; 0 = largest that fits the desktop
+  bool fullscreen = false;          // live window starts filling its display
   std::string record_path;          // --record FILE.wav; empty = no recording
   std::string title = "Tonmera";    // window title
 };
