@@ -268,3 +268,81 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alt+Enter and F11 toggle fullscreen; the keyboard buffer never sees them.
+TEST(OffscreenLiveWindow, FullscreenKeysToggleAndStayOutOfTheKeyboardBuffer) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  std::string error;
+  ASSERT_TRUE(platform::reset_machine(error)) << error;
+  platform::live::LiveBackend window;
+  platform::Options o;
+  o.scale = 1;
+  o.fullscreen = true;
+  o.title = "Tonmera offscreen fullscreen test";
+  ASSERT_TRUE(window.open(o, error)) << error;
+  platform::set_backend(&window);
+  SDL_DisplayMode mode{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
+  auto settle = [&] {
+    const uint64_t until = window.wall_ns() + 10 * kMs;
+    while (window.wall_ns() < until) (void)kbhit();
+  };
+  // The picture follows the window's size, which is the display's in
+  // fullscreen (the offscreen driver keeps that size after leaving it,
+  // where a window manager would give the old one back).
+  auto expect_filled = [&](bool fullscreen) {
+    EXPECT_EQ(window.fullscreen(), fullscreen);
+    int w = 0, h = 0;
+    ASSERT_EQ(SDL_GetRendererOutputSize(SDL_GetRenderer(window.sdl_window()), &w, &h), 0);
+    if (fullscreen) {
+      EXPECT_EQ(w, mode.w);
+      EXPECT_EQ(h, mode.h);
+    }
+    const auto expected = platform::live::Placement::for_output(w, h);
+    EXPECT_EQ(window.placement().left, expected.left);
+    EXPECT_EQ(window.placement().top, expected.top);
+    EXPECT_EQ(window.placement().width, expected.width);
+    EXPECT_EQ(window.placement().height, expected.height);
+  };
+  settle();
+  {
+    SCOPED_TRACE("started with Options::fullscreen");
+    expect_filled(true);
+  }
+  struct KeyCase {
+    const char* what;
+    SDL_Scancode key;
+    Uint16 mod;
+    bool fullscreen_after;
+  };
+  const KeyCase cases[] = {
+      {"F11", SDL_SCANCODE_F11, KMOD_NONE, false},
+      {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, true},
+      {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_RALT, false},
+      {"Shift+F11", SDL_SCANCODE_F11, KMOD_LSHIFT, true},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = c.key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(c.key);
+    e.key.keysym.mod = c.mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    settle();
+    expect_filled(c.fullscreen_after);
+    EXPECT_EQ(kbhit(), 0) << "the key reached the program";
+  }
+  platform::set_backend(nullptr);
+  window.close();
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_RENDER_DRIVER");
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+}
+
+}  // namespace
