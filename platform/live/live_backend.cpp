@@ -92,14 +92,7 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   video_started_ = true;
 
   window_ = create_window(options);
-  if (window_) {
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (renderer_)
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidth, kScreenHeight);
-  if (!texture_) {
+  if (!make_picture_target()) {
     error = std::string("tonmera: cannot open the window: ") + SDL_GetError();
     close();
     return false;
@@ -132,6 +125,29 @@ SDL_Window* LiveBackend::create_window(const Options& options) {
   // Smaller, the one-pixel lines of the screen would be lost.
   if (w) SDL_SetWindowMinimumSize(w, kScreenWidth, kScreenHeight);
   return w;
+}
+
+// The renderer and the texture the picture goes through; made again after
+// the graphics device was reset. false when the window cannot have them.
+bool LiveBackend::make_picture_target() {
+  if (!window_) return false;
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ && !texture_)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+  return texture_ != nullptr;
+}
+
+// The graphics screen needs a picture the window can show. Once the window
+// is closed the program ends at its next polling point whatever it sets.
+bool LiveBackend::graphics_available() { return closed_ || make_picture_target(); }
+
+void LiveBackend::device_reset() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;   // lost with the device
+  make_picture_target();
+  pacer_.invalidate();
 }
 
 bool LiveBackend::fullscreen() const {
@@ -295,8 +311,8 @@ void LiveBackend::handle(const SDL_Event& e) {
       if (window_key(e.key)) break;
       if (auto k = dos_key(e.key.keysym)) host_key(k->ascii, k->scan);
       break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET: pacer_.invalidate(); break;
+    case SDL_RENDER_TARGETS_RESET: pacer_.invalidate(); break;
+    case SDL_RENDER_DEVICE_RESET: device_reset(); break;
     default: break;
   }
 }
@@ -325,7 +341,7 @@ void LiveBackend::release_buttons_let_go_outside() {
 }
 
 void LiveBackend::present_if_due(uint64_t wall) {
-  if (!window_ || closed_) return;
+  if (!window_ || closed_ || !texture_) return;
   if (pacer_.due(wall, screen_generation())) present(wall);
 }
 

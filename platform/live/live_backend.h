@@ -43,6 +43,7 @@ class LiveBackend final : public Backend {
   void poll() override;
   void time_advanced(uint64_t now_ns) override;
   void mouse_warped(int x, int y) override;
+  bool graphics_available() override;
 
   int scale() const { return placement_.scale; }
   // The window fills its display (Alt+Enter, F11, or Options::fullscreen).
@@ -66,6 +67,8 @@ class LiveBackend final : public Backend {
 
  private:
   SDL_Window* create_window(const Options& options);
+  bool make_picture_target();
+  void device_reset();
   bool window_key(const SDL_KeyboardEvent& key);
   void toggle_fullscreen();
   void pump(uint64_t wall);
