@@ -63,10 +63,8 @@ bool start_video(std::string& error) {
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-  error = tried.empty() ? "tonmera: no display to open the window on (DISPLAY is not set); "
-                          "--headless runs without one"
-                        : "tonmera: no display to open the window on (" + tried +
-                              "); --headless runs without one";
+  error = tried.empty() ? "tonmera: no display to open the window on (DISPLAY is not set)"
+                        : "tonmera: no display to open the window on (" + tried + ")";
   return false;
 }
 
