@@ -2,12 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
-
-#include <atomic>
 
 #if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <atomic>
 #define TONMERA_HAVE_X11 1
 #endif
 
