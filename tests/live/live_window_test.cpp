@@ -382,22 +382,38 @@ TEST_F(LiveWindow, ExitCodeOfTheProgramIsTheResult) {
 
 TEST(LiveWindowDefaultScale, IsTheLargestThatFitsTheDesktop) {
   struct ScaleCase {
-    int width, height;   // desktop
+    int width, height;          // desktop
+    std::vector<std::string> options;
     int scale;
+    const char* err_has;        // part of what stderr says; null for nothing about the scale
   };
-  const ScaleCase cases[] = {{1280, 1024, 2}, {1280, 960, 1}, {2000, 1600, 3}};
+  const ScaleCase cases[] = {
+      {1280, 1024, {}, 2, nullptr},
+      {1280, 960, {}, 1, nullptr},
+      {2000, 1600, {}, 3, nullptr},
+      {1280, 1024, {"--scale", "3"}, 2, "--scale 3 makes a window of 1920x1440, larger than the screen's 1280x1024; using --scale 2"},
+      {1280, 960, {"--scale", "1"}, 1, nullptr},
+  };
   for (const ScaleCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " desktop");
+    std::string args;
+    for (const auto& o : c.options) args += " " + o;
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " desktop," + args);
     livetest::Xvfb server(c.width, c.height);
     ASSERT_TRUE(server.running()) << server.error();
-    Child child({LIVE_PROBE_PATH, "graphics"},
-                {"DISPLAY=" + server.name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    std::vector<std::string> argv = {LIVE_PROBE_PATH, "graphics"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    Child child(argv, {"DISPLAY=" + server.name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     const auto window = livetest::find_window(server.name(), probe::kTitle);
     ASSERT_TRUE(window) << child.err();
     const auto size = livetest::window_size(server.name(), *window);
     ASSERT_TRUE(size);
     EXPECT_EQ(size->first, 640 * c.scale);
     EXPECT_EQ(size->second, 480 * c.scale);
+    if (c.err_has) {
+      EXPECT_NE(child.err().find(c.err_has), std::string::npos) << child.err();
+    } else {
+      EXPECT_EQ(child.err().find("--scale"), std::string::npos) << child.err();
+    }
   }
 }
 
