@@ -297,10 +297,13 @@ TEST_F(LiveWindow, AResizedWindowShowsTheWholePictureCentredAndMapsThePointer) {
     EXPECT_EQ(pic.at(c.left, c.top), standard(probe::kBackground));
 
     // The host pointer over screen pixel (300, 200) puts the program's there.
-    const int px = 300, py = 200 + c.left % 7;   // a new place each time
+    const int px = 300, py = 150 + 20 * int(&c - cases);   // a new place each time, apart from the last
     ASSERT_TRUE(xdotool("mousemove --window " + win + " " + std::to_string(c.left + px * s + s / 2) + " " +
                         std::to_string(c.top + py * s + s / 2)));
-    const Picture moved = wait_for([&](const Picture& p) { return p.width == c.width && at(p, px + 2, py + 2) == pointer; });
+    const Picture moved = wait_for([&](const Picture& p) {
+      return p.width == c.width && at(p, px, py) == pointer && at(p, px + probe::kPointerSize - 1, py) == pointer &&
+             at(p, px - 1, py - 1) == standard(probe::kBackground);
+    });
     EXPECT_EQ(at(moved, px, py), pointer);
     EXPECT_EQ(at(moved, px + probe::kPointerSize - 1, py + probe::kPointerSize - 1), pointer);
     EXPECT_EQ(at(moved, px - 1, py - 1), standard(probe::kBackground));
