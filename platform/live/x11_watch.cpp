@@ -66,7 +66,8 @@ void watch(SDL_Window* window) {
   const auto set_io_exit = find<SetIOErrorExitHandler>(lib, "XSetIOErrorExitHandler");
   if (set_error && set_io_error && set_io_exit) {
     g_display = info.info.x11.display;
-    g_previous_error = set_error(on_error);
+    const ErrorHandler previous = set_error(on_error);
+    if (previous != on_error) g_previous_error = previous;   // a window opened again keeps the first
     set_io_error(on_io_error);
     set_io_exit(g_display, on_io_error_exit, nullptr);
     g_watching = true;
