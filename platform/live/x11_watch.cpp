@@ -6,6 +6,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <atomic>
 #define TONMERA_HAVE_X11 1
@@ -71,6 +72,13 @@ void watch(SDL_Window* window) {
     set_io_error(on_io_error);
     set_io_exit(g_display, on_io_error_exit, nullptr);
     g_watching = true;
+    // A request written to a server that has just gone would end the
+    // process by SIGPIPE before Xlib could report the loss.
+    struct sigaction action {};
+    if (sigaction(SIGPIPE, nullptr, &action) == 0 && action.sa_handler == SIG_DFL) {
+      action.sa_handler = SIG_IGN;
+      sigaction(SIGPIPE, &action, nullptr);
+    }
   }
   dlclose(lib);   // SDL keeps it loaded
 }
