@@ -34,7 +34,9 @@ struct viewporttype {
 // Graphics mode: screen cleared to 0, the standard colour table reloaded as a
 // mode set does, colour 15, solid fill in 15, solid lines, whole-screen
 // viewport with clipping, default font at size 1; *graphdriver = VGA,
-// *graphmode = VGAHI. No driver file is read.
+// *graphmode = VGAHI. No driver file is read. When the backend cannot show
+// graphics, the text screen stays, *graphdriver and graphresult give
+// grNotDetected.
 void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
 // Back to 80x25 text mode, cleared, cursor at the top left in the normal shape.
 void closegraph();

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "key_map.h"
 #include "platform/sound.h"
 #include "screen_image.h"
+#include "x11_watch.h"
 
 namespace platform::live {
 namespace {
@@ -18,14 +20,6 @@ namespace {
 // often enough for the pointer to move within a frame, and for a close to be
 // seen during long waits.
 constexpr uint64_t kPumpIntervalNs = 4'000'000;
-// The program reads the buttons' state, not their events: a press and its
-// release taken in the same batch (a touchpad tap, xdotool) would never be
-// seen. The driver keeps such a tap only while the program polls nothing but
-// the mouse; a loop that also polls the keyboard would still lose it. A press
-// therefore lasts at least this long in machine time, some hundreds of
-// driver calls, and a click made during a longer busy wait is still dropped.
-constexpr uint64_t kMinPressNs = 20'000'000;
-
 class SystemClock final : public HostClock {
  public:
   uint64_t now_ns() const override {
@@ -99,31 +93,19 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   if (!start_video(error)) return false;
   video_started_ = true;
 
-  int scale = options.scale;
-  if (scale <= 0) {
-    SDL_Rect usable{};
-    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fit_scale(usable.w, usable.h) : 1;
-  }
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_SHOWN);
-  if (window_) {
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (renderer_)
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidth, kScreenHeight);
-  if (!texture_) {
+  window_ = create_window(options);
+  if (!make_picture_target()) {
     error = std::string("tonmera: cannot open the window: ") + SDL_GetError();
     close();
     return false;
   }
+  x11::watch(window_);
 
   SDL_ShowCursor(SDL_DISABLE);   // the program draws its own pointer
   SDL_StartTextInput();
   picture_.assign(size_t(kScreenWidth) * kScreenHeight, 0);
   closed_ = false;
-  held_buttons_ = release_pending_ = 0;
+  mouse_.clear();
   pacer_ = FramePacer(pacer_.interval());
   update_output();
   title_ = options.title;
@@ -132,6 +114,65 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   last_pump_ns_ = now_ns();
   run_limit_ns_ = 0;
   wall_pacer_.restart(now_ns(), now_ns());
+  return true;
+}
+
+// A resizable window at the scale asked for, or at the largest that fits the
+// usable desktop (saying so when the one asked for does not fit).
+SDL_Window* LiveBackend::create_window(const Options& options) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+  const ScaleChoice choice = choose_scale(options.scale, usable.w, usable.h);
+  if (!choice.note.empty()) std::fprintf(stderr, "tonmera: %s\n", choice.note.c_str());
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kScreenWidth * choice.scale, kScreenHeight * choice.scale, flags);
+  // Smaller, the one-pixel lines of the screen would be lost.
+  if (w) SDL_SetWindowMinimumSize(w, kScreenWidth, kScreenHeight);
+  return w;
+}
+
+// The renderer and the texture the picture goes through; made again after
+// the graphics device was reset. false when the window cannot have them.
+bool LiveBackend::make_picture_target() {
+  if (!window_) return false;
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ && !texture_)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+  return texture_ != nullptr;
+}
+
+// The graphics screen needs a picture the window can show. Once the window
+// is closed the program ends at its next polling point whatever it sets.
+bool LiveBackend::graphics_available() { return closed_ || make_picture_target(); }
+
+void LiveBackend::device_reset() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;   // lost with the device
+  make_picture_target();
+  pacer_.invalidate();
+}
+
+bool LiveBackend::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void LiveBackend::toggle_fullscreen() {
+  if (!window_ || closed_) return;
+  SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  update_output();
+}
+
+// Alt+Enter and F11 belong to the window, not to the program.
+bool LiveBackend::window_key(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode sc = key.keysym.scancode;
+  const bool alt = key.keysym.mod & KMOD_ALT;
+  const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+  if (sc != SDL_SCANCODE_F11 && !(alt && enter)) return false;
+  if (!key.repeat) toggle_fullscreen();
   return true;
 }
 
@@ -144,6 +185,16 @@ std::string LiveBackend::describe() const {
 }
 
 void LiveBackend::close() {
+  if (x11::lost()) {
+    // Xlib would wait for the server's answers forever: the window and the
+    // video are left to the end of the process.
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    video_started_ = false;
+    return;
+  }
+  x11::forget();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -178,35 +229,20 @@ void LiveBackend::update_output() {
 
 void LiveBackend::poll() {
   const uint64_t wall = wall_ns();
-  release_due_buttons();
   if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
+  deliver_mouse();
   present_if_due(wall);
 }
 
-void LiveBackend::button_event(int b, bool down) {
-  const unsigned bit = 1u << b;
-  if (down) {
-    release_pending_ &= ~bit;
-    if (!(held_buttons_ & bit)) pressed_at_ns_[b] = now_ns();
-    held_buttons_ |= bit;
-    host_mouse_button(b, true);
-  } else if ((held_buttons_ & bit) && now_ns() < pressed_at_ns_[b] + kMinPressNs) {
-    release_pending_ |= bit;
-  } else {
-    release_button(b);
-  }
-}
-
-void LiveBackend::release_button(int b) {
-  release_pending_ &= ~(1u << b);
-  held_buttons_ &= ~(1u << b);
-  host_mouse_button(b, false);
-}
-
-void LiveBackend::release_due_buttons() {
-  if (!release_pending_) return;
-  for (int b = 0; b < 3; ++b)
-    if ((release_pending_ >> b & 1u) && now_ns() >= pressed_at_ns_[b] + kMinPressNs) release_button(b);
+// One step of the host mouse a polling point, so that the program sees a
+// motion before the press that follows it (see MouseQueue). Spaced in
+// machine time: the program has made many driver calls between two steps,
+// whatever the wall clock did while it slept.
+void LiveBackend::deliver_mouse() {
+  const auto step = mouse_.next(now_ns(), driver_mouse_x(), driver_mouse_y());
+  if (!step) return;
+  if (step->move) host_mouse_position(step->x, step->y);
+  if (step->button >= 0) host_mouse_button(step->button, step->down);
 }
 
 void LiveBackend::time_advanced(uint64_t now) {
@@ -258,8 +294,13 @@ void LiveBackend::mouse_warped(int x, int y) {
 
 void LiveBackend::pump(uint64_t wall) {
   last_pump_ns_ = wall;
+  if (x11::lost()) return;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(e);
+  while (!x11::lost() && SDL_PollEvent(&e)) handle(e);
+  if (x11::lost()) {
+    window_closed();   // the server went away, or the window was destroyed
+    return;
+  }
   update_title();
 }
 
@@ -280,7 +321,7 @@ void LiveBackend::window_closed() {
   closed_ = true;
   host_close();
   // Gone at once for the user; the program still runs its shut-down.
-  if (window_) SDL_HideWindow(window_);
+  if (window_ && !x11::lost()) SDL_HideWindow(window_);
 }
 
 void LiveBackend::handle(const SDL_Event& e) {
@@ -292,42 +333,53 @@ void LiveBackend::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED: pacer_.invalidate(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: update_output(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: {
-          // A button released outside the window while another one has
-          // the focus would otherwise stay held for the program.
-          const Uint32 held = SDL_GetGlobalMouseState(nullptr, nullptr);
-          const Uint32 masks[3] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK};
-          for (int b = 0; b < 3; ++b)
-            if ((held_buttons_ >> b & 1u) && !(held & masks[b])) button_event(b, false);
-          break;
-        }
+        case SDL_WINDOWEVENT_FOCUS_LOST: release_buttons_let_go_outside(); break;
         default: break;
       }
       break;
     case SDL_MOUSEMOTION:
-      last_motion_ns_ = wall_ns();
-      host_mouse_position(placement_.screen_x(e.motion.x), placement_.screen_y(e.motion.y));
-      break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      const int b = button_index(e.button.button);
-      if (b < 0) break;
-      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      host_mouse_position(placement_.screen_x(e.button.x), placement_.screen_y(e.button.y));
-      button_event(b, down);
-      break;
-    }
+    case SDL_MOUSEBUTTONUP: mouse_event(e); break;
     case SDL_TEXTINPUT: host_text(e.text.text); break;
     case SDL_KEYDOWN:
+      if (window_key(e.key)) break;
       if (auto k = dos_key(e.key.keysym)) host_key(k->ascii, k->scan);
       break;
+    case SDL_RENDER_TARGETS_RESET: pacer_.invalidate(); break;
+    case SDL_RENDER_DEVICE_RESET: device_reset(); break;
     default: break;
   }
 }
 
+void LiveBackend::mouse_event(const SDL_Event& e) {
+  if (e.type == SDL_MOUSEMOTION) {
+    last_motion_ns_ = wall_ns();
+    mouse_.motion(placement_.screen_x(e.motion.x), placement_.screen_y(e.motion.y));
+    return;
+  }
+  const int b = button_index(e.button.button);
+  if (b >= 0)
+    mouse_.button(b, e.type == SDL_MOUSEBUTTONDOWN, placement_.screen_x(e.button.x),
+                  placement_.screen_y(e.button.y));
+}
+
+// A button released outside the window while another one has the focus
+// would otherwise stay held for the program.
+void LiveBackend::release_buttons_let_go_outside() {
+  const Uint32 held = SDL_GetGlobalMouseState(nullptr, nullptr);
+  unsigned still = 0;
+  if (held & SDL_BUTTON_LMASK) still |= 1u;
+  if (held & SDL_BUTTON_RMASK) still |= 2u;
+  if (held & SDL_BUTTON_MMASK) still |= 4u;
+  mouse_.release_all_but(still);
+}
+
 void LiveBackend::present_if_due(uint64_t wall) {
-  if (!window_ || closed_) return;
+  if (!window_ || closed_ || !texture_) return;
   if (pacer_.due(wall, screen_generation())) present(wall);
 }
 
@@ -337,8 +389,7 @@ void LiveBackend::present(uint64_t wall) {
   SDL_UpdateTexture(texture_, nullptr, picture_.data(), kScreenWidth * int(sizeof(uint32_t)));
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  const SDL_Rect dst{placement_.left, placement_.top, kScreenWidth * placement_.scale,
-                     kScreenHeight * placement_.scale};
+  const SDL_Rect dst{placement_.left, placement_.top, placement_.width, placement_.height};
   SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   SDL_RenderPresent(renderer_);
   pacer_.shown(wall, generation);

@@ -17,6 +17,7 @@
 
 #include "clock_pacer.h"
 #include "frame_pacer.h"
+#include "mouse_queue.h"
 #include "platform/machine.h"
 #include "platform/session.h"
 #include "window_scale.h"
@@ -25,6 +26,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
+struct SDL_KeyboardEvent;
 
 namespace platform::live {
 
@@ -46,12 +48,19 @@ class LiveBackend final : public Backend {
   void poll() override;
   void time_advanced(uint64_t now_ns) override;
   void mouse_warped(int x, int y) override;
+  bool graphics_available() override;
 
   // The host clock the backend reads and sleeps on (tests give their own).
   // Call before open.
   void set_host_clock(HostClock* clock) { host_ = clock ? clock : &system_clock(); }
 
   int scale() const { return placement_.scale; }
+  // The window fills its display (Alt+Enter, F11, or Options::fullscreen).
+  bool fullscreen() const;
+  // The SDL window, for tests that act on it as a window manager would.
+  SDL_Window* sdl_window() const { return window_; }
+  // Where the screen sits in the window, and how window pixels map to it.
+  const Placement& placement() const { return placement_; }
   uint64_t refresh_interval_ns() const { return pacer_.interval(); }
   // Wall time since open, in nanoseconds.
   uint64_t wall_ns() const;
@@ -68,18 +77,23 @@ class LiveBackend final : public Backend {
   std::function<void(const uint32_t* picture, uint64_t wall_ns)> on_frame_shown;
 
  private:
+  SDL_Window* create_window(const Options& options);
+  bool make_picture_target();
+  void device_reset();
+  bool window_key(const SDL_KeyboardEvent& key);
+  void toggle_fullscreen();
   void pump(uint64_t wall);
   void handle(const SDL_Event& e);
   void present_if_due(uint64_t wall);
   void present(uint64_t wall);
   void update_output();
   void window_closed();
-  void button_event(int button, bool down);
-  void release_button(int button);
-  void release_due_buttons();
   uint64_t run_limit(uint64_t now, uint64_t wall);
   void wait_for_output(uint64_t now);
   void update_title();
+  void mouse_event(const SDL_Event& e);
+  void release_buttons_let_go_outside();
+  void deliver_mouse();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -94,11 +108,7 @@ class LiveBackend final : public Backend {
   std::string title_;
   int shown_output_ = -1;          // the sound's state the title shows
   uint64_t last_motion_ns_ = 0;
-  unsigned held_buttons_ = 0;      // bit per button the program sees held
-  // A release that came before the press was held long enough for the
-  // program to see it; applied once that time has passed.
-  unsigned release_pending_ = 0;
-  uint64_t pressed_at_ns_[3] = {};  // machine time each press was delivered
+  MouseQueue mouse_;               // host mouse events not yet given to the driver
   Placement placement_;
   FramePacer pacer_;
   std::vector<uint32_t> picture_;

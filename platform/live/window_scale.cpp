@@ -1,6 +1,7 @@
 #include "window_scale.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/machine.h"
 
@@ -12,25 +13,62 @@ int fit_scale(int usable_width, int usable_height) {
   return std::max(1, std::min(by_width, by_height));
 }
 
+ScaleChoice choose_scale(int requested, int usable_width, int usable_height) {
+  ScaleChoice c;
+  if (usable_width <= 0 || usable_height <= 0) {
+    c.scale = std::max(1, requested);
+    return c;
+  }
+  const int fits = fit_scale(usable_width, usable_height);
+  c.scale = requested <= 0 ? fits : std::min(requested, fits);
+  if (requested > fits)
+    c.note = "--scale " + std::to_string(requested) + " makes a window of " +
+             std::to_string(kScreenWidth * requested) + "x" + std::to_string(kScreenHeight * requested) +
+             ", larger than the screen's " + std::to_string(usable_width) + "x" +
+             std::to_string(usable_height) + "; using --scale " + std::to_string(fits);
+  return c;
+}
+
 Placement Placement::for_output(int output_width, int output_height) {
   Placement p;
-  p.scale = std::max(1, std::min(output_width / kScreenWidth, output_height / kScreenHeight));
-  p.left = std::max(0, (output_width - kScreenWidth * p.scale) / 2);
-  p.top = std::max(0, (output_height - kScreenHeight * p.scale) / 2);
+  const int w = std::max(1, output_width), h = std::max(1, output_height);
+  p.scale = std::min(w / kScreenWidth, h / kScreenHeight);
+  if (p.scale >= 1) {
+    p.width = kScreenWidth * p.scale;
+    p.height = kScreenHeight * p.scale;
+  } else if (int64_t(w) * kScreenHeight <= int64_t(h) * kScreenWidth) {
+    p.width = w;   // narrower than 4:3: borders above and below
+    p.height = std::max(1, int(int64_t(w) * kScreenHeight / kScreenWidth));
+  } else {
+    p.height = h;
+    p.width = std::max(1, int(int64_t(h) * kScreenWidth / kScreenHeight));
+  }
+  p.left = (w - p.width) / 2;
+  p.top = (h - p.height) / 2;
   return p;
 }
 
+namespace {
+
 // Floor division, so that a pointer left of the picture maps to column -1
 // (then clamped to 0) rather than rounding towards the picture.
-static int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-int Placement::screen_x(int window_x) const {
-  return std::clamp(floor_div(window_x - left, scale), 0, kScreenWidth - 1);
+// Output offset d into a picture of `size` output pixels showing `pixels`
+// screen pixels: the screen pixel under it, the one the nearest-neighbour
+// scaling samples at the output pixel's centre.
+int to_screen(int d, int size, int pixels) {
+  return int(std::clamp<int64_t>(floor_div((2 * int64_t(d) + 1) * pixels, 2 * int64_t(size)), 0, pixels - 1));
 }
-int Placement::screen_y(int window_y) const {
-  return std::clamp(floor_div(window_y - top, scale), 0, kScreenHeight - 1);
-}
-int Placement::window_x(int sx) const { return left + sx * scale + scale / 2; }
-int Placement::window_y(int sy) const { return top + sy * scale + scale / 2; }
+
+// The output offset of the centre of screen pixel s's block.
+int to_output(int s, int size, int pixels) { return int((int64_t(2 * s + 1) * size) / (2 * pixels)); }
+
+}  // namespace
+
+int Placement::screen_x(int wx) const { return to_screen(wx - left, width, kScreenWidth); }
+int Placement::screen_y(int wy) const { return to_screen(wy - top, height, kScreenHeight); }
+int Placement::window_x(int sx) const { return left + to_output(sx, width, kScreenWidth); }
+int Placement::window_y(int sy) const { return top + to_output(sy, height, kScreenHeight); }
 
 }  // namespace platform::live

@@ -69,6 +69,12 @@ void reset_graphics_state() { g = Graphics{}; }
 }  // namespace platform::detail
 
 void initgraph(int* graphdriver, int* graphmode, const char* /*pathtodriver*/) {
+  if (!platform::backend().graphics_available()) {
+    // As with no graphics adapter: the text screen stays as it is.
+    g.result = grNotDetected;
+    if (graphdriver) *graphdriver = grNotDetected;
+    return;
+  }
   auto& m = platform::detail::machine();
   m.graphics = true;
   m.framebuffer.fill(0);

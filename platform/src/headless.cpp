@@ -24,10 +24,12 @@ class HeadlessBackend final : public Backend {
  public:
   void poll() override;
   void stdout_write(std::string_view) override {}  // captured by the machine instead
+  bool graphics_available() override { return !no_graphics; }
 
   std::deque<Event> events;
   std::function<void()> hook;
   uint64_t idle_limit = 0;
+  bool no_graphics = false;
   bool in_hook = false;
   bool hook_replaced = false;   // on_poll was called while the hook ran
 };
@@ -83,6 +85,7 @@ void reset() {
   g_backend.hook = nullptr;
   g_backend.hook_replaced = true;
   g_backend.idle_limit = 0;
+  g_backend.no_graphics = false;
   set_backend(&g_backend);
   auto& m = detail::machine();
   m.time_base = 0;  // dos::time counts from the epoch: runs repeat exactly
@@ -100,6 +103,8 @@ void text(std::string_view utf8, uint64_t at_ns) {
 }
 
 void close_window(uint64_t at_ns) { push({Event::Close, at_ns}); }
+
+void refuse_graphics(bool refuse) { g_backend.no_graphics = refuse; }
 
 void idle(int polls) {
   for (int i = 0; i < polls; ++i) push({Event::Idle, 0});

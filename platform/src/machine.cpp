@@ -112,6 +112,13 @@ void host_mouse_button(int button, bool down) {
   if (button < 0 || button > 2) return;
   detail::Machine& m = detail::machine();
   const uint16_t bit = uint16_t(1u << button);
+  const bool host_held = (m.buttons & ~m.deferred_releases) & bit;
+  if (down != host_held) {
+    auto& events = down ? m.presses[size_t(button)] : m.releases[size_t(button)];
+    ++events.count;
+    events.x = m.mouse_x;
+    events.y = m.mouse_y;
+  }
   if (down) {
     m.buttons = uint16_t(m.buttons | bit);
     if (m.polling_buttons) m.unseen_presses = uint16_t(m.unseen_presses | bit);

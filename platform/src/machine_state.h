@@ -50,6 +50,13 @@ struct Machine {
   // True from the first function 3 on, until a polling point that is not a
   // mouse-driver call (a delay, a keyboard poll); function 3 sets it again.
   bool polling_buttons = false;
+  // Functions 5 and 6: per button, the presses (releases) since the last
+  // call and the driver position at the last of them.
+  struct ButtonEvents {
+    uint16_t count = 0;
+    int x = 0, y = 0;
+  };
+  std::array<ButtonEvents, 3> presses{}, releases{};
 
   // Window close: requested by the host, delivered once as WindowClosed.
   bool close_requested = false;

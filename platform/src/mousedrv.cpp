@@ -28,6 +28,18 @@ void int33(MouseRegs& regs) {
       platform::backend().mouse_warped(x, y);
       break;
     }
+    case 5:
+    case 6: {
+      // Presses (5) or releases (6) of button BX since the last call.
+      if (regs.bx > 2) break;
+      auto& events = (regs.ax == 5 ? m.presses : m.releases)[regs.bx];
+      regs.ax = m.buttons;
+      regs.bx = events.count;
+      regs.cx = uint16_t(events.x);
+      regs.dx = uint16_t(events.y);
+      events.count = 0;
+      break;
+    }
     case 0x0B:
       regs.cx = uint16_t(m.mouse_x - m.mouse_read_x);
       regs.dx = uint16_t(m.mouse_y - m.mouse_read_y);

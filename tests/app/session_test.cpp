@@ -300,6 +300,21 @@ TEST(Exit, ABadDataFileEndsTheProgramBeforeTheTitleScreen) {
   }
 }
 
+// No screen to show graphics on: the mode set fails, and the program says so
+// on the text screen it is still in and ends with code 1.
+TEST(Exit, AGraphicsScreenThatCannotOpenEndsWithCodeOne) {
+  Session s;
+  hl::refuse_graphics();
+  s.Then(apptest::PastTitle, {}, [] { return true; });
+  const int code = s.Run();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(hl::stdout_text().find("\a Cannot open the 640x480 graphics screen (error -2)\n"), std::string::npos)
+      << hl::stdout_text();
+  EXPECT_FALSE(hl::graphics_active()) << "the message is shown in text mode";
+  EXPECT_EQ(M, nullptr);
+  EXPECT_EQ(hl::stdout_text().find("Программисты"_cp866), std::string::npos) << "a failure, not an ending";
+}
+
 // ---- closing the window -------------------------------------------------------
 
 struct CloseCase {

@@ -102,21 +102,30 @@ class Xvfb : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
       if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
     ASSERT_TRUE(fs::exists("tonmera")) << "run from the build folder";
-    // A display of our own, numbered by the server, so that tests side by side never share one.
-    xvfb_ = std::make_unique<livetest::Xvfb>(1024, 768);
-    ASSERT_TRUE(xvfb_->running()) << xvfb_->error();
-    setenv("DISPLAY", xvfb_->name().c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     dir_ = fs::temp_directory_path() / ("tonmera-xvfb-" + std::to_string(getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
+    EndProgram();
+    StopServer();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // A display of our own, numbered by the server, so that tests side by side never share one.
+  void StartServer() {
+    xvfb_ = std::make_unique<livetest::Xvfb>(1024, 768);
+    ASSERT_TRUE(xvfb_->running()) << xvfb_->error();
+    setenv("DISPLAY", xvfb_->name().c_str(), 1);
+  }
+  void StopServer() { xvfb_.reset(); }
+  void EndProgram() {
     if (program_ > 0 && WaitFor(program_, 0) < 0) {
       kill(program_, SIGKILL);
       WaitFor(program_, 5);
     }
-    xvfb_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
+    program_ = -1;
   }
 
   // Presses and holds the left button long enough for the program's polling to see it.
@@ -209,6 +218,75 @@ TEST_F(Xvfb, FromAnEmptyFolderToTheMainScreen) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("Программисты: "), std::string::npos) << text.str();
     EXPECT_TRUE(fs::is_empty(empty)) << "nothing written where it was started";
+  }
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+uint32_t Le32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// The X server going away, or the window destroyed by another client, ends
+// the program as closing the window does: the recording finished, the
+// credits, exit status 0.
+TEST_F(Xvfb, LosingTheDisplayEndsTheProgramAsClosingTheWindowDoes) {
+  enum class Loss { ServerKilled, WindowDestroyed };
+  struct LossCase {
+    const char* what;
+    Loss loss;
+    bool main_screen;   // after the title screen, with notes played
+  };
+  const LossCase cases[] = {
+      {"server killed on the title screen", Loss::ServerKilled, false},
+      {"server killed on the main screen", Loss::ServerKilled, true},
+      {"window destroyed on the title screen", Loss::WindowDestroyed, false},
+      {"window destroyed on the main screen", Loss::WindowDestroyed, true},
+  };
+  for (const LossCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!xvfb_) {
+      ASSERT_NO_FATAL_FAILURE(StartServer());
+    }
+    const fs::path out = dir_ / "stdout.txt", wav = dir_ / "session.wav";
+    fs::remove(wav);
+    program_ = Spawn({"./tonmera", "--scale", "1", "--record", wav.string()}, out.string());
+    window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
+    ASSERT_FALSE(window_.empty()) << "no window";
+    Sleep(0.3);
+    if (c.main_screen) {
+      std::system(("xdotool key --window " + window_ + " Return").c_str());
+      Sleep(1.0);
+      Click(75, 420);   // "Прослушать": the chip plays, the recording grows
+      Sleep(1.0);
+    }
+    if (c.loss == Loss::ServerKilled) {
+      StopServer();
+    } else {
+      std::system(("xdotool windowclose " + window_).c_str());
+    }
+    const int code = WaitFor(program_, 10);
+    if (code >= 0) program_ = -1;
+    EndProgram();
+    const std::string text = ReadAll(out);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(text.find("X Error"), std::string::npos) << text;
+    EXPECT_EQ(text.find("terminate called"), std::string::npos) << text;
+    EXPECT_NE(text.find("Программисты: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Написание программ на заказ: "), std::string::npos) << text;
+    const std::string rec = ReadAll(wav);
+    ASSERT_GE(rec.size(), 44u);
+    EXPECT_EQ(Le32(rec, 4), rec.size() - 8) << "RIFF size of a finished recording";
+    EXPECT_EQ(Le32(rec, 40), rec.size() - 44) << "data size of a finished recording";
+    if (c.main_screen) {
+      EXPECT_GT(rec.size(), 44u + 2 * 22050u) << "the notes were recorded";
+    }
   }
 }
 

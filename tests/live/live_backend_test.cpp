@@ -3,11 +3,18 @@
 // frames.
 #include <gtest/gtest.h>
 
+<<<<<<< HEAD
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+=======
+#include <SDL.h>
+
+#include <cstdlib>
+#include <ostream>
+>>>>>>> window
 #include <vector>
 
 #include "adlib.h"
@@ -15,7 +22,11 @@
 #include "console.h"
 #include "dosrt.h"
 #include "live_backend.h"
+<<<<<<< HEAD
 #include "platform/headless.h"
+=======
+#include "mousedrv.h"
+>>>>>>> window
 #include "platform/machine.h"
 #include "platform/sound.h"
 
@@ -292,6 +303,228 @@ TEST_F(OffscreenLive, ScreenDrawnBeforeALongDelayShowsDuringIt) {
   for (const Frame& f : frames_)
     if (f.probe == 0xAA0000u && f.wall < after - 200 * kMs) shown = true;
   EXPECT_TRUE(shown) << "delay from " << before / kMs << " ms to " << after / kMs << " ms";
+}
+
+// ---- Host mouse events that come in one batch ------------------------------
+
+namespace mouse_batch {
+
+// The program's view of the mouse, as its pointer class has it: the position
+// from the motion counters, the buttons from function 3.
+struct ProgramMouse {
+  int x = 0, y = 0;
+  void read_motion() {
+    dos::MouseRegs r;
+    r.ax = 0x0B;
+    dos::int33(r);
+    x += int16_t(r.cx);
+    y += int16_t(r.dx);
+  }
+  dos::MouseRegs buttons() {
+    dos::MouseRegs r;
+    r.ax = 3;
+    dos::int33(r);
+    return r;
+  }
+};
+
+struct HostEvent {
+  enum Kind { Motion, Press, Release } kind;
+  int x, y;   // screen pixel
+};
+struct BatchCase {
+  const char* what;
+  std::vector<HostEvent> batch;
+  int press_x, press_y;   // where the press is
+  bool released;          // the batch ends with the button up
+};
+std::ostream& operator<<(std::ostream& os, const BatchCase& c) { return os << c.what; }
+
+void push(const HostEvent& h, const platform::live::LiveBackend& window) {
+  const auto& p = window.placement();
+  SDL_Event e{};
+  if (h.kind == HostEvent::Motion) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = p.window_x(h.x);
+    e.motion.y = p.window_y(h.y);
+  } else {
+    e.type = h.kind == HostEvent::Press ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = h.kind == HostEvent::Press ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = p.window_x(h.x);
+    e.button.y = p.window_y(h.y);
+  }
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+}  // namespace mouse_batch
+
+TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
+  using namespace mouse_batch;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  using H = HostEvent;
+  const BatchCase cases[] = {
+      {"motion, press", {{H::Motion, 300, 200}, {H::Press, 300, 200}}, 300, 200, false},
+      {"motion, press, release", {{H::Motion, 517, 44}, {H::Press, 517, 44}, {H::Release, 517, 44}}, 517, 44, true},
+      {"press at a new place, no motion (a touch)", {{H::Press, 90, 400}, {H::Release, 90, 400}}, 90, 400, true},
+      {"motion, press, motion away, release",
+       {{H::Motion, 20, 30}, {H::Press, 21, 31}, {H::Motion, 600, 470}, {H::Release, 600, 470}}, 21, 31, true},
+  };
+  struct Size {
+    int width, height;   // the window, as a window manager may make it
+    int scale;           // the picture's whole factor in it
+  };
+  const Size sizes[] = {{640, 480, 1},   {1280, 960, 2}, {1920, 1440, 3}, {2560, 1920, 4},
+                        {1000, 700, 1},  {1280, 1024, 2}};   // letterboxed: centred with borders
+  for (const Size& size : sizes) {
+    for (const BatchCase& c : cases) {
+      // Which driver call takes the batch: the motion read or the button read.
+      for (bool buttons_first : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << ", " << c << ", taken at "
+                                          << (buttons_first ? "function 3" : "function 0x0B"));
+        std::string error;
+        ASSERT_TRUE(platform::reset_machine(error)) << error;
+        platform::live::LiveBackend window;
+        platform::Options o;
+        o.scale = 1;
+        o.title = "Tonmera offscreen mouse test";
+        ASSERT_TRUE(window.open(o, error)) << error;
+        platform::set_backend(&window);
+        SDL_SetWindowSize(window.sdl_window(), size.width, size.height);
+        ProgramMouse program;
+        const uint64_t resized_by = window.wall_ns() + 6 * kMs;
+        while (window.wall_ns() < resized_by) (void)program.buttons();   // the resize is taken
+        ASSERT_EQ(window.scale(), size.scale);
+
+        for (const HostEvent& h : c.batch) push(h, window);
+        const uint64_t pumped_by = window.wall_ns() + 6 * kMs;
+        while (window.wall_ns() < pumped_by) {
+        }
+        bool seen = false, let_go = false;
+        int seen_x = -1, seen_y = -1, driver_x = -1, driver_y = -1;
+        auto look = [&](const dos::MouseRegs& b) {
+          if ((b.bx & 1) && !seen) {
+            seen = true;
+            seen_x = program.x;   // where the pointer class acts on the press
+            seen_y = program.y;
+            driver_x = b.cx;
+            driver_y = b.dx;
+          }
+          if (seen && !(b.bx & 1)) let_go = true;
+        };
+        if (buttons_first) look(program.buttons());
+        const uint64_t give_up = window.wall_ns() + 200 * kMs;
+        while (window.wall_ns() < give_up && !let_go) {
+          program.read_motion();
+          look(program.buttons());
+        }
+        dos::MouseRegs press;
+        press.ax = 5;
+        press.bx = 0;
+        dos::int33(press);
+        dos::MouseRegs release;
+        release.ax = 6;
+        release.bx = 0;
+        dos::int33(release);
+        platform::set_backend(nullptr);
+        window.close();
+
+        ASSERT_TRUE(seen) << "the press was never seen";
+        EXPECT_EQ(seen_x, c.press_x) << "the pointer class's position at the press";
+        EXPECT_EQ(seen_y, c.press_y);
+        EXPECT_EQ(driver_x, c.press_x) << "function 3's position with the press";
+        EXPECT_EQ(driver_y, c.press_y);
+        EXPECT_EQ(press.bx, 1) << "presses counted";
+        EXPECT_EQ(press.cx, c.press_x) << "position at the last press";
+        EXPECT_EQ(press.dx, c.press_y);
+        EXPECT_EQ(let_go, c.released);
+        EXPECT_EQ(release.bx, c.released ? 1 : 0) << "releases counted";
+      }
+    }
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_RENDER_DRIVER");
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+}
+
+}  // namespace
+
+namespace {
+
+// Alt+Enter and F11 toggle fullscreen; the keyboard buffer never sees them.
+TEST(OffscreenLiveWindow, FullscreenKeysToggleAndStayOutOfTheKeyboardBuffer) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  std::string error;
+  ASSERT_TRUE(platform::reset_machine(error)) << error;
+  platform::live::LiveBackend window;
+  platform::Options o;
+  o.scale = 1;
+  o.fullscreen = true;
+  o.title = "Tonmera offscreen fullscreen test";
+  ASSERT_TRUE(window.open(o, error)) << error;
+  platform::set_backend(&window);
+  SDL_DisplayMode mode{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
+  auto settle = [&] {
+    const uint64_t until = window.wall_ns() + 10 * kMs;
+    while (window.wall_ns() < until) (void)kbhit();
+  };
+  // The picture follows the window's size, which is the display's in
+  // fullscreen (the offscreen driver keeps that size after leaving it,
+  // where a window manager would give the old one back).
+  auto expect_filled = [&](bool fullscreen) {
+    EXPECT_EQ(window.fullscreen(), fullscreen);
+    int w = 0, h = 0;
+    ASSERT_EQ(SDL_GetRendererOutputSize(SDL_GetRenderer(window.sdl_window()), &w, &h), 0);
+    if (fullscreen) {
+      EXPECT_EQ(w, mode.w);
+      EXPECT_EQ(h, mode.h);
+    }
+    const auto expected = platform::live::Placement::for_output(w, h);
+    EXPECT_EQ(window.placement().left, expected.left);
+    EXPECT_EQ(window.placement().top, expected.top);
+    EXPECT_EQ(window.placement().width, expected.width);
+    EXPECT_EQ(window.placement().height, expected.height);
+  };
+  settle();
+  {
+    SCOPED_TRACE("started with Options::fullscreen");
+    expect_filled(true);
+  }
+  struct KeyCase {
+    const char* what;
+    SDL_Scancode key;
+    Uint16 mod;
+    bool fullscreen_after;
+  };
+  const KeyCase cases[] = {
+      {"F11", SDL_SCANCODE_F11, KMOD_NONE, false},
+      {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, true},
+      {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_RALT, false},
+      {"Shift+F11", SDL_SCANCODE_F11, KMOD_LSHIFT, true},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = c.key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(c.key);
+    e.key.keysym.mod = c.mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    settle();
+    expect_filled(c.fullscreen_after);
+    EXPECT_EQ(kbhit(), 0) << "the key reached the program";
+  }
+  platform::set_backend(nullptr);
+  window.close();
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_RENDER_DRIVER");
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
 }
 
 }  // namespace

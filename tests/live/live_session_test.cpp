@@ -16,6 +16,7 @@
 #include "console.h"
 #include "dosrt.h"
 #include "frame_pacer.h"
+#include "mouse_queue.h"
 #include "platform/machine.h"
 #include "platform/headless.h"
 #include "screen_image.h"
@@ -117,42 +118,66 @@ TEST(ProgramEntry, EndsWithOneClearLineWhenItCannotStart) {
 
 // ---- Scale and placement --------------------------------------------------
 
-TEST(WindowScale, DefaultIsTheLargestWholeFactorThatFitsWithDecorations) {
-  struct FitCase {
-    int width, height, scale;
+TEST(WindowScale, NewWindowScaleIsTheOneAskedForOrTheLargestThatFits) {
+  struct ScaleCase {
+    int requested;       // --scale; 0 when not given
+    int width, height;   // usable desktop; 0x0 when unknown
+    int scale;
+    bool noted;          // a line says the scale asked for was not used
   };
-  const FitCase cases[] = {
-      {1920, 1040, 2},   // full HD less a panel
-      {1280, 720, 1},    // too low for 2
-      {1296, 1008, 2},   // exactly room for 1280x960 and the frame
-      {1295, 1008, 1},   // a pixel short in width
-      {1296, 1007, 1},   // a pixel short in height
-      {3840, 2100, 4},
-      {640, 480, 1},     // smaller than the screen: still 1
-      {0, 0, 1},
+  const ScaleCase cases[] = {
+      {0, 1280, 1024, 2, false},   // 1280x960 and a title bar fit
+      {0, 1280, 1000, 2, false},   // exactly
+      {0, 1280, 999, 1, false},    // a pixel short in height
+      {0, 1279, 1024, 1, false},   // a pixel short in width
+      {0, 1920, 1040, 2, false},   // full HD less a panel
+      {0, 1280, 720, 1, false},
+      {0, 3840, 2100, 4, false},
+      {0, 640, 480, 1, false},     // too small even for 1: still 1
+      {0, 0, 0, 1, false},         // desktop unknown
+      {1, 3840, 2100, 1, false},
+      {2, 1280, 1024, 2, false},
+      {3, 1280, 1024, 2, true},    // too large: the largest that fits
+      {64, 1920, 1040, 2, true},
+      {5, 0, 0, 5, false},         // desktop unknown: as asked
   };
-  for (const FitCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    EXPECT_EQ(platform::live::fit_scale(c.width, c.height), c.scale);
+  for (const ScaleCase& c : cases) {
+    SCOPED_TRACE("--scale " + std::to_string(c.requested) + " on " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height));
+    const auto choice = platform::live::choose_scale(c.requested, c.width, c.height);
+    EXPECT_EQ(choice.scale, c.scale);
+    EXPECT_EQ(!choice.note.empty(), c.noted) << choice.note;
+    if (c.noted) {
+      EXPECT_NE(choice.note.find("--scale " + std::to_string(c.scale)), std::string::npos) << choice.note;
+      EXPECT_EQ(choice.note.find('\n'), std::string::npos);
+    }
+    if (c.requested == 0) {
+      EXPECT_EQ(platform::live::fit_scale(c.width, c.height), c.scale);
+    }
   }
 }
 
-TEST(WindowScale, PlacementCentresTheScaledScreenAndMapsThePointerBack) {
+TEST(WindowScale, PictureFillsAnyWindowWithItsAspectAndThePointerMapsBack) {
   struct PlaceCase {
-    int out_w, out_h;
-    int scale, left, top;
-    // window pixel -> screen pixel
-    int wx, wy, sx, sy;
+    int out_w, out_h;                      // the window's pixels
+    int scale, left, top, width, height;   // where the picture goes
+    int wx, wy, sx, sy;                    // a window pixel and the screen pixel under it
   };
   const PlaceCase cases[] = {
-      {640, 480, 1, 0, 0, 639, 479, 639, 479},
-      {1280, 960, 2, 0, 0, 1279, 959, 639, 479},
-      {1280, 960, 2, 0, 0, 3, 5, 1, 2},
-      {1300, 1000, 2, 10, 20, 10, 20, 0, 0},       // a window manager made it larger
-      {1300, 1000, 2, 10, 20, 9, 19, 0, 0},        // on the black border: clamped
-      {1300, 1000, 2, 10, 20, 1299, 999, 639, 479},
-      {1920, 1440, 3, 0, 0, -7, 2000, 0, 479},     // a drag beyond the window
-      {600, 400, 1, 0, 0, 700, 300, 639, 300},     // smaller than the screen
+      {640, 480, 1, 0, 0, 640, 480, 639, 479, 639, 479},
+      {1280, 960, 2, 0, 0, 1280, 960, 1279, 959, 639, 479},
+      {1280, 960, 2, 0, 0, 1280, 960, 3, 5, 1, 2},
+      {1300, 1000, 2, 10, 20, 1280, 960, 10, 20, 0, 0},        // a window manager made it larger
+      {1300, 1000, 2, 10, 20, 1280, 960, 9, 19, 0, 0},         // on the black border: clamped
+      {1300, 1000, 2, 10, 20, 1280, 960, 1299, 999, 639, 479},
+      {1280, 1024, 2, 0, 32, 1280, 960, 641, 32 + 481, 320, 240},   // fullscreen on 1280x1024
+      {1920, 1080, 2, 320, 60, 1280, 960, 320 + 1279, 60, 639, 0},  // fullscreen on full HD
+      {1920, 1440, 3, 0, 0, 1920, 1440, -7, 2000, 0, 479},     // a drag beyond the window
+      {3840, 2160, 4, 640, 120, 2560, 1920, 640 + 4 * 100 + 3, 120 + 4 * 50, 100, 50},
+      {1000, 700, 1, 180, 110, 640, 480, 180 + 300, 110 + 200, 300, 200},   // no whole factor but 1
+      {600, 400, 0, 33, 0, 533, 400, 33, 0, 0, 0},             // smaller: shrunk, wider than 4:3
+      {600, 400, 0, 33, 0, 533, 400, 33 + 532, 399, 639, 479},
+      {320, 400, 0, 0, 80, 320, 240, 160, 80 + 120, 321, 241}, // narrower than 4:3: pixel centres sampled
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.out_w) + "x" + std::to_string(c.out_h) + " at " + std::to_string(c.wx) + "," +
@@ -161,11 +186,99 @@ TEST(WindowScale, PlacementCentresTheScaledScreenAndMapsThePointerBack) {
     EXPECT_EQ(p.scale, c.scale);
     EXPECT_EQ(p.left, c.left);
     EXPECT_EQ(p.top, c.top);
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.height, c.height);
     EXPECT_EQ(p.screen_x(c.wx), c.sx);
     EXPECT_EQ(p.screen_y(c.wy), c.sy);
-    // A warped pointer lands inside the block of its screen pixel.
-    EXPECT_EQ(p.screen_x(p.window_x(c.sx)), c.sx);
-    EXPECT_EQ(p.screen_y(p.window_y(c.sy)), c.sy);
+    // A warped pointer lands inside the picture, on its own screen pixel
+    // (when every screen pixel has a block of its own).
+    if (p.scale == 0) continue;
+    for (int sx : {0, c.sx, 639}) {
+      EXPECT_EQ(p.screen_x(p.window_x(sx)), sx);
+      EXPECT_GE(p.window_x(sx), p.left);
+      EXPECT_LT(p.window_x(sx), p.left + p.width);
+    }
+    for (int sy : {0, c.sy, 479}) EXPECT_EQ(p.screen_y(p.window_y(sy)), sy);
+  }
+}
+
+// ---- Host mouse steps -------------------------------------------------------
+
+TEST(MouseQueue, HandsOnAMotionBeforeThePressThatFollowsItOneStepAtATime) {
+  using platform::live::MouseQueue;
+  struct In {
+    char kind;   // 'm' motion, 'p' press, 'r' release (left button), 'f' focus lost with no button held
+    int x, y;
+  };
+  struct Out {
+    char kind;   // 'm' move, 'p' press, 'r' release
+    int x, y;
+  };
+  struct QueueCase {
+    const char* what;
+    std::vector<In> batch;
+    std::vector<Out> steps;
+  };
+  const QueueCase cases[] = {
+      {"motion, press", {{'m', 5, 6}, {'p', 5, 6}}, {{'m', 5, 6}, {'p', 5, 6}}},
+      {"motions run together", {{'m', 1, 1}, {'m', 2, 2}, {'m', 3, 3}, {'p', 3, 3}, {'r', 3, 3}},
+       {{'m', 3, 3}, {'p', 3, 3}, {'r', 3, 3}}},
+      {"a press away from the pointer moves it first", {{'p', 40, 50}, {'r', 41, 50}},
+       {{'m', 40, 50}, {'p', 40, 50}, {'m', 41, 50}, {'r', 41, 50}}},
+      {"a motion back to where the pointer is shows nothing", {{'m', 9, 9}, {'m', 0, 0}, {'p', 0, 0}},
+       {{'p', 0, 0}}},
+      {"motion, press, motion, release", {{'m', 7, 7}, {'p', 7, 7}, {'m', 100, 7}, {'r', 100, 7}},
+       {{'m', 7, 7}, {'p', 7, 7}, {'m', 100, 7}, {'r', 100, 7}}},
+      {"a second press while held is no change", {{'p', 0, 0}, {'p', 0, 0}, {'r', 0, 0}, {'r', 0, 0}},
+       {{'p', 0, 0}, {'r', 0, 0}}},
+      {"focus lost while held releases", {{'p', 0, 0}, {'m', 3, 4}, {'f', 0, 0}}, {{'p', 0, 0}, {'m', 3, 4}, {'r', 3, 4}}},
+  };
+  constexpr uint64_t kPollNs = 25'000;   // a driver call
+  for (const QueueCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    MouseQueue q;
+    for (const In& e : c.batch) {
+      if (e.kind == 'm') q.motion(e.x, e.y);
+      if (e.kind == 'p' || e.kind == 'r') q.button(0, e.kind == 'p', e.x, e.y);
+      if (e.kind == 'f') q.release_all_but(0);
+    }
+    EXPECT_EQ(q.held_after(), 0u + (c.steps.back().kind == 'p'));
+    int x = 0, y = 0;   // the driver's pointer
+    uint64_t now = 0, last_step = 0, pressed_at = 0;
+    int polls_since = 0;
+    std::vector<Out> got;
+    for (int poll = 0; poll < 10'000 && !q.empty(); ++poll, now += kPollNs, ++polls_since) {
+      const auto s = q.next(now, x, y);
+      if (!s) continue;
+      if (!got.empty()) {
+        EXPECT_GE(now - last_step, MouseQueue::kStepNs) << "step " << got.size();
+        EXPECT_GE(polls_since, MouseQueue::kStepPolls) << "step " << got.size();
+      }
+      last_step = now;
+      polls_since = 0;
+      if (s->move) {
+        x = s->x;
+        y = s->y;
+        got.push_back({'m', x, y});
+      }
+      if (s->button >= 0) {
+        EXPECT_EQ(s->button, 0);
+        EXPECT_FALSE(s->move) << "a button changes alone";
+        if (s->down) {
+          pressed_at = now;
+        } else {
+          EXPECT_GE(now - pressed_at, MouseQueue::kMinPressNs) << "a press lasts";
+        }
+        got.push_back({s->down ? 'p' : 'r', s->x, s->y});
+      }
+    }
+    ASSERT_EQ(got.size(), c.steps.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      EXPECT_EQ(got[i].kind, c.steps[i].kind);
+      EXPECT_EQ(got[i].x, c.steps[i].x);
+      EXPECT_EQ(got[i].y, c.steps[i].y);
+    }
   }
 }
 

@@ -197,6 +197,9 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
       {"Left Right Up Down", {{0, 0x4B}, {0, 0x4D}, {0, 0x48}, {0, 0x50}}},
       {"Home End Prior Next Insert Delete", {{0, 0x47}, {0, 0x4F}, {0, 0x49}, {0, 0x51}, {0, 0x52}, {0, 0x53}}},
       {"F1 F5 F10", {{0, 0x3B}, {0, 0x3F}, {0, 0x44}}},
+      // F11 and Alt+Enter toggle fullscreen (a request no window manager
+      // answers here) and are the window's own: F12 alone arrives.
+      {"F11 alt+Return F11 alt+KP_Enter F12", {{0, 0x86}}},
       {"Return KP_Enter Escape BackSpace Tab", {{13, 0}, {13, 0}, {27, 0}, {8, 0}, {9, 0}}},
       {"a shift+a 7 space", {{'a', 0}, {'A', 0}, {'7', 0}, {' ', 0}}},
       {"ctrl+c", {{3, 0}}},
@@ -236,6 +239,75 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(got, "key " + std::to_string(c.code) + " 0\n");
+  }
+}
+
+// A window manager may give the window any size (maximised, fullscreen, a
+// drag of its edge): the picture takes the largest whole factor that fits,
+// centred on black, and the pointer is mapped through the same rectangle.
+TEST_F(LiveWindow, AResizedWindowShowsTheWholePictureCentredAndMapsThePointer) {
+  auto child = start("graphics", {"--scale", "1"});
+  ASSERT_TRUE(window_);
+  const std::string win = std::to_string(*window_);
+  struct SizeCase {
+    int width, height;
+    int scale, left, top;
+  };
+  const SizeCase cases[] = {
+      {1280, 1024, 2, 0, 32},    // fullscreen on this server
+      {1000, 700, 1, 180, 110},
+      {1280, 960, 2, 0, 0},
+      {700, 600, 1, 30, 60},
+  };
+  const uint32_t pointer = standard(probe::kPointerColour);
+  ASSERT_TRUE(xdotool("windowmove " + win + " 0 0"));   // all of it on the screen, to be read back
+  ASSERT_TRUE(xdotool("mousemove --window " + win + " 320 300"));   // the probe's pointer on the plain background
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    ASSERT_TRUE(xdotool("windowsize " + win + " " + std::to_string(c.width) + " " + std::to_string(c.height)));
+    const int s = c.scale;
+    // The screen pixel (x, y) in the window.
+    auto at = [&](const Picture& p, int x, int y) { return p.at(c.left + x * s, c.top + y * s); };
+    const Picture pic = wait_for([&](const Picture& p) {
+      return p.width == c.width && p.height == c.height && at(p, 40 * 15 + 20, 460) == standard(15) &&
+             at(p, 1, 1) == standard(probe::kBackground);
+    });
+    ASSERT_EQ(pic.width, c.width);
+    ASSERT_EQ(pic.height, c.height);
+    for (int col = 0; col < 16; ++col) {
+      if (col != probe::kTunedColour) {
+        EXPECT_EQ(hex(at(pic, 40 * col + 20, 460)), hex(standard(col))) << "bar " << col;
+      }
+    }
+    for (int y = 0; y < probe::kCheckerSize; ++y)
+      for (int x = 0; x < probe::kCheckerSize; ++x)
+        ASSERT_EQ(at(pic, probe::kCheckerLeft + x, probe::kCheckerTop + y) == standard(15), (x + y) % 2 == 1)
+            << "checkerboard pixel " << x << "," << y;
+    // Black around the picture, the picture right up to it.
+    if (c.top > 0) {
+      EXPECT_EQ(pic.at(c.width / 2, c.top - 1), 0u);
+      EXPECT_EQ(pic.at(c.width / 2, c.top + 480 * s), 0u);
+    }
+    if (c.left > 0) {
+      EXPECT_EQ(pic.at(c.left - 1, c.height / 2), 0u);
+      EXPECT_EQ(pic.at(c.left + 640 * s, c.height / 2), 0u);
+    }
+    // (The corner pixel itself may have had the probe's pointer on it.)
+    EXPECT_EQ(pic.at(c.left + 640 * s - 1, c.top + 480 * s - 1 - s), standard(15));
+    EXPECT_EQ(pic.at(c.left, c.top), standard(probe::kBackground));
+
+    // The host pointer over screen pixel (300, 200) puts the program's there.
+    const int px = 300, py = 150 + 20 * int(&c - cases);   // a new place each time, apart from the last
+    ASSERT_TRUE(xdotool("mousemove --window " + win + " " + std::to_string(c.left + px * s + s / 2) + " " +
+                        std::to_string(c.top + py * s + s / 2)));
+    const Picture moved = wait_for([&](const Picture& p) {
+      return p.width == c.width && at(p, px, py) == pointer && at(p, px + probe::kPointerSize - 1, py) == pointer &&
+             at(p, px - 1, py - 1) == standard(probe::kBackground);
+    });
+    EXPECT_EQ(at(moved, px, py), pointer);
+    EXPECT_EQ(at(moved, px + probe::kPointerSize - 1, py + probe::kPointerSize - 1), pointer);
+    EXPECT_EQ(at(moved, px - 1, py - 1), standard(probe::kBackground));
+    EXPECT_EQ(at(moved, px + probe::kPointerSize, py + probe::kPointerSize), standard(probe::kBackground));
   }
 }
 
@@ -316,22 +388,38 @@ TEST_F(LiveWindow, ExitCodeOfTheProgramIsTheResult) {
 
 TEST(LiveWindowDefaultScale, IsTheLargestThatFitsTheDesktop) {
   struct ScaleCase {
-    int width, height;   // desktop
+    int width, height;          // desktop
+    std::vector<std::string> options;
     int scale;
+    const char* err_has;        // part of what stderr says; null for nothing about the scale
   };
-  const ScaleCase cases[] = {{1280, 1024, 1}, {1400, 1100, 2}, {2000, 1600, 3}};
+  const ScaleCase cases[] = {
+      {1280, 1024, {}, 2, nullptr},
+      {1280, 960, {}, 1, nullptr},
+      {2000, 1600, {}, 3, nullptr},
+      {1280, 1024, {"--scale", "3"}, 2, "--scale 3 makes a window of 1920x1440, larger than the screen's 1280x1024; using --scale 2"},
+      {1280, 960, {"--scale", "1"}, 1, nullptr},
+  };
   for (const ScaleCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " desktop");
+    std::string args;
+    for (const auto& o : c.options) args += " " + o;
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " desktop," + args);
     livetest::Xvfb server(c.width, c.height);
     ASSERT_TRUE(server.running()) << server.error();
-    Child child({LIVE_PROBE_PATH, "graphics"},
-                {"DISPLAY=" + server.name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    std::vector<std::string> argv = {LIVE_PROBE_PATH, "graphics"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    Child child(argv, {"DISPLAY=" + server.name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     const auto window = livetest::find_window(server.name(), probe::kTitle);
     ASSERT_TRUE(window) << child.err();
     const auto size = livetest::window_size(server.name(), *window);
     ASSERT_TRUE(size);
     EXPECT_EQ(size->first, 640 * c.scale);
     EXPECT_EQ(size->second, 480 * c.scale);
+    if (c.err_has) {
+      EXPECT_NE(child.err().find(c.err_has), std::string::npos) << child.err();
+    } else {
+      EXPECT_EQ(child.err().find("--scale"), std::string::npos) << child.err();
+    }
   }
 }
 

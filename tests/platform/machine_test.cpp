@@ -293,6 +293,42 @@ TEST_F(Machine, AQuickTapIsReportedHeldOnceThenReleased) {
   EXPECT_EQ(mouse(3).bx, 1);
 }
 
+// Functions 5 and 6 count each button's presses and releases since their
+// last call and keep where the last one was, whatever function 3 reported.
+TEST_F(Machine, PressAndReleaseDataCountAndKeepTheLastPlace) {
+  struct Host {
+    int x, y, button;
+    bool down;
+  };
+  const Host host[] = {{10, 20, 0, true}, {10, 20, 0, false}, {30, 40, 0, true},
+                       {30, 41, 1, true}, {50, 60, 0, false}, {50, 60, 0, false}};
+  mouse(3);
+  for (const Host& h : host) {
+    platform::host_mouse_position(h.x, h.y);
+    platform::host_mouse_button(h.button, h.down);
+  }
+  struct Ask {
+    uint16_t fn, button;
+    uint16_t count, x, y;
+  };
+  const Ask asks[] = {
+      {5, 0, 2, 30, 40}, {6, 0, 2, 50, 60},   // a repeated release is no second release
+      {5, 1, 1, 30, 41}, {6, 1, 0, 0, 0},
+      {5, 0, 0, 30, 40},                       // counted since the last call; the place stays
+  };
+  for (const Ask& a : asks) {
+    SCOPED_TRACE(::testing::Message() << "function " << a.fn << ", button " << a.button);
+    dos::MouseRegs r;
+    r.ax = a.fn;
+    r.bx = a.button;
+    dos::int33(r);
+    EXPECT_EQ(r.ax, 3) << "button bits: the quick tap of the left one is still owed to function 3";
+    EXPECT_EQ(r.bx, a.count);
+    EXPECT_EQ(r.cx, a.x);
+    EXPECT_EQ(r.dx, a.y);
+  }
+}
+
 // A tap made while the program reads no buttons (notes playing, the check
 // window's key wait) is gone by the time it polls again, as on DOS: kept, it
 // would replay the click afterwards (a second exercise, the check window

@@ -29,6 +29,9 @@ void mouse_button(int button, bool down, uint64_t at_ns = 0);   // 0 left, 1 rig
 void key(uint8_t ascii, uint8_t scan = 0, uint64_t at_ns = 0);   // extended: ascii 0 and the scan code
 void text(std::string_view utf8, uint64_t at_ns = 0);            // one key event per character
 void close_window(uint64_t at_ns = 0);
+// From now on initgraph fails as with no screen to show graphics on
+// (until the next reset).
+void refuse_graphics(bool refuse = true);
 // Several polls with no event, e.g. to let the pointer settle.
 void idle(int polls = 1);
 std::size_t pending_events();

@@ -89,6 +89,9 @@ class Backend {
   virtual void mouse_warped(int /*x*/, int /*y*/) {}
   // Text the program wrote to standard output, already UTF-8.
   virtual void stdout_write(std::string_view utf8);
+  // The program sets the graphics mode (initgraph): false when the backend
+  // has nothing to show it on, and the mode set fails.
+  virtual bool graphics_available() { return true; }
 };
 
 // The backend in use; never null (a headless do-nothing one by default). Not owned.
