@@ -17,13 +17,14 @@
 #include "platform/machine.h"
 #include "platform/sound.h"
 #include "quiz.h"
+#include "support/files.h"
 #include "support/session.h"
 #include "tonquiz.h"
 
 namespace hl = platform::headless;
 namespace tq = tonquiz;
-using testkit::Screen;
 using testkit::PointerShown;
+using testkit::Screen;
 using testkit::Session;
 
 namespace {
@@ -195,16 +196,12 @@ TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
 // holds what `fill` puts there, then comes back; gives the exit code.
 int RunPastTitleIn(const char* tag, Session& s, const std::function<void(const std::filesystem::path&)>& fill) {
   const auto back = std::filesystem::current_path();
-  const auto dir =
-      std::filesystem::temp_directory_path() / (std::string("tonmera-") + tag + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  fill(dir);
-  std::filesystem::current_path(dir);
+  const testkit::ScratchFolder dir(tag);
+  fill(dir.path());
+  std::filesystem::current_path(dir.path());
   s.Then(testkit::PastTitle);
   const int code = s.Run();
   std::filesystem::current_path(back);
-  std::filesystem::remove_all(dir);
   return code;
 }
 

@@ -13,10 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -107,8 +108,6 @@ class Xvfb : public ::testing::Test {
     ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display_))) << "Xvfb did not start on " << d;
     setenv("DISPLAY", d.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    dir_ = fs::temp_directory_path() / ("tonmera-xvfb-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
   }
   void TearDown() override {
     if (program_ > 0 && WaitFor(program_, 0) < 0) {
@@ -119,7 +118,6 @@ class Xvfb : public ::testing::Test {
       kill(xvfb_, SIGTERM);
       WaitFor(xvfb_, 5);
     }
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // Presses and holds the left button long enough for the program's polling to see it.
@@ -134,7 +132,8 @@ class Xvfb : public ::testing::Test {
 
   int display_ = 0;
   pid_t xvfb_ = -1, program_ = -1;
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"xvfb"};
+  const fs::path dir_ = scratch_.path();
   std::string window_;
 };
 
@@ -169,11 +168,9 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   const int code = WaitFor(program_, 10);
   if (code >= 0) program_ = -1;
   EXPECT_EQ(code, 0);
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("Программисты: "), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("Написание программ на заказ: "), std::string::npos) << text.str();
+  const std::string text = testkit::read_file(out.string());
+  EXPECT_NE(text.find("Программисты: "), std::string::npos) << text;
+  EXPECT_NE(text.find("Написание программ на заказ: "), std::string::npos) << text;
 }
 
 // The program started from an empty folder, as built and as a moved
@@ -207,10 +204,8 @@ TEST_F(Xvfb, FromAnEmptyFolderToTheMainScreen) {
     const int code = WaitFor(program_, 10);
     if (code >= 0) program_ = -1;
     EXPECT_EQ(code, 128 + SIGINT);
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("Программисты: "), std::string::npos) << text.str();
+    const std::string text = testkit::read_file(out.string());
+    EXPECT_NE(text.find("Программисты: "), std::string::npos) << text;
     EXPECT_TRUE(fs::is_empty(empty)) << "nothing written where it was started";
   }
 }

@@ -12,6 +12,7 @@
 #include "dosrt.h"
 #include "platform/headless.h"
 #include "pointer_files.h"
+#include "support/files.h"
 #include "support/screen.h"
 
 namespace {
@@ -269,13 +270,7 @@ TEST_F(MouseTest, PixelWorkIsOnWholeScreenAndGivesTheViewportBack) {
   setviewport(10, 20, 300, 200, 1);
   auto expect_viewport = [](const char* after) {
     SCOPED_TRACE(after);
-    viewporttype v;
-    getviewsettings(&v);
-    EXPECT_EQ(v.left, 10);
-    EXPECT_EQ(v.top, 20);
-    EXPECT_EQ(v.right, 300);
-    EXPECT_EQ(v.bottom, 200);
-    EXPECT_EQ(v.clip, 0);
+    EXPECT_EQ(testkit::viewport(), (testkit::Viewport{10, 20, 300, 200, 0}));
   };
   MoveTo(60, 70);
   expect_viewport("DoMouse");
@@ -345,7 +340,7 @@ std::optional<int> SetCursorExit(Mouse& mouse, const std::string& path, int16_t 
 }
 
 TEST_F(MouseTest, MissingFileStopsTheProgram) {
-  const std::string path = testing::TempDir() + "tonmera_no_such_pointer_file.dat";
+  const std::string path = testkit::temp_path("no_such_pointer_file.dat");
   EXPECT_EQ(SetCursorExit(*mouse_, path, 0), 1);
   EXPECT_EQ(headless::stdout_text(), "\a File not found " + path + "\n");
   EXPECT_FALSE(headless::graphics_active());

@@ -60,6 +60,17 @@ void show(const Screen& s) {
     for (int x = 0; x < kWidth; ++x) putpixel(x, y, s.at(x, y));
 }
 
+std::ostream& operator<<(std::ostream& os, const Viewport& v) {
+  return os << "viewport (" << v.left << "," << v.top << ")-(" << v.right << "," << v.bottom << ")"
+            << (v.clip ? " clipped" : " unclipped");
+}
+
+Viewport viewport() {
+  viewporttype v{};
+  getviewsettings(&v);
+  return {v.left, v.top, v.right, v.bottom, v.clip};
+}
+
 std::ostream& operator<<(std::ostream& os, const Rect& r) {
   return os << "(" << r.x << "," << r.y << ")-(" << r.x1 << "," << r.y1 << ")";
 }

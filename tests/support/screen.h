@@ -56,6 +56,14 @@ Screen screen();
 // Puts a copy back on the live screen, pixel by pixel.
 void show(const Screen& s);
 
+// The graphics viewport, to compare and print as one value.
+struct Viewport {
+  int left, top, right, bottom, clip;
+  bool operator==(const Viewport&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Viewport& v);
+Viewport viewport();
+
 // Inclusive rectangle; one with x1 < x or y1 < y is empty.
 struct Rect {
   int x, y, x1, y1;

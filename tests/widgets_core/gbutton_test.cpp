@@ -158,13 +158,7 @@ TEST(GButtonLook, ViewportComesBackWithClippingOn) {
     GSAttr A{20, 410, 130, 430, 0, 0};
     GButton button(&A, "OK");
     if (pressed) button.ClickButton();
-    viewporttype v;
-    getviewsettings(&v);
-    EXPECT_EQ(v.left, 0);
-    EXPECT_EQ(v.top, 0);
-    EXPECT_EQ(v.right, 639);
-    EXPECT_EQ(v.bottom, 479);
-    EXPECT_EQ(v.clip, 1);
+    EXPECT_EQ(testkit::viewport(), (testkit::Viewport{0, 0, 639, 479, 1}));
   }
 }
 

@@ -5,13 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "bgi.h"
 #include "platform/headless.h"
 #include "printtext.h"
+#include "support/files.h"
 #include "support/screen.h"
 
 namespace {
@@ -19,12 +19,6 @@ namespace {
 using platform::headless::pixel;
 using testkit::Screen;
 using testkit::screen;
-
-std::string WriteFile(const std::string& name, const std::string& contents) {
-  const std::string path = ::testing::TempDir() + "/" + name;
-  std::ofstream(path, std::ios::binary) << contents;
-  return path;
-}
 
 std::string Printable(const std::string& s) {
   std::string out;
@@ -118,7 +112,7 @@ class TextWindowTest : public testkit::ScreenTest {
 };
 
 TEST_F(TextWindowTest, FrameAndBackground) {
-  const std::string path = WriteFile("empty.txt", "");
+  const std::string path = testkit::temp_file("empty.txt", "");
   GTextWindow w(&rect, path.c_str(), 0);
   struct Px {
     int x, y, color;
@@ -135,9 +129,9 @@ TEST_F(TextWindowTest, FrameAndBackground) {
 
 TEST_F(TextWindowTest, ShowsTheFileWithPrintText) {
   const std::string contents = "Hello\r\nworld\tof text\r\n";
-  const std::string path = WriteFile("hello.txt", contents);
+  const std::string path = testkit::temp_file("hello.txt", contents);
   // The same picture drawn by hand: the empty window, then the stored text.
-  const std::string empty = WriteFile("blank.txt", "");
+  const std::string empty = testkit::temp_file("blank.txt", "");
   { GTextWindow blank(&rect, empty.c_str(), 4); }
   PrintText("Hello\nworld      of text\n", &rect, 4);
   const Screen expected = screen();
@@ -162,7 +156,7 @@ TEST_F(TextWindowTest, ShowsTheFileWithPrintText) {
 
 TEST_F(TextWindowTest, MissingFileDrawsNothingUntilRepaint) {
   const Screen before = screen();
-  GTextWindow w(&rect, (::testing::TempDir() + "/no such file.txt").c_str(), 0);
+  GTextWindow w(&rect, testkit::temp_path("no such file.txt").c_str(), 0);
   EXPECT_EQ(w.OPS, nullptr);
   EXPECT_EQ(testkit::diff(before, screen()), "");
 
@@ -170,13 +164,13 @@ TEST_F(TextWindowTest, MissingFileDrawsNothingUntilRepaint) {
   w.Repaint();
   const Screen repainted = screen();
   testkit::open_screen();
-  const std::string empty = WriteFile("empty2.txt", "");
+  const std::string empty = testkit::temp_file("empty2.txt", "");
   GTextWindow blank(&rect, empty.c_str(), 0);
   EXPECT_EQ(testkit::diff(screen(), repainted), "");
 }
 
 TEST_F(TextWindowTest, DestructionLeavesThePicture) {
-  const std::string path = WriteFile("stays.txt", "stays");
+  const std::string path = testkit::temp_file("stays.txt", "stays");
   auto* w = new GTextWindow(&rect, path.c_str(), 0);
   const Screen shown = screen();
   delete w;
