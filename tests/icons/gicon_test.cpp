@@ -93,8 +93,8 @@ TEST(GIconLoad, RecordIsFittedToThePictureWhateverItHeld) {
 // A record of width or height 0 holds no pixels: it draws nothing, is still
 // fitted, and the record after it is read from the right place.
 TEST(GIconLoad, EmptyPictureDrawsNothingButIsFitted) {
-  const std::string path =
-      testkit::temp_file("empty.icn", testkit::icon_record(0, 5, {}) + testkit::icon_record(7, 0, {}) + testkit::pattern_record(3, 2));
+  const std::string path = testkit::temp_file(
+      "empty.icn", testkit::icon_record(0, 5, {}) + testkit::icon_record(7, 0, {}) + testkit::pattern_record(3, 2));
   for (int16_t number : {0, 1}) {
     SCOPED_TRACE(number);
     testkit::open_screen(5);
@@ -113,7 +113,8 @@ TEST(GIconLoad, EmptyPictureDrawsNothingButIsFitted) {
 }
 
 TEST(GIconLooks, BareIconDrawsEveryPixelIncludingBlackAndNothingElse) {
-  const std::string path = testkit::temp_file("bare.icn", testkit::pattern_record(10, 6));   // holds colour 0 at its top-left
+  // The record holds colour 0 at its top-left.
+  const std::string path = testkit::temp_file("bare.icn", testkit::pattern_record(10, 6));
   testkit::open_screen(5);
   const testkit::Screen before = testkit::screen();
   GSAttr a{50, 60, 0, 0, 1, 0};
@@ -154,7 +155,8 @@ TEST(GIconLooks, FramedIconSitsInALightGreyBoxInsideTheRaisedRings) {
       {{120, 104, 156, 156}, 4, "the first box, beyond the fitted one, keeps the record's colour"},
       {{161, 100, 200, 160}, 0, "nothing beyond the caller's rectangle"},
   };
-  for (const auto& reg : regions) EXPECT_EQ(testkit::region_not(testkit::screen(), reg.r, reg.color), "") << reg.what;
+  const testkit::Screen shown = testkit::screen();
+  for (const auto& reg : regions) EXPECT_EQ(testkit::region_not(shown, reg.r, reg.color), "") << reg.what;
 }
 
 TEST(GIconLooks, ColourNumbersAboveFifteenShowTheirLowFourBits) {
@@ -185,7 +187,8 @@ TEST(GIconLooks, PressedLookSinksTheOuterRingsAndRestoreRaisesThem) {
       {{113, 102, 113, 109}, 15, "inner right, white"},
       {{102, 109, 113, 109}, 15, "inner bottom, white"},
   };
-  for (const LineCase& l : lines) EXPECT_EQ(testkit::region_not(testkit::screen(), l.r, l.color), "") << l.what;
+  const testkit::Screen shown = testkit::screen();
+  for (const LineCase& l : lines) EXPECT_EQ(testkit::region_not(shown, l.r, l.color), "") << l.what;
   EXPECT_EQ(getcolor(), 15);
   EXPECT_EQ(testkit::diff_outside(raised, testkit::screen(), {100, 100, 114, 110}), "");
   icon.RestoreButton();
@@ -207,7 +210,8 @@ TEST(GIconLooks, BareIconRestoredCoversOnlyThePartsOfTheLinesOnThePicture) {
       {{64, 51, 64, 60}, 7, "light grey right line"},
       {{63, 52, 63, 59}, 15, "white inner right line"},
   };
-  for (const LineCase& l : left) EXPECT_EQ(testkit::region_not(testkit::screen(), l.r, l.color), "") << l.what;
+  const testkit::Screen shown = testkit::screen();
+  for (const LineCase& l : left) EXPECT_EQ(testkit::region_not(shown, l.r, l.color), "") << l.what;
 }
 
 TEST(GIconLoad, TwoIconsOfOneFileHoldTheirOwnPictures) {
@@ -319,7 +323,8 @@ TEST(GIconLarge, EveryShapeWithinTheRecordBoundLoadsAndIsCutAtTheScreenEdge) {
     EXPECT_EQ(a.y1, c.y1);
     const int inset = c.color == 1 ? 0 : 2;
     const int left = c.x + inset, top = c.y + inset;
-    const int right = std::min(left + c.width, testkit::kWidth) - 1, bottom = std::min(top + c.height, testkit::kHeight) - 1;
+    const int right = std::min(left + c.width, testkit::kWidth) - 1;
+    const int bottom = std::min(top + c.height, testkit::kHeight) - 1;
     for (int y = top; y <= bottom; ++y)
       for (int x = left; x <= right; ++x)
         ASSERT_EQ(pixel(x, y), testkit::pattern_pixel(x - left, y - top)) << x << "," << y;
@@ -327,7 +332,8 @@ TEST(GIconLarge, EveryShapeWithinTheRecordBoundLoadsAndIsCutAtTheScreenEdge) {
       // A bare icon, empty ones included, draws its pixels and nothing else.
       EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), {left, top, right, bottom}), "");
     } else {
-      EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), {c.x, c.y, std::min<int>(a.x1, 639), std::min<int>(a.y1, 479)}), "");
+      const Rect fitted{c.x, c.y, std::min<int>(a.x1, 639), std::min<int>(a.y1, 479)};
+      EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), fitted), "");
     }
   }
 }

@@ -30,7 +30,8 @@ TEST(MkData, WritesIconAndPointerRecordsInSourceOrder) {
   const std::string b = Source("b.txt", "icon 3 1\n\n# a comment between rows\n123\n");
   const std::string out = testkit::temp_path("icons.out");
   ASSERT_EQ(Build(out, a + " " + b).code, 0);
-  EXPECT_EQ(testkit::read_file(out), testkit::icon_record(2, 2, {0, 15, 10, 7}) + testkit::icon_record(3, 1, {1, 2, 3}));
+  EXPECT_EQ(testkit::read_file(out),
+            testkit::icon_record(2, 2, {0, 15, 10, 7}) + testkit::icon_record(3, 1, {1, 2, 3}));
 
   const std::string p = Source("p.txt", "pointer 2 3 1 2\n80\n8F\n08\n");
   ASSERT_EQ(Build(out, p).code, 0);

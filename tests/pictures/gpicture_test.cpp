@@ -21,7 +21,9 @@ using platform::headless::pixel;
 
 // Colours 1..14: never the white of the box, so that a pixel left undrawn shows.
 int PatternColour(int c, int t) { return (c + 2 * t) % 14 + 1; }
-testkit::Bmp Pattern(int bits, int32_t width, int32_t height) { return testkit::standard_bmp(bits, width, height, PatternColour); }
+testkit::Bmp Pattern(int bits, int32_t width, int32_t height) {
+  return testkit::standard_bmp(bits, width, height, PatternColour);
+}
 
 // The screen with only the widget's box painted on it.
 testkit::Screen PlainBox(GSAttr a, int background) {
