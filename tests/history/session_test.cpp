@@ -19,9 +19,9 @@
 
 namespace hl = platform::headless;
 namespace tq = tonquiz;
-using testkit::Session;
 using history::Exercise;
 using testkit::ScratchFolder;
+using testkit::Session;
 
 namespace {
 
