@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cassert>
 #include <cstring>
 #include <sstream>
 
@@ -32,11 +31,6 @@ void fill_screen(int color) {
 void paint_pattern(int x, int y, int x1, int y1) {
   for (int py = y; py <= y1; ++py)
     for (int px = x; px <= x1; ++px) putpixel(px, py, (px * 7 + py * 3) % 16);
-}
-
-std::size_t Screen::Index(int x, int y) {
-  assert(x >= 0 && x < kWidth && y >= 0 && y < kHeight);
-  return static_cast<std::size_t>(y) * kWidth + x;
 }
 
 void PrintTo(const Screen& s, std::ostream* os) {

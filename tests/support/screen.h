@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cassert>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -45,7 +46,10 @@ class Screen {
   bool operator==(const Screen&) const = default;
 
  private:
-  static std::size_t Index(int x, int y);
+  static std::size_t Index(int x, int y) {
+    assert(x >= 0 && x < kWidth && y >= 0 && y < kHeight);
+    return static_cast<std::size_t>(y) * kWidth + x;
+  }
   std::vector<uint8_t> pixels_;
 };
 // Prints a short summary, not 300 000 numbers, when gtest shows a screen.
