@@ -10,14 +10,16 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/files.h"
+#include "support/x_server.h"
 
 namespace fs = std::filesystem;
 
@@ -70,28 +72,16 @@ int WaitFor(pid_t pid, double seconds) {
   return -1;
 }
 
-// A screen capture of one window, as RGB.
-struct Capture {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  Rgb At(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
+// The window's pixels as the X server holds them; empty when they cannot be read.
+livetest::Picture Grab(const std::string& window) {
+  return livetest::capture_window(std::getenv("DISPLAY"), std::stoul(window)).value_or(livetest::Picture{});
+}
 
-Capture Grab(const std::string& window, const fs::path& file) {
-  Capture c;
-  std::system(("import -window " + window + " -depth 8 ppm:" + file.string() + " 2>/dev/null").c_str());
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> c.w >> c.h >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || c.w <= 0 || c.h <= 0) return {};
-  c.rgb.resize(static_cast<std::size_t>(c.w) * c.h * 3);
-  in.read(reinterpret_cast<char*>(c.rgb.data()), static_cast<std::streamsize>(c.rgb.size()));
-  return c;
+// One pixel as red, green, blue; -1s outside the picture.
+Rgb At(const livetest::Picture& p, int x, int y) {
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return {-1, -1, -1};
+  const uint32_t c = p.at(x, y);
+  return {int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
 }
 
 class Xvfb : public ::testing::Test {
@@ -100,13 +90,10 @@ class Xvfb : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
       if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
     ASSERT_TRUE(fs::exists("tonmera")) << "run from the build folder";
-    // A display of our own; the window tests of the platform use others.
-    for (display_ = 93; fs::exists("/tmp/.X" + std::to_string(display_) + "-lock"); ++display_) {}
-    const std::string d = ":" + std::to_string(display_);
-    xvfb_ = Spawn({"Xvfb", d, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display_)); ++i) Sleep(0.05);
-    ASSERT_TRUE(fs::exists("/tmp/.X11-unix/X" + std::to_string(display_))) << "Xvfb did not start on " << d;
-    setenv("DISPLAY", d.c_str(), 1);
+    // A display of our own, numbered by the server, so that tests side by side never share one.
+    server_.emplace(1024, 768);
+    ASSERT_TRUE(server_->running()) << server_->error();
+    setenv("DISPLAY", server_->name().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
   void TearDown() override {
@@ -114,10 +101,7 @@ class Xvfb : public ::testing::Test {
       kill(program_, SIGKILL);
       WaitFor(program_, 5);
     }
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      WaitFor(xvfb_, 5);
-    }
+    server_.reset();
   }
 
   // Presses and holds the left button long enough for the program's polling to see it.
@@ -130,8 +114,8 @@ class Xvfb : public ::testing::Test {
     Sleep(0.2);
   }
 
-  int display_ = 0;
-  pid_t xvfb_ = -1, program_ = -1;
+  std::optional<livetest::Xvfb> server_;
+  pid_t program_ = -1;
   testkit::ScratchFolder scratch_{"xvfb"};
   const fs::path dir_ = scratch_.path();
   std::string window_;
@@ -142,27 +126,27 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   program_ = Spawn({"./tonmera", "--scale", "1"}, out.string());
   window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
   ASSERT_FALSE(window_.empty()) << "no window";
-  const Capture title = Grab(window_, dir_ / "title.ppm");
-  ASSERT_EQ(title.w, 640);
-  ASSERT_EQ(title.h, 480) << "--scale 1 gives the screen's own size";
+  const livetest::Picture title = Grab(window_);
+  ASSERT_EQ(title.width, 640);
+  ASSERT_EQ(title.height, 480) << "--scale 1 gives the screen's own size";
 
   std::system(("xdotool key --window " + window_ + " Return").c_str());
   Sleep(1.0);
-  const Capture main = Grab(window_, dir_ / "main.ppm");
-  ASSERT_EQ(main.w, 640);
-  EXPECT_EQ(main.At(500, 20), kBlue) << "title bar of the note window";
-  EXPECT_EQ(main.At(544, 78), kDarkGrey) << "keyboard 2 is grey";
-  EXPECT_EQ(main.At(488, 323), kDarkGrey) << "\"Проверка\" is locked";
-  EXPECT_EQ(main.At(23, 413), kLightGrey) << "\"Прослушать\" is not";
+  const livetest::Picture main = Grab(window_);
+  ASSERT_EQ(main.width, 640);
+  EXPECT_EQ(At(main, 500, 20), kBlue) << "title bar of the note window";
+  EXPECT_EQ(At(main, 544, 78), kDarkGrey) << "keyboard 2 is grey";
+  EXPECT_EQ(At(main, 488, 323), kDarkGrey) << "\"Проверка\" is locked";
+  EXPECT_EQ(At(main, 23, 413), kLightGrey) << "\"Прослушать\" is not";
 
   Click(75, 420);   // "Прослушать": 8 notes of 400 ms
   Sleep(0.6);
-  const Capture playing = Grab(window_, dir_ / "playing.ppm");
-  EXPECT_EQ(playing.At(105, 107), kBlue) << "the note playing window";
+  const livetest::Picture playing = Grab(window_);
+  EXPECT_EQ(At(playing, 105, 107), kBlue) << "the note playing window";
   Sleep(4.0);
-  const Capture after = Grab(window_, dir_ / "after.ppm");
-  EXPECT_EQ(after.At(105, 107), kBlack) << "wiped back to wallpaper";
-  EXPECT_EQ(after.At(488, 323), kLightGrey) << "\"Проверка\" unlocked";
+  const livetest::Picture after = Grab(window_);
+  EXPECT_EQ(At(after, 105, 107), kBlack) << "wiped back to wallpaper";
+  EXPECT_EQ(At(after, 488, 323), kLightGrey) << "\"Проверка\" unlocked";
 
   Click(290, 420);   // "Выход"
   const int code = WaitFor(program_, 10);
@@ -195,11 +179,11 @@ TEST_F(Xvfb, FromAnEmptyFolderToTheMainScreen) {
     Sleep(0.3);
     std::system(("xdotool key --window " + window_ + " Return").c_str());
     Sleep(1.0);
-    const Capture main = Grab(window_, dir_ / "main.ppm");
-    ASSERT_EQ(main.w, 640);
-    EXPECT_EQ(main.At(500, 20), kBlue) << "title bar of the note window";
-    EXPECT_EQ(main.At(544, 78), kDarkGrey) << "keyboard 2 is grey";
-    EXPECT_EQ(main.At(23, 413), kLightGrey) << "\"Прослушать\"";
+    const livetest::Picture main = Grab(window_);
+    ASSERT_EQ(main.width, 640);
+    EXPECT_EQ(At(main, 500, 20), kBlue) << "title bar of the note window";
+    EXPECT_EQ(At(main, 544, 78), kDarkGrey) << "keyboard 2 is grey";
+    EXPECT_EQ(At(main, 23, 413), kLightGrey) << "\"Прослушать\"";
     kill(program_, SIGINT);
     const int code = WaitFor(program_, 10);
     if (code >= 0) program_ = -1;
