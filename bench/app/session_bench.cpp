@@ -10,7 +10,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "quiz.h"
-#include "session.h"
+#include "support/session.h"
 
 namespace hl = platform::headless;
 namespace tq = tonquiz;
@@ -25,28 +25,28 @@ struct Result {
 };
 
 Result OneSession() {
-  apptest::Session s;
-  s.Then(apptest::PastTitle);
+  testkit::Session s;
+  s.Then(testkit::PastTitle);
   s.Then([] {
-    apptest::MoveTo(180, 450);   // the count field
-    apptest::Press();
-    apptest::Release();
-    apptest::Type("\b\b18\r");
-    apptest::Park();
+    testkit::MoveTo(180, 450);   // the count field
+    testkit::Press();
+    testkit::Release();
+    testkit::Type("\b\b18\r");
+    testkit::Park();
   });
-  s.Then([] { apptest::Click(75, 420); });   // "Прослушать"
+  s.Then([] { testkit::Click(75, 420); });   // "Прослушать"
   s.Then([] {
     for (int i = 0; i < tq::num_lists; ++i) {
       const int k = tq::note[i] + 1 + (i % 3 == 0 ? 1 : 0);   // every third answer one key off
       const int key = k > 12 ? 1 : k;
       const int y = key == 1 ? 85 : 66 + 20 * key;
-      apptest::Click(496, y);
-      apptest::Click(601, 58);   // ">>"
+      testkit::Click(496, y);
+      testkit::Click(601, 58);   // ">>"
     }
   });
-  s.Then([] { apptest::Click(540, 330); }, nullptr, [] { return !apptest::PointerShown(); });   // "Проверка"
-  s.Then([] { apptest::Type(" "); });
-  s.Then([] { apptest::Click(290, 420); }, nullptr, [] { return false; });   // "Выход"
+  s.Then([] { testkit::Click(540, 330); }, nullptr, [] { return !testkit::PointerShown(); });   // "Проверка"
+  s.Then([] { testkit::Type(" "); });
+  s.Then([] { testkit::Click(290, 420); }, nullptr, [] { return false; });   // "Выход"
   const auto t0 = std::chrono::steady_clock::now();
   const int code = s.Run(false);
   const auto t1 = std::chrono::steady_clock::now();

@@ -6,18 +6,13 @@
 #include <cstring>
 
 #include "bgi.h"
+#include "fuzz_kit.h"
 #include "gtextwindow.h"
-#include "platform/headless.h"
 #include "printtext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    platform::headless::reset();
-    int driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");
-    return true;
-  }();
-  (void)ready;
+  static const bool started = fuzzkit::OpenScreen();
+  (void)started;
 
   // fmemopen refuses an empty buffer; an empty file is a one-byte buffer read
   // from its end.

@@ -20,6 +20,7 @@ namespace {
 // often enough for the pointer to move within a frame, and for a close to be
 // seen during long waits.
 constexpr uint64_t kPumpIntervalNs = 4'000'000;
+
 class SystemClock final : public HostClock {
  public:
   uint64_t now_ns() const override {

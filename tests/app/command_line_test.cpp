@@ -21,6 +21,7 @@
 #include "cp866.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
+#include "support/files.h"
 #include "support/processes.h"
 #include "tonquiz.h"
 
@@ -37,21 +38,17 @@ class InEmptyFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("tonmera-cli-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::current_path(dir_);
   }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::current_path(home_); }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
     return names;
   }
-  fs::path home_, dir_;
+  testkit::ScratchFolder scratch_{"cli"};
+  const fs::path dir_ = scratch_.path();
+  fs::path home_;
 };
 
 struct ParseCase {

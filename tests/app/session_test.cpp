@@ -17,15 +17,15 @@
 #include "platform/machine.h"
 #include "platform/sound.h"
 #include "quiz.h"
-#include "session.h"
+#include "support/files.h"
+#include "support/session.h"
 #include "tonquiz.h"
 
 namespace hl = platform::headless;
 namespace tq = tonquiz;
-using apptest::At;
-using apptest::Frame;
-using apptest::PointerShown;
-using apptest::Session;
+using testkit::PointerShown;
+using testkit::Screen;
+using testkit::Session;
 
 namespace {
 
@@ -48,22 +48,22 @@ Rect Key(int keyboard, int k) {
 }
 
 // The face of a released button, inside its two raised rings.
-int Face(const Frame& f, const Rect& r) { return At(f, r.x + 3, r.y + 3); }
+int Face(const Screen& f, const Rect& r) { return f.at(r.x + 3, r.y + 3); }
 // The face of a key, inside its outline.
-int KeyFace(const Frame& f, int keyboard, int k) {
+int KeyFace(const Screen& f, int keyboard, int k) {
   const Rect r = Key(keyboard, k);
-  return At(f, r.x + 2, r.y + 2);
+  return f.at(r.x + 2, r.y + 2);
 }
 
-void ClickOn(const Rect& r) { apptest::Click(r.cx(), r.cy()); }
+void ClickOn(const Rect& r) { testkit::Click(r.cx(), r.cy()); }
 
 // Clears a field's text and types a new one, ending with Enter.
 void Retype(const Rect& field, const std::string& text) {
-  apptest::MoveTo(field.x + 30, field.cy());
-  apptest::Press();
-  apptest::Release();
-  apptest::Type(std::string("\b\b\b\b") + text + "\r");
-  apptest::Park();
+  testkit::MoveTo(field.x + 30, field.cy());
+  testkit::Press();
+  testkit::Release();
+  testkit::Type(std::string("\b\b\b\b") + text + "\r");
+  testkit::Park();
 }
 
 std::string Cp(const char* utf8) { return cp866::from_utf8(utf8); }
@@ -71,7 +71,7 @@ std::string Cp(const char* utf8) { return cp866::from_utf8(utf8); }
 bool PointerHidden() { return M != nullptr && M->mouse_state == 0; }
 
 // Every key face of both keyboards as a short text, e.g. "W W B W ... | G G ...".
-std::string Keyboards(const Frame& f) {
+std::string Keyboards(const Screen& f) {
   std::string s;
   for (int kb = 1; kb <= 2; ++kb) {
     for (int k = 1; k <= 12; ++k) {
@@ -86,7 +86,7 @@ std::string Keyboards(const Frame& f) {
 // ---- start-up ------------------------------------------------------------
 
 TEST(Startup, TitleScreenThenTheMainScreen) {
-  const auto eight = apptest::TextMask("8"), four_hundred = apptest::TextMask("400");
+  const auto eight = testkit::text_mask("8"), four_hundred = testkit::text_mask("400");
   Session s;
   s.Then(
       nullptr,
@@ -102,26 +102,26 @@ TEST(Startup, TitleScreenThenTheMainScreen) {
         EXPECT_FALSE(hl::graphics_active());
       },
       [] { return true; });
-  s.Then(apptest::PastTitle);
-  s.Then(apptest::Park, [&] {
-    const Frame f = apptest::Grab();
-    EXPECT_EQ(apptest::TextMismatch(f, kList.x + 2, kList.y + 6, eight, 0, 15), "");
-    EXPECT_EQ(apptest::TextMismatch(f, kDelay.x + 2, kDelay.y + 6, four_hundred, 0, 15), "");
+  s.Then(testkit::PastTitle);
+  s.Then(testkit::Park, [&] {
+    const Screen f = testkit::screen();
+    EXPECT_EQ(testkit::text_mismatch(f, kList.x + 2, kList.y + 6, eight, 0, 15), "");
+    EXPECT_EQ(testkit::text_mismatch(f, kDelay.x + 2, kDelay.y + 6, four_hundred, 0, 15), "");
     // The indicator: a lit 1 in the left cell, every other stroke dark grey.
-    EXPECT_EQ(At(f, 525, 60), 10) << "right stroke of the 1";
-    EXPECT_EQ(At(f, 515, 58), 10) << "foot of the 1's diagonal";
-    EXPECT_EQ(At(f, 515, 60), 8) << "left stroke";
-    EXPECT_EQ(At(f, 520, 66), 8) << "bottom stroke";
-    EXPECT_EQ(At(f, 540, 51), 8) << "middle cell";
-    EXPECT_EQ(At(f, 560, 58), 8) << "right cell";
-    EXPECT_EQ(At(f, 530, 60), 0) << "black field between the cells";
+    EXPECT_EQ(f.at(525, 60), 10) << "right stroke of the 1";
+    EXPECT_EQ(f.at(515, 58), 10) << "foot of the 1's diagonal";
+    EXPECT_EQ(f.at(515, 60), 8) << "left stroke";
+    EXPECT_EQ(f.at(520, 66), 8) << "bottom stroke";
+    EXPECT_EQ(f.at(540, 51), 8) << "middle cell";
+    EXPECT_EQ(f.at(560, 58), 8) << "right cell";
+    EXPECT_EQ(f.at(530, 60), 0) << "black field between the cells";
     EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|GGGGGGGGGGGG");
     EXPECT_EQ(Face(f, kCheck), 8);
     EXPECT_EQ(Face(f, kRepeat), 8);
     EXPECT_EQ(Face(f, kFirSec), 8);
     for (const Rect& r : {kPlay, kPlay2, kExit, kKam, kLeft, kRight}) EXPECT_EQ(Face(f, r), 7) << r.x << "," << r.y;
     // Nothing but wallpaper left of the note window and above the play panel.
-    EXPECT_EQ(apptest::WallpaperMismatch(f, 0, 0, 449, 399), "");
+    EXPECT_EQ(testkit::WallpaperMismatch(f, 0, 0, 449, 399), "");
     EXPECT_EQ(tq::num_lists, 8);
   });
   EXPECT_EQ(s.Run(), 0);
@@ -150,14 +150,14 @@ TEST(Startup, AnExtendedKeyOnTheTitleScreenIsTakenWhole) {
     Session s;
     s.Then([&] {
       hl::key(0, c.scan);
-      apptest::Park();
+      testkit::Park();
     });
     s.Then([] {
-      apptest::MoveTo(kList.x + 30, kList.cy());
-      apptest::Press();
-      apptest::Release();
-      apptest::Type("\b5\r");
-      apptest::Park();
+      testkit::MoveTo(kList.x + 30, kList.cy());
+      testkit::Press();
+      testkit::Release();
+      testkit::Type("\b5\r");
+      testkit::Park();
     }, [] {
       EXPECT_STREQ(tq::List_X, "5") << "the edit takes exactly the keys typed";
       EXPECT_EQ(hl::pending_events(), 0u);
@@ -167,7 +167,7 @@ TEST(Startup, AnExtendedKeyOnTheTitleScreenIsTakenWhole) {
     s.Then([] { ClickOn(kCheck); }, [] { EXPECT_TRUE(PointerHidden()) << "the check window is open"; },
            PointerHidden);
     s.Then([] { hl::key(27); hl::idle(3); },
-           [] { EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), ""); });
+           [] { EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), ""); });
     EXPECT_EQ(s.Run(), 0);
     EXPECT_EQ(s.phases_done(), 5u);
   }
@@ -177,7 +177,7 @@ TEST(Startup, AnExtendedKeyOnTheTitleScreenIsTakenWhole) {
 
 TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
   Session s;
-  s.Then(apptest::PastTitle).Then([] { ClickOn(kExit); }, nullptr, [] { return false; });
+  s.Then(testkit::PastTitle).Then([] { ClickOn(kExit); }, nullptr, [] { return false; });
   EXPECT_EQ(s.Run(false), 0);
   EXPECT_FALSE(s.hung());
   const std::string credits = Cp("Программисты: ") + Cp(TONMERA_AUTHORS) + "\n" +
@@ -196,16 +196,12 @@ TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
 // holds what `fill` puts there, then comes back; gives the exit code.
 int RunPastTitleIn(const char* tag, Session& s, const std::function<void(const std::filesystem::path&)>& fill) {
   const auto back = std::filesystem::current_path();
-  const auto dir =
-      std::filesystem::temp_directory_path() / (std::string("tonmera-") + tag + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  fill(dir);
-  std::filesystem::current_path(dir);
-  s.Then(apptest::PastTitle);
+  const testkit::ScratchFolder dir(tag);
+  fill(dir.path());
+  std::filesystem::current_path(dir.path());
+  s.Then(testkit::PastTitle);
   const int code = s.Run();
   std::filesystem::current_path(back);
-  std::filesystem::remove_all(dir);
   return code;
 }
 
@@ -241,7 +237,7 @@ TEST(Exit, ABadDataFileOfOnesOwnEndsWithCodeOne) {
   }
   // And the program still runs normally afterwards in the same process.
   Session again;
-  again.Then(apptest::PastTitle);
+  again.Then(testkit::PastTitle);
   EXPECT_EQ(again.Run(), 0);
   EXPECT_EQ(again.phases_done(), 1u);
 }
@@ -326,37 +322,37 @@ std::ostream& operator<<(std::ostream& os, const CloseCase& c) { return os << "c
 TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
   const CloseCase cases[] = {
       {"on the title screen", [](Session&) {}},
-      {"in the main loop", [](Session& s) { s.Then(apptest::PastTitle); }},
+      {"in the main loop", [](Session& s) { s.Then(testkit::PastTitle); }},
       {"with the mouse button held on a button",
        [](Session& s) {
-         s.Then(apptest::PastTitle).Then([] {
-           apptest::MoveTo(kPlay.cx(), kPlay.cy());
-           apptest::Press();
+         s.Then(testkit::PastTitle).Then([] {
+           testkit::MoveTo(kPlay.cx(), kPlay.cy());
+           testkit::Press();
          }, nullptr, [] { return true; });
        }},
       {"while notes play",
        [](Session& s) {
-         s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay); }, nullptr, PointerHidden);
+         s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); }, nullptr, PointerHidden);
        }},
       {"while an interval plays",
        [](Session& s) {
-         s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay2); }, nullptr, PointerHidden);
+         s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); }, nullptr, PointerHidden);
        }},
       {"while the reference tone sounds",
        [](Session& s) {
-         s.Then(apptest::PastTitle).Then([] { ClickOn(kKam); }, nullptr,
+         s.Then(testkit::PastTitle).Then([] { ClickOn(kKam); }, nullptr,
                                          [] { return (platform::sound::chip_register(0xB0) & 0x20) != 0; });
        }},
       {"while a field is edited",
        [](Session& s) {
-         s.Then(apptest::PastTitle).Then([] {
-           apptest::MoveTo(kList.cx(), kList.cy());
-           apptest::Press();
+         s.Then(testkit::PastTitle).Then([] {
+           testkit::MoveTo(kList.cx(), kList.cy());
+           testkit::Press();
          }, nullptr, PointerHidden);
        }},
       {"while the check window waits",
        [](Session& s) {
-         s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay2); }).Then([] { ClickOn(kCheck); }, nullptr,
+         s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); }).Then([] { ClickOn(kCheck); }, nullptr,
                                                                         PointerHidden);
        }},
   };
@@ -387,21 +383,21 @@ TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
 // ---- exercises ------------------------------------------------------------------
 
 TEST(Exercise, PlayPlaysEveryNoteInTheWindowThenWipesIt) {
-  Frame during;
+  Screen during;
   Session s;
-  s.Then(apptest::PastTitle);
+  s.Then(testkit::PastTitle);
   s.Then([] {
     hl::trace_ports(true);
     ClickOn(kPlay);
-  }, [&] { during = apptest::Grab(); }, PointerHidden);
+  }, [&] { during = testkit::screen(); }, PointerHidden);
   s.Then(nullptr, [] {
     hl::trace_ports(false);
     std::string want;
     for (int i = 0; i < 8; ++i)
       want += std::string(i ? " " : "") + "R V0 +0:" + std::to_string(tq::Notes[tq::note[i]]) + "/4 -0 R";
     EXPECT_EQ(apptest::Describe(apptest::FmOps()), want);
-    const Frame f = apptest::Grab();
-    EXPECT_EQ(apptest::WallpaperMismatch(f, 0, 0, 449, 399), "") << "the window is wiped";
+    const Screen f = testkit::screen();
+    EXPECT_EQ(testkit::WallpaperMismatch(f, 0, 0, 449, 399), "") << "the window is wiped";
     EXPECT_EQ(Face(f, kFirSec), 8);
     EXPECT_EQ(Face(f, kRepeat), 7);
     EXPECT_EQ(Face(f, kCheck), 7);
@@ -410,17 +406,17 @@ TEST(Exercise, PlayPlaysEveryNoteInTheWindowThenWipesIt) {
   EXPECT_EQ(s.Run(), 0);
   ASSERT_EQ(s.phases_done(), 3u);
   // While it played: the window's blue title bar and the picture inside it.
-  EXPECT_EQ(At(during, 105, 107), 1);
-  EXPECT_EQ(At(during, 102, 102), 15) << "the title bar's rim";
+  EXPECT_EQ(during.at(105, 107), 1);
+  EXPECT_EQ(during.at(102, 102), 15) << "the title bar's rim";
   int picture = 0;
   for (int y = 130; y < 180; ++y)
-    for (int x = 105; x < 246; ++x) picture += At(during, x, y) != 7;
+    for (int x = 105; x < 246; ++x) picture += during.at(x, y) != 7;
   EXPECT_GT(picture, 0) << "the picture on the window's light grey body";
 }
 
 TEST(Exercise, IntervalUnlocksAllThreeAndWakesKeyboardTwo) {
   Session s;
-  s.Then(apptest::PastTitle);
+  s.Then(testkit::PastTitle);
   s.Then([] {
     hl::trace_ports(true);
     ClickOn(kPlay2);
@@ -433,24 +429,24 @@ TEST(Exercise, IntervalUnlocksAllThreeAndWakesKeyboardTwo) {
               std::to_string(tq::Notes[tq::note2[i]]) + "/4 -0 -1 R";
     }
     EXPECT_EQ(apptest::Describe(apptest::FmOps()), want);
-    const Frame f = apptest::Grab();
-    EXPECT_EQ(apptest::WallpaperMismatch(f, 0, 0, 449, 399), "");
+    const Screen f = testkit::screen();
+    EXPECT_EQ(testkit::WallpaperMismatch(f, 0, 0, 449, 399), "");
     for (const Rect& r : {kFirSec, kRepeat, kCheck}) EXPECT_EQ(Face(f, r), 7) << r.y;
     EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|WWWWWWWWWWWW");
   });
   // "Повтор. раздельно" plays the interval at the position on voice 0, in its window.
-  Frame during;
+  Screen during;
   s.Then([] {
     hl::clear_port_trace();
     hl::trace_ports(true);
     ClickOn(kFirSec);
-  }, [&] { during = apptest::Grab(); }, PointerHidden);
+  }, [&] { during = testkit::screen(); }, PointerHidden);
   s.Then(nullptr, [&] {
     hl::trace_ports(false);
     const std::string a = std::to_string(tq::Notes[tq::note[0]]), b = std::to_string(tq::Notes[tq::note2[0]]);
     EXPECT_EQ(apptest::Describe(apptest::FmOps()), "R V0 +0:" + a + "/4 -0 V0 +0:" + b + "/4 -0 R");
-    EXPECT_EQ(At(during, 205, 107), 1) << "interval window's title bar";
-    EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), "");
+    EXPECT_EQ(during.at(205, 107), 1) << "interval window's title bar";
+    EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), "");
   });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 4u);
@@ -458,11 +454,11 @@ TEST(Exercise, IntervalUnlocksAllThreeAndWakesKeyboardTwo) {
 
 TEST(Exercise, RepeatAndKamPlayWithThePointerShownAndNoWindow) {
   Session s;
-  s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay); });
+  s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); });
   for (const Rect* r : {&kRepeat, &kKam}) {
     s.Then([r] { ClickOn(*r); }, [] {
       EXPECT_TRUE(PointerShown());
-      EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), "");
+      EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), "");
     }, [] { return (platform::sound::chip_register(0xB0) & 0x20) != 0; });
     s.Then(nullptr, nullptr, [] { return (platform::sound::chip_register(0xB0) & 0x20) == 0; });
   }
@@ -471,37 +467,37 @@ TEST(Exercise, RepeatAndKamPlayWithThePointerShownAndNoWindow) {
 }
 
 TEST(Exercise, ReleasingOutsideOrPressingALockedButtonDoesNothing) {
-  Frame before;
+  Screen before;
   Session s;
-  s.Then(apptest::PastTitle).Then(apptest::Park, [&] { before = apptest::Grab(); });
+  s.Then(testkit::PastTitle).Then(testkit::Park, [&] { before = testkit::screen(); });
   for (const Rect* r : {&kCheck, &kRepeat, &kFirSec}) {
     s.Then([r] {
       hl::trace_ports(true);
-      apptest::MoveTo(r->cx(), r->cy());
-      apptest::Press();
+      testkit::MoveTo(r->cx(), r->cy());
+      testkit::Press();
     }, [r, &before] {
-      const Frame f = apptest::Grab();
+      const Screen f = testkit::screen();
       // Apart from the pointer over it, the locked button keeps its look.
       EXPECT_EQ(Face(f, *r), 8);
-      EXPECT_EQ(At(f, r->x1, r->y1), At(before, r->x1, r->y1));
+      EXPECT_EQ(f.at(r->x1, r->y1), before.at(r->x1, r->y1));
     });
     s.Then([] {
-      apptest::Release();
-      apptest::Park();
+      testkit::Release();
+      testkit::Park();
     }, [&] {
-      EXPECT_EQ(apptest::Grab(), before) << "nothing drawn";
+      EXPECT_EQ(testkit::screen(), before) << "nothing drawn";
       EXPECT_TRUE(hl::port_trace().empty()) << "nothing played";
     });
   }
   s.Then([] {
-    apptest::MoveTo(kPlay.cx(), kPlay.cy());
-    apptest::Press();
-    apptest::MoveTo(kPlay.cx(), kPlay.y - 30);
-    apptest::Release();
-    apptest::Park();
+    testkit::MoveTo(kPlay.cx(), kPlay.cy());
+    testkit::Press();
+    testkit::MoveTo(kPlay.cx(), kPlay.y - 30);
+    testkit::Release();
+    testkit::Park();
   }, [&] {
     EXPECT_TRUE(hl::port_trace().empty()) << "released outside: nothing played";
-    EXPECT_EQ(apptest::Grab(), before) << "the button is drawn released again";
+    EXPECT_EQ(testkit::screen(), before) << "the button is drawn released again";
   });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 9u);
@@ -511,28 +507,28 @@ TEST(Exercise, ReleasingOutsideOrPressingALockedButtonDoesNothing) {
 
 TEST(Keys, ChoosingSlidingAndEdges) {
   Session s;
-  s.Then(apptest::PastTitle);
+  s.Then(testkit::PastTitle);
   s.Then([] { ClickOn(Key(1, 7)); }, [] {
     EXPECT_EQ(tq::sn[0], 7);
-    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWWWWBWWWWW|GGGGGGGGGGGG");
+    EXPECT_EQ(Keyboards(testkit::screen()), "WWWWWWBWWWWW|GGGGGGGGGGGG");
   });
   s.Then([] { ClickOn(Key(1, 5)); }, [] {
     EXPECT_EQ(tq::sn[0], 5);
-    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
+    EXPECT_EQ(Keyboards(testkit::screen()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
   });
   // Keyboard 2 answers nothing in a note exercise (and before any).
   s.Then([] { ClickOn(Key(2, 3)); }, [] {
     EXPECT_EQ(tq::ss[0], tq::kNoAnswer);
-    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
+    EXPECT_EQ(Keyboards(testkit::screen()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
   });
   // The bottom row and the right column of a key do not count.
   s.Then([] {
     const Rect k9 = Key(1, 9);
-    apptest::Click(k9.cx(), k9.y1);
+    testkit::Click(k9.cx(), k9.y1);
   }, [] { EXPECT_EQ(tq::sn[0], 5) << "the bottom row of key 9"; });
   s.Then([] {
     const Rect k2 = Key(1, 2);
-    apptest::Click(k2.x1, k2.cy());
+    testkit::Click(k2.x1, k2.cy());
   }, [] { EXPECT_EQ(tq::sn[0], 5) << "the right column of key 2"; });
   // Sliding down with the button held chooses each key passed; the last stays.
   std::vector<int> chosen;
@@ -540,24 +536,24 @@ TEST(Keys, ChoosingSlidingAndEdges) {
     if (chosen.empty() || chosen.back() != tq::sn[0]) chosen.push_back(tq::sn[0]);
   });
   s.Then([] {
-    apptest::MoveTo(Key(1, 1).cx(), Key(1, 1).cy());
-    apptest::Press();
-    for (int k = 2; k <= 4; ++k) apptest::MoveTo(Key(1, k).cx(), Key(1, k).cy());
-    apptest::Release();
-    apptest::Park();
+    testkit::MoveTo(Key(1, 1).cx(), Key(1, 1).cy());
+    testkit::Press();
+    for (int k = 2; k <= 4; ++k) testkit::MoveTo(Key(1, k).cx(), Key(1, k).cy());
+    testkit::Release();
+    testkit::Park();
   }, [] {
     EXPECT_EQ(tq::sn[0], 4);
-    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
+    EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
   });
   s.Then([] { ClickOn(kPlay2); });
   s.Then([] { ClickOn(Key(2, 8)); }, [] {
     EXPECT_EQ(tq::ss[0], 8);
-    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWBWWWWWWWW|WWWWWWWBWWWW");
+    EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|WWWWWWWBWWWW");
   });
   // After a note exercise keyboard 2 is grey again, its answer kept.
   s.Then([] { ClickOn(kPlay); }, [] {
     EXPECT_EQ(tq::ss[0], 8);
-    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
+    EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
   });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 10u);
@@ -566,7 +562,7 @@ TEST(Keys, ChoosingSlidingAndEdges) {
 
 TEST(Position, MovesRedrawTheKeyboardsAndTheIndicator) {
   Session s;
-  s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay2); });
+  s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); });
   s.Then([] {
     ClickOn(Key(1, 3));
     ClickOn(Key(2, 8));
@@ -577,20 +573,20 @@ TEST(Position, MovesRedrawTheKeyboardsAndTheIndicator) {
   });
   s.Then([] { ClickOn(kRight); }, [] {
     EXPECT_EQ(tq::list, 1);
-    const Frame f = apptest::Grab();
+    const Screen f = testkit::screen();
     EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|WWWWWWWWWWWW");
-    EXPECT_EQ(At(f, 515, 51), 10) << "the 2's top stroke";
-    EXPECT_EQ(At(f, 525, 62), 8) << "the 1's right stroke is out";
+    EXPECT_EQ(f.at(515, 51), 10) << "the 2's top stroke";
+    EXPECT_EQ(f.at(525, 62), 8) << "the 1's right stroke is out";
   });
   s.Then([] { ClickOn(kLeft); }, [] {
     EXPECT_EQ(tq::list, 0);
-    EXPECT_EQ(Keyboards(apptest::Grab()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
+    EXPECT_EQ(Keyboards(testkit::screen()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
   });
   s.Then([] {
     for (int i = 0; i < 9; ++i) ClickOn(kRight);
   }, [] {
     EXPECT_EQ(tq::list, 7) << "stops at the last position";
-    EXPECT_EQ(At(apptest::Grab(), 515, 51), 10);
+    EXPECT_EQ(testkit::screen().at(515, 51), 10);
   });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 6u);
@@ -598,24 +594,24 @@ TEST(Position, MovesRedrawTheKeyboardsAndTheIndicator) {
 
 TEST(Position, TwoDigitsFromTen) {
   Session s;
-  s.Then(apptest::PastTitle).Then([] { Retype(kList, "18"); }, [] { EXPECT_EQ(tq::num_lists, 18); });
+  s.Then(testkit::PastTitle).Then([] { Retype(kList, "18"); }, [] { EXPECT_EQ(tq::num_lists, 18); });
   s.Then([] {
     for (int i = 0; i < 9; ++i) ClickOn(kRight);
   }, [] {
     ASSERT_EQ(tq::list, 9);
-    const Frame f = apptest::Grab();
-    EXPECT_EQ(At(f, 525, 60), 10) << "left cell: 1";
-    EXPECT_EQ(At(f, 515, 60), 8);
-    EXPECT_EQ(At(f, 535, 60), 10) << "middle cell: 0";
-    EXPECT_EQ(At(f, 540, 51), 10);
-    EXPECT_EQ(At(f, 540, 58), 8) << "the 0 has no middle stroke";
-    EXPECT_EQ(At(f, 560, 51), 8) << "right cell unlit";
+    const Screen f = testkit::screen();
+    EXPECT_EQ(f.at(525, 60), 10) << "left cell: 1";
+    EXPECT_EQ(f.at(515, 60), 8);
+    EXPECT_EQ(f.at(535, 60), 10) << "middle cell: 0";
+    EXPECT_EQ(f.at(540, 51), 10);
+    EXPECT_EQ(f.at(540, 58), 8) << "the 0 has no middle stroke";
+    EXPECT_EQ(f.at(560, 51), 8) << "right cell unlit";
   });
   s.Then([] { ClickOn(kLeft); }, [] {
-    const Frame f = apptest::Grab();
-    EXPECT_EQ(At(f, 535, 60), 8) << "middle cell back to dark grey";
-    EXPECT_EQ(At(f, 540, 51), 8);
-    EXPECT_EQ(At(f, 525, 51), 10) << "a 9 in the left cell";
+    const Screen f = testkit::screen();
+    EXPECT_EQ(f.at(535, 60), 8) << "middle cell back to dark grey";
+    EXPECT_EQ(f.at(540, 51), 8);
+    EXPECT_EQ(f.at(525, 51), 10) << "a 9 in the left cell";
   });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 4u);
@@ -624,18 +620,18 @@ TEST(Position, TwoDigitsFromTen) {
 // ---- the count field -------------------------------------------------------------
 
 TEST(Count, EditsBoundTheCountMoveThePositionAndLockTheButtons) {
-  const auto t18 = apptest::TextMask("18"), t1 = apptest::TextMask("1");
+  const auto t18 = testkit::text_mask("18"), t1 = testkit::text_mask("1");
   Session s;
-  s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay2); });
+  s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); });
   s.Then([] { Retype(kList, "8"); }, [] {
     EXPECT_EQ(tq::num_lists, 8);
-    EXPECT_EQ(Face(apptest::Grab(), kCheck), 7) << "the same count keeps the buttons";
+    EXPECT_EQ(Face(testkit::screen(), kCheck), 7) << "the same count keeps the buttons";
   });
   s.Then([] { Retype(kList, "25"); }, [&] {
     EXPECT_EQ(tq::num_lists, 18);
     EXPECT_STREQ(tq::List_X, "18");
-    const Frame f = apptest::Grab();
-    EXPECT_EQ(apptest::TextMismatch(f, kList.x + 2, kList.y + 6, t18, 0, 15), "");
+    const Screen f = testkit::screen();
+    EXPECT_EQ(testkit::text_mismatch(f, kList.x + 2, kList.y + 6, t18, 0, 15), "");
     for (const Rect& r : {kFirSec, kRepeat, kCheck}) EXPECT_EQ(Face(f, r), 8) << r.y;
   });
   // Clicks made while notes play are lost, as on the original: one phase each.
@@ -646,15 +642,15 @@ TEST(Count, EditsBoundTheCountMoveThePositionAndLockTheButtons) {
   s.Then([] { Retype(kList, "5"); }, [] {
     EXPECT_EQ(tq::num_lists, 5);
     EXPECT_EQ(tq::list, 4);
-    const Frame f = apptest::Grab();
-    EXPECT_EQ(At(f, 525, 55), 8) << "a 5 has no upper right stroke";
-    EXPECT_EQ(At(f, 515, 55), 10) << "upper left stroke of the 5";
+    const Screen f = testkit::screen();
+    EXPECT_EQ(f.at(525, 55), 8) << "a 5 has no upper right stroke";
+    EXPECT_EQ(f.at(515, 55), 10) << "upper left stroke of the 5";
     EXPECT_EQ(Face(f, kCheck), 8);
   });
   s.Then([] { Retype(kList, "0"); }, [&] {
     EXPECT_EQ(tq::num_lists, 1);
     EXPECT_EQ(tq::list, 0);
-    EXPECT_EQ(apptest::TextMismatch(apptest::Grab(), kList.x + 2, kList.y + 6, t1, 0, 15), "");
+    EXPECT_EQ(testkit::text_mismatch(testkit::screen(), kList.x + 2, kList.y + 6, t1, 0, 15), "");
   });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 8u);
@@ -664,7 +660,7 @@ TEST(Count, EditsBoundTheCountMoveThePositionAndLockTheButtons) {
 // lands on, not those of the one it left.
 TEST(Count, APositionMovedByTheCountShowsItsOwnAnswers) {
   Session s;
-  s.Then(apptest::PastTitle).Then([] { Retype(kList, "18"); });
+  s.Then(testkit::PastTitle).Then([] { Retype(kList, "18"); });
   s.Then([] { ClickOn(kPlay2); });
   s.Then([] {
     for (int i = 0; i < 4; ++i) ClickOn(kRight);
@@ -674,24 +670,24 @@ TEST(Count, APositionMovedByTheCountShowsItsOwnAnswers) {
     ClickOn(Key(2, 8));
   }, [] {
     ASSERT_EQ(tq::list, 9);
-    EXPECT_EQ(Keyboards(apptest::Grab()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
+    EXPECT_EQ(Keyboards(testkit::screen()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
   });
   s.Then([] { Retype(kList, "5"); }, [] {
     ASSERT_EQ(tq::list, 4);
-    EXPECT_EQ(Keyboards(apptest::Grab()), "WWWWWBWWWWWW|WWWWWWWWWWWW");
+    EXPECT_EQ(Keyboards(testkit::screen()), "WWWWWBWWWWWW|WWWWWWWWWWWW");
   });
   // Choosing a key there redraws only two keys: nothing stale may be left.
   s.Then([] { ClickOn(Key(1, 2)); }, [] {
-    EXPECT_EQ(Keyboards(apptest::Grab()), "WBWWWWWWWWWW|WWWWWWWWWWWW");
+    EXPECT_EQ(Keyboards(testkit::screen()), "WBWWWWWWWWWW|WWWWWWWWWWWW");
   });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 6u);
 }
 
 TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
-  const auto t400 = apptest::TextMask("400");
+  const auto t400 = testkit::text_mask("400");
   Session s;
-  s.Then(apptest::PastTitle).Then([] { Retype(kDelay, "-5"); }, [] { EXPECT_STREQ(tq::Miliseconds, "-5"); });
+  s.Then(testkit::PastTitle).Then([] { Retype(kDelay, "-5"); }, [] { EXPECT_STREQ(tq::Miliseconds, "-5"); });
   s.Then([] {
     hl::trace_ports(true);
     ClickOn(kKam);
@@ -704,7 +700,7 @@ TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
     }
     EXPECT_NEAR(static_cast<double>(off - on) / 1e6, 400.0, 0.1);
     EXPECT_STREQ(tq::Miliseconds, "400");
-    EXPECT_EQ(apptest::TextMismatch(apptest::Grab(), kDelay.x + 2, kDelay.y + 6, t400, 0, 15), "");
+    EXPECT_EQ(testkit::text_mismatch(testkit::screen(), kDelay.x + 2, kDelay.y + 6, t400, 0, 15), "");
   }, [] { return !hl::port_trace().empty() && (platform::sound::chip_register(0xB0) & 0x20) == 0; });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 3u);
@@ -717,27 +713,27 @@ TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
 // notes play, does nothing once the program is back in its loop.
 TEST(Check, ClicksWhileBusyAreNotReplayedAfterwards) {
   Session s;
-  s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay); });
+  s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); });
   s.Then([] { ClickOn(kCheck); }, {}, PointerHidden);
   // The pointer stays on the button, where a kept press would land.
   s.Then([] {
-    apptest::MoveTo(kCheck.cx(), kCheck.cy());
-    apptest::Press();
-    apptest::Release();
-    apptest::Type("a");
+    testkit::MoveTo(kCheck.cx(), kCheck.cy());
+    testkit::Press();
+    testkit::Release();
+    testkit::Type("a");
   });
   s.Then([] { hl::idle(200); }, [] {
-    EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 5, 5, 445, 395), "") << "the check window opened again";
+    EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 5, 5, 445, 395), "") << "the check window opened again";
   });
   // A double click on "Прослушать": the second click lands while the notes play.
   s.Then([] {
     hl::trace_ports(true);
-    apptest::MoveTo(kPlay.cx(), kPlay.cy());
-    apptest::Press();
-    apptest::Release();
+    testkit::MoveTo(kPlay.cx(), kPlay.cy());
+    testkit::Press();
+    testkit::Release();
     hl::idle(20);
-    apptest::Press();
-    apptest::Release();
+    testkit::Press();
+    testkit::Release();
   });
   s.Then([] { hl::idle(200); }, [] {
     hl::trace_ports(false);
@@ -760,11 +756,11 @@ struct Line {
 
 TEST(Check, NoteExerciseVerdictsInBlackAndRed) {
   // Masks first: they need a scratch machine.
-  const auto l1 = apptest::TextMask(Cp("1-я нота угадана правильно").c_str());
-  const auto l2 = apptest::TextMask(Cp("2-я нота угадана неправильно").c_str());
-  const auto l3 = apptest::TextMask(Cp("3-я нота угадана правильно").c_str());
+  const auto l1 = testkit::text_mask(Cp("1-я нота угадана правильно").c_str());
+  const auto l2 = testkit::text_mask(Cp("2-я нота угадана неправильно").c_str());
+  const auto l3 = testkit::text_mask(Cp("3-я нота угадана правильно").c_str());
   Session s;
-  s.Then(apptest::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
+  s.Then(testkit::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
   s.Then([] {
     // Right, wrong, right.
     ClickOn(Key(1, tq::note[0] + 1));
@@ -774,25 +770,25 @@ TEST(Check, NoteExerciseVerdictsInBlackAndRed) {
     ClickOn(Key(1, tq::note[2] + 1));
   });
   s.Then([] { ClickOn(kCheck); }, [&] {
-    const Frame f = apptest::Grab();
-    EXPECT_EQ(apptest::TextMismatch(f, 35, 30, l1, 0, 7), "");
-    EXPECT_EQ(apptest::TextMismatch(f, 35, 40, l2, 4, 7, 15), "") << "its top row lies on the white separator";
-    EXPECT_EQ(apptest::TextMismatch(f, 35, 50, l3, 0, 7, 15), "");
+    const Screen f = testkit::screen();
+    EXPECT_EQ(testkit::text_mismatch(f, 35, 30, l1, 0, 7), "");
+    EXPECT_EQ(testkit::text_mismatch(f, 35, 40, l2, 4, 7, 15), "") << "its top row lies on the white separator";
+    EXPECT_EQ(testkit::text_mismatch(f, 35, 50, l3, 0, 7, 15), "");
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(At(f, 285, 39 + 10 * i), 8) << "separator " << i;
-      EXPECT_EQ(At(f, 285, 40 + 10 * i), 15) << "separator " << i;
+      EXPECT_EQ(f.at(285, 39 + 10 * i), 8) << "separator " << i;
+      EXPECT_EQ(f.at(285, 40 + 10 * i), 15) << "separator " << i;
     }
-    EXPECT_EQ(At(f, 286, 39), 7) << "the separator ends at x + 280";
-    EXPECT_EQ(At(f, 285, 69), 7) << "no fourth line";
-    EXPECT_EQ(At(f, 12, 9), 1) << "title bar";
+    EXPECT_EQ(f.at(286, 39), 7) << "the separator ends at x + 280";
+    EXPECT_EQ(f.at(285, 69), 7) << "no fourth line";
+    EXPECT_EQ(f.at(12, 9), 1) << "title bar";
   }, PointerHidden);
   // A mouse press does not close it; a key does, and the wallpaper comes back.
-  s.Then([] { apptest::Click(100, 200); }, [] {
+  s.Then([] { testkit::Click(100, 200); }, [] {
     EXPECT_TRUE(PointerHidden());
-    EXPECT_EQ(At(apptest::Grab(), 12, 9), 1);
+    EXPECT_EQ(testkit::screen().at(12, 9), 1);
   }, [] { return true; });
   s.Then([] { hl::key(0, 0x4B); hl::idle(3); }, [] {
-    EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), "");
+    EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), "");
     EXPECT_EQ(hl::pending_events(), 0u);
   });
   // The arrow's scan code was taken with it: the next edit starts clean.
@@ -802,13 +798,13 @@ TEST(Check, NoteExerciseVerdictsInBlackAndRed) {
 }
 
 TEST(Check, IntervalVerdictsShiftedAnswersMakeARightInterval) {
-  const auto first = apptest::TextMask(Cp("1(1)-я нота угадана неправильно").c_str());
-  const auto second = apptest::TextMask(Cp("1(2)-я нота угадана неправильно").c_str());
-  const auto right = apptest::TextMask(Cp("} Интервал угадан").c_str());
-  const auto first2 = apptest::TextMask(Cp("2(1)-я нота угадана правильно").c_str());
-  const auto wrong2 = apptest::TextMask(Cp("} Интервал не угадан").c_str());
+  const auto first = testkit::text_mask(Cp("1(1)-я нота угадана неправильно").c_str());
+  const auto second = testkit::text_mask(Cp("1(2)-я нота угадана неправильно").c_str());
+  const auto right = testkit::text_mask(Cp("} Интервал угадан").c_str());
+  const auto first2 = testkit::text_mask(Cp("2(1)-я нота угадана правильно").c_str());
+  const auto wrong2 = testkit::text_mask(Cp("} Интервал не угадан").c_str());
   Session s;
-  s.Then(apptest::PastTitle).Then([] { Retype(kList, "2"); }).Then([] { ClickOn(kPlay2); });
+  s.Then(testkit::PastTitle).Then([] { Retype(kList, "2"); }).Then([] { ClickOn(kPlay2); });
   s.Then([] {
     // Position 1: both one key off the same way. Position 2: first right, second missing.
     const int shift = tq::note2[0] + 2 <= 12 ? 1 : -1;
@@ -818,16 +814,16 @@ TEST(Check, IntervalVerdictsShiftedAnswersMakeARightInterval) {
     ClickOn(Key(1, tq::note[1] + 1));
   });
   s.Then([] { ClickOn(kCheck); }, [&] {
-    const Frame f = apptest::Grab();
-    EXPECT_EQ(apptest::TextMismatch(f, 10, 30, first, 4, 7), "");
-    EXPECT_EQ(apptest::TextMismatch(f, 10, 40, second, 4, 7), "");
-    EXPECT_EQ(apptest::TextMismatch(f, 270, 36, right, 0, 7), "");
-    EXPECT_EQ(At(f, 300, 49), 8) << "separator under position 1";
-    EXPECT_EQ(At(f, 300, 50), 15);
-    EXPECT_EQ(apptest::TextMismatch(f, 10, 50, first2, 0, 7, 15), "");
-    EXPECT_EQ(apptest::TextMismatch(f, 270, 56, wrong2, 4, 7), "");
+    const Screen f = testkit::screen();
+    EXPECT_EQ(testkit::text_mismatch(f, 10, 30, first, 4, 7), "");
+    EXPECT_EQ(testkit::text_mismatch(f, 10, 40, second, 4, 7), "");
+    EXPECT_EQ(testkit::text_mismatch(f, 270, 36, right, 0, 7), "");
+    EXPECT_EQ(f.at(300, 49), 8) << "separator under position 1";
+    EXPECT_EQ(f.at(300, 50), 15);
+    EXPECT_EQ(testkit::text_mismatch(f, 10, 50, first2, 0, 7, 15), "");
+    EXPECT_EQ(testkit::text_mismatch(f, 270, 56, wrong2, 4, 7), "");
   }, PointerHidden);
-  s.Then([] { apptest::Type(" "); }, [] { EXPECT_EQ(apptest::WallpaperMismatch(apptest::Grab(), 0, 0, 449, 399), ""); });
+  s.Then([] { testkit::Type(" "); }, [] { EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), ""); });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 6u);
 }
@@ -844,7 +840,7 @@ std::vector<int16_t> FirstExercise(const std::vector<const char*>& given) {
   g_notes.clear();
   auto headless = [](const platform::Options&, int (*)()) {
     Session s;
-    s.Then(apptest::PastTitle).Then([] { ClickOn(kPlay); }, [] { g_notes.assign(tq::note, tq::note + tq::num_lists); });
+    s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); }, [] { g_notes.assign(tq::note, tq::note + tq::num_lists); });
     return s.Run();
   };
   EXPECT_EQ(tonmera::main(int(args.size()), args.data(), headless, tonmera_main), 0);

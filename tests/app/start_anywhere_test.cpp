@@ -9,10 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/processes.h"
 
 namespace fs = std::filesystem;
@@ -20,27 +20,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class StartAnywhere : public ::testing::Test {
  protected:
   void SetUp() override {
     build_ = fs::path(SCREENSHOT_PATH).parent_path();
     ASSERT_TRUE(fs::exists(build_ / "icons.dat") && fs::exists(build_ / "mouse.dat"));
     home_ = fs::current_path();
-    root_ = fs::temp_directory_path() / ("tonmera-anywhere-" + std::to_string(getpid()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "cwd");
   }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::current_path(home_); }
   struct Shot {
     int status;
     std::string err;
@@ -54,7 +42,7 @@ class StartAnywhere : public ::testing::Test {
     livetest::Child child({tool.string(), out.string()}, {});
     const auto status = child.wait(60s);
     fs::current_path(home_);
-    return {status.value_or(-1), child.err(), fs::exists(out) ? Slurp(out) : ""};
+    return {status.value_or(-1), child.err(), fs::exists(out) ? testkit::read_file(out.string()) : ""};
   }
   // A copy of the tool in <prefix>/bin, and the data files given in <prefix>/share/tonmera.
   fs::path Install(const std::string& prefix, const std::vector<std::string>& data) {
@@ -65,7 +53,9 @@ class StartAnywhere : public ::testing::Test {
     for (const std::string& name : data) fs::copy_file(build_ / name, root_ / prefix / "share/tonmera" / name);
     return tool;
   }
-  fs::path build_, home_, root_;
+  testkit::ScratchFolder scratch_{"anywhere"};
+  const fs::path root_ = scratch_.path();
+  fs::path build_, home_;
 };
 
 TEST_F(StartAnywhere, TheMainScreenFromAnyFolderAndAMovedInstall) {
@@ -83,7 +73,7 @@ TEST_F(StartAnywhere, TheMainScreenFromAnyFolderAndAMovedInstall) {
   EXPECT_TRUE(moved.png == reference.png) << "the same main screen from <prefix>/share/tonmera";
 
   // An icons.dat of one's own, every icon in yellow, wins over the installed one.
-  std::string own = Slurp(build_ / "icons.dat");
+  std::string own = testkit::read_file((build_ / "icons.dat").string());
   for (std::size_t at = 0; at + 4 <= own.size();) {
     const auto u8 = [&](std::size_t i) { return std::size_t(uint8_t(own[i])); };
     const std::size_t pixels = (u8(at) | u8(at + 1) << 8) * (u8(at + 2) | u8(at + 3) << 8);

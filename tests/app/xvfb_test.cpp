@@ -10,15 +10,18 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
 #include "support/x_server.h"
 
 namespace fs = std::filesystem;
@@ -72,28 +75,16 @@ int WaitFor(pid_t pid, double seconds) {
   return -1;
 }
 
-// A screen capture of one window, as RGB.
-struct Capture {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  Rgb At(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
+// The window's pixels as the X server holds them; empty when they cannot be read.
+livetest::Picture Grab(const std::string& window) {
+  return livetest::capture_window(std::getenv("DISPLAY"), std::stoul(window)).value_or(livetest::Picture{});
+}
 
-Capture Grab(const std::string& window, const fs::path& file) {
-  Capture c;
-  std::system(("import -window " + window + " -depth 8 ppm:" + file.string() + " 2>/dev/null").c_str());
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> c.w >> c.h >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || c.w <= 0 || c.h <= 0) return {};
-  c.rgb.resize(static_cast<std::size_t>(c.w) * c.h * 3);
-  in.read(reinterpret_cast<char*>(c.rgb.data()), static_cast<std::streamsize>(c.rgb.size()));
-  return c;
+// One pixel as red, green, blue; -1s outside the picture.
+Rgb At(const livetest::Picture& p, int x, int y) {
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return {-1, -1, -1};
+  const uint32_t c = p.at(x, y);
+  return {int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
 }
 
 class Xvfb : public ::testing::Test {
@@ -104,13 +95,10 @@ class Xvfb : public ::testing::Test {
     ASSERT_TRUE(fs::exists("tonmera")) << "run from the build folder";
     ASSERT_NO_FATAL_FAILURE(StartServer());
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    dir_ = fs::temp_directory_path() / ("tonmera-xvfb-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
   }
   void TearDown() override {
     EndProgram();
     StopServer();
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // A display of our own, numbered by the server, so that tests side by side never share one.
@@ -140,7 +128,8 @@ class Xvfb : public ::testing::Test {
 
   std::unique_ptr<livetest::Xvfb> xvfb_;
   pid_t program_ = -1;
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"xvfb"};
+  const fs::path dir_ = scratch_.path();
   std::string window_;
 };
 
@@ -149,37 +138,35 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   program_ = Spawn({"./tonmera", "--scale", "1"}, out.string());
   window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
   ASSERT_FALSE(window_.empty()) << "no window";
-  const Capture title = Grab(window_, dir_ / "title.ppm");
-  ASSERT_EQ(title.w, 640);
-  ASSERT_EQ(title.h, 480) << "--scale 1 gives the screen's own size";
+  const livetest::Picture title = Grab(window_);
+  ASSERT_EQ(title.width, 640);
+  ASSERT_EQ(title.height, 480) << "--scale 1 gives the screen's own size";
 
   std::system(("xdotool key --window " + window_ + " Return").c_str());
   Sleep(1.0);
-  const Capture main = Grab(window_, dir_ / "main.ppm");
-  ASSERT_EQ(main.w, 640);
-  EXPECT_EQ(main.At(500, 20), kBlue) << "title bar of the note window";
-  EXPECT_EQ(main.At(544, 78), kDarkGrey) << "keyboard 2 is grey";
-  EXPECT_EQ(main.At(488, 323), kDarkGrey) << "\"Проверка\" is locked";
-  EXPECT_EQ(main.At(23, 413), kLightGrey) << "\"Прослушать\" is not";
+  const livetest::Picture main = Grab(window_);
+  ASSERT_EQ(main.width, 640);
+  EXPECT_EQ(At(main, 500, 20), kBlue) << "title bar of the note window";
+  EXPECT_EQ(At(main, 544, 78), kDarkGrey) << "keyboard 2 is grey";
+  EXPECT_EQ(At(main, 488, 323), kDarkGrey) << "\"Проверка\" is locked";
+  EXPECT_EQ(At(main, 23, 413), kLightGrey) << "\"Прослушать\" is not";
 
   Click(75, 420);   // "Прослушать": 8 notes of 400 ms
   Sleep(0.6);
-  const Capture playing = Grab(window_, dir_ / "playing.ppm");
-  EXPECT_EQ(playing.At(105, 107), kBlue) << "the note playing window";
+  const livetest::Picture playing = Grab(window_);
+  EXPECT_EQ(At(playing, 105, 107), kBlue) << "the note playing window";
   Sleep(4.0);
-  const Capture after = Grab(window_, dir_ / "after.ppm");
-  EXPECT_EQ(after.At(105, 107), kBlack) << "wiped back to wallpaper";
-  EXPECT_EQ(after.At(488, 323), kLightGrey) << "\"Проверка\" unlocked";
+  const livetest::Picture after = Grab(window_);
+  EXPECT_EQ(At(after, 105, 107), kBlack) << "wiped back to wallpaper";
+  EXPECT_EQ(At(after, 488, 323), kLightGrey) << "\"Проверка\" unlocked";
 
   Click(290, 420);   // "Выход"
   const int code = WaitFor(program_, 10);
   if (code >= 0) program_ = -1;
   EXPECT_EQ(code, 0);
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("Программисты: "), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("Написание программ на заказ: "), std::string::npos) << text.str();
+  const std::string text = testkit::read_file(out.string());
+  EXPECT_NE(text.find("Программисты: "), std::string::npos) << text;
+  EXPECT_NE(text.find("Написание программ на заказ: "), std::string::npos) << text;
 }
 
 // The program started from an empty folder, as built and as a moved
@@ -204,19 +191,17 @@ TEST_F(Xvfb, FromAnEmptyFolderToTheMainScreen) {
     Sleep(0.3);
     std::system(("xdotool key --window " + window_ + " Return").c_str());
     Sleep(1.0);
-    const Capture main = Grab(window_, dir_ / "main.ppm");
-    ASSERT_EQ(main.w, 640);
-    EXPECT_EQ(main.At(500, 20), kBlue) << "title bar of the note window";
-    EXPECT_EQ(main.At(544, 78), kDarkGrey) << "keyboard 2 is grey";
-    EXPECT_EQ(main.At(23, 413), kLightGrey) << "\"Прослушать\"";
+    const livetest::Picture main = Grab(window_);
+    ASSERT_EQ(main.width, 640);
+    EXPECT_EQ(At(main, 500, 20), kBlue) << "title bar of the note window";
+    EXPECT_EQ(At(main, 544, 78), kDarkGrey) << "keyboard 2 is grey";
+    EXPECT_EQ(At(main, 23, 413), kLightGrey) << "\"Прослушать\"";
     kill(program_, SIGINT);
     const int code = WaitFor(program_, 10);
     if (code >= 0) program_ = -1;
     EXPECT_EQ(code, 128 + SIGINT);
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("Программисты: "), std::string::npos) << text.str();
+    const std::string text = testkit::read_file(out.string());
+    EXPECT_NE(text.find("Программисты: "), std::string::npos) << text;
     EXPECT_TRUE(fs::is_empty(empty)) << "nothing written where it was started";
   }
 }

@@ -12,7 +12,7 @@
 #include "history/stats.h"
 #include "history_kit.h"
 
-using historytest::ScratchFolder;
+using testkit::ScratchFolder;
 
 namespace {
 
@@ -125,7 +125,7 @@ TEST(Chart, BarsForTheDaysWithExercisesOfEachKind) {
   EXPECT_EQ(BarPixels(dir / "empty.png"), std::make_pair(0, 0));
 
   ASSERT_TRUE(history::DrawChart(ThreeDays(), dir / "c.svg", error)) << error;
-  const std::string svg = historytest::ReadFile(dir / "c.svg");
+  const std::string svg = testkit::read_file(dir / "c.svg");
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
@@ -136,7 +136,7 @@ TEST(Chart, AChartThatCannotBeWrittenSaysSoAndLeavesNothingBehind) {
   EXPECT_FALSE(history::DrawChart(ThreeDays(), dir / "missing/c.png", error));
   EXPECT_NE(error.find("missing/c.png"), std::string::npos) << error;
   EXPECT_FALSE(history::DrawChart(ThreeDays(), dir / "c.gif", error));
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 // ---- the program -------------------------------------------------------------
@@ -153,7 +153,7 @@ Outcome Tonmera(const ScratchFolder& dir, const std::string& args) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + (dir / "data") +
                               " " TONMERA_BINARY " " + args + " >" + out + " 2>" + err + " </dev/null";
   const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, historytest::ReadFile(out), historytest::ReadFile(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::read_file(out), testkit::read_file(err)};
 }
 
 TEST(Program, StatisticsAndChartWithoutAWindow) {
@@ -170,18 +170,18 @@ TEST(Program, StatisticsAndChartWithoutAWindow) {
   const Outcome csv = Tonmera(dir, "--stats --format=csv --history=" + path + " --chart " + (dir / "c.png"));
   EXPECT_EQ(csv.code, 0) << csv.err;
   EXPECT_EQ(csv.out.rfind("section,kind,key,answered,exercises,positions,right,share\n", 0), 0u) << csv.out;
-  EXPECT_EQ(historytest::ReadFile(dir / "c.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(testkit::read_file(dir / "c.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
   // None yet: said plainly, and not an error.
   const Outcome none = Tonmera(dir, "--stats --history " + (dir / "none.sqlite"));
   EXPECT_EQ(none.code, 0);
   EXPECT_EQ(none.out, "No exercises recorded yet.\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "none.sqlite")) << "reading makes no file";
   // A file that is not a history: one line, code 1, the file as it was.
-  historytest::WriteFile(dir / "notes.txt", std::string(600, 'n'));
+  testkit::write_file(dir / "notes.txt", std::string(600, 'n'));
   const Outcome bad = Tonmera(dir, "--stats --history " + (dir / "notes.txt"));
   EXPECT_EQ(bad.code, 1);
   EXPECT_EQ(historytest::Lines(bad.err).size(), 1u) << bad.err;
-  EXPECT_EQ(historytest::ReadFile(dir / "notes.txt"), std::string(600, 'n'));
+  EXPECT_EQ(testkit::read_file(dir / "notes.txt"), std::string(600, 'n'));
   // Usage errors.
   for (const char* args : {"--stats --format=xml", "--no-history --stats", "--chart c.bmp", "--history"}) {
     SCOPED_TRACE(args);

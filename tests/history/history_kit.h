@@ -1,4 +1,4 @@
-// Shared by the history tests: scratch folders, exercises made to order,
+// Shared by the history tests: exercises made to order, text split in lines,
 // and running a piece of test in a child process.
 #pragma once
 
@@ -7,49 +7,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "history/record.h"
+#include "support/files.h"
 
 namespace historytest {
-
-// A fresh folder of this process, removed with everything in it.
-struct ScratchFolder {
-  std::filesystem::path path;
-  ScratchFolder() {
-    std::string t = (std::filesystem::temp_directory_path() / "tonmera-history-XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) std::abort();
-    path = t;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::string all;
-  if (std::FILE* fp = std::fopen(path.c_str(), "rb")) {
-    char b[4096];
-    for (size_t n; (n = std::fread(b, 1, sizeof b, fp)) > 0;) all.append(b, n);
-    std::fclose(fp);
-  }
-  return all;
-}
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  if (std::FILE* fp = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), fp);
-    std::fclose(fp);
-  }
-}
 
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

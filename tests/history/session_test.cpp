@@ -15,13 +15,13 @@
 #include "mouse_1.h"
 #include "platform/headless.h"
 #include "quiz.h"
-#include "session.h"
+#include "support/session.h"
 
 namespace hl = platform::headless;
 namespace tq = tonquiz;
-using apptest::Session;
 using history::Exercise;
-using historytest::ScratchFolder;
+using testkit::ScratchFolder;
+using testkit::Session;
 
 namespace {
 
@@ -31,17 +31,17 @@ struct Rect {
 constexpr Rect kPlay{20, 410, 130, 430}, kPlay2{140, 410, 230, 430}, kCheck{485, 320, 595, 340};
 constexpr Rect kLeft{455, 47, 500, 70}, kRight{579, 47, 624, 70}, kList{140, 440, 230, 460};
 
-void ClickOn(const Rect& r) { apptest::Click((r.x + r.x1) / 2, (r.y + r.y1) / 2); }
+void ClickOn(const Rect& r) { testkit::Click((r.x + r.x1) / 2, (r.y + r.y1) / 2); }
 Rect Key(int keyboard, int k) {
   const int y = k == 1 ? 75 : 56 + 20 * k;
   return keyboard == 1 ? Rect{455, y, 538, 75 + 20 * k} : Rect{542, y, 624, 75 + 20 * k};
 }
 void SetCount(const char* count) {
-  apptest::MoveTo(kList.x + 30, (kList.y + kList.y1) / 2);
-  apptest::Press();
-  apptest::Release();
-  apptest::Type(std::string("\b\b\b\b") + count + "\r");
-  apptest::Park();
+  testkit::MoveTo(kList.x + 30, (kList.y + kList.y1) / 2);
+  testkit::Press();
+  testkit::Release();
+  testkit::Type(std::string("\b\b\b\b") + count + "\r");
+  testkit::Park();
 }
 bool CheckWindowOpen() { return M != nullptr && M->mouse_state == 0; }
 
@@ -62,14 +62,14 @@ void TwoExercises(Session& s, const std::function<void()>& at_check = {}) {
   auto grab = [at_check] {
     if (at_check) at_check();
   };
-  s.Then(apptest::PastTitle).Then([] { SetCount("3"); }).Then([] { ClickOn(kPlay); });
+  s.Then(testkit::PastTitle).Then([] { SetCount("3"); }).Then([] { ClickOn(kPlay); });
   s.Then([] {
     ClickOn(Key(1, tq::note[0] + 1));
     ClickOn(kRight);
     ClickOn(Key(1, (tq::note[1] + 1) % 12 + 1));
   });
   s.Then([] { ClickOn(kCheck); }, grab, CheckWindowOpen);
-  s.Then([] { apptest::Type(" "); });
+  s.Then([] { testkit::Type(" "); });
   s.Then([] { ClickOn(kPlay2); });
   s.Then([] {
     ClickOn(kLeft);   // a new exercise keeps the position
@@ -79,7 +79,7 @@ void TwoExercises(Session& s, const std::function<void()>& at_check = {}) {
     ClickOn(Key(1, (tq::note[1] + 1) % 12 + 1));
   });
   s.Then([] { ClickOn(kCheck); }, grab, CheckWindowOpen);
-  s.Then([] { apptest::Type(" "); });
+  s.Then([] { testkit::Type(" "); });
 }
 
 TEST(Session, CheckedExercisesAreRecordedAndReadBackByTheStatistics) {
@@ -144,11 +144,11 @@ TEST(Session, CheckedExercisesAreRecordedAndReadBackByTheStatistics) {
 
 TEST(Session, TheScreenIsTheSameWithTheHistoryAsWithout) {
   ScratchFolder dir;
-  std::vector<apptest::Frame> without, with;
+  std::vector<testkit::Screen> without, with;
   std::vector<int16_t> notes_without, notes_with;
   {
     Session s;
-    TwoExercises(s, [&without] { without.push_back(apptest::Grab()); });
+    TwoExercises(s, [&without] { without.push_back(testkit::screen()); });
     EXPECT_EQ(s.Run(), 0);
     notes_without.assign(tq::note, tq::note + 3);
   }
@@ -156,7 +156,7 @@ TEST(Session, TheScreenIsTheSameWithTheHistoryAsWithout) {
     history::Recorder recorder(dir / "history.sqlite", false, stderr);
     const history::CheckRecording recording(recorder);
     Session s;
-    TwoExercises(s, [&with] { with.push_back(apptest::Grab()); });
+    TwoExercises(s, [&with] { with.push_back(testkit::screen()); });
     EXPECT_EQ(s.Run(), 0);
     notes_with.assign(tq::note, tq::note + 3);
     EXPECT_FALSE(recorder.failed());
@@ -178,12 +178,12 @@ TEST(Session, AHistoryThatCannotBeWrittenIsMentionedOnceAndTheSessionGoesOn) {
   }
   // Raise the schema version by hand.
   {
-    std::string bytes = historytest::ReadFile(path);
+    std::string bytes = testkit::read_file(path);
     ASSERT_GE(bytes.size(), 64u);
     bytes[60] = 0, bytes[61] = 0, bytes[62] = 0, bytes[63] = 9;   // the header's user version
-    historytest::WriteFile(path, bytes);
+    testkit::write_file(path, bytes);
   }
-  const std::string before = historytest::ReadFile(path);
+  const std::string before = testkit::read_file(path);
   std::FILE* messages = std::tmpfile();
   {
     history::Recorder recorder(path, false, messages);
@@ -198,7 +198,7 @@ TEST(Session, AHistoryThatCannotBeWrittenIsMentionedOnceAndTheSessionGoesOn) {
   std::fclose(messages);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("newer Tonmera"), std::string::npos) << lines[0];
-  EXPECT_EQ(historytest::ReadFile(path), before);
+  EXPECT_EQ(testkit::read_file(path), before);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using history::Exercise;
 using history::kNone;
 using history::Recorder;
 using history::Store;
-using historytest::ScratchFolder;
+using testkit::ScratchFolder;
 
 namespace {
 
@@ -216,16 +216,16 @@ std::string Damaged(const ScratchFolder& dir) {
     for (int i = 0; i < 50; ++i) r.Record(kIntervalExercise);
   }
   // Garbage over the pages after the first.
-  std::string bytes = historytest::ReadFile(path);
+  std::string bytes = testkit::read_file(path);
   for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-  historytest::WriteFile(path, bytes);
+  testkit::write_file(path, bytes);
   return path;
 }
 
 const BadFile kBadFiles[] = {
     {"not a database",
      [](const ScratchFolder& d) {
-       historytest::WriteFile(d / "h.sqlite", std::string(3000, 'x') + "my notes, not a database\n");
+       testkit::write_file(d / "h.sqlite", std::string(3000, 'x') + "my notes, not a database\n");
        return d / "h.sqlite";
      },
      "not a database", After::SetAside},
@@ -252,7 +252,7 @@ const BadFile kBadFiles[] = {
      "another program", After::Untouched},
     {"a folder that is a file",
      [](const ScratchFolder& d) {
-       historytest::WriteFile(d / "plain", "x");
+       testkit::write_file(d / "plain", "x");
        return d / "plain/h.sqlite";
      },
      "unable to open", After::NotThere},
@@ -263,7 +263,7 @@ TEST(BadFiles, OneLineAndTheSessionGoesOnWithoutOverwritingAnything) {
     SCOPED_TRACE(c.name);
     ScratchFolder dir;
     const std::string path = c.make(dir);
-    const std::string before = historytest::ReadFile(path);
+    const std::string before = testkit::read_file(path);
     Messages m;
     {
       Recorder r(path, false, m.fp);
@@ -277,14 +277,14 @@ TEST(BadFiles, OneLineAndTheSessionGoesOnWithoutOverwritingAnything) {
     EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
     if (c.after == After::Untouched) {
-      EXPECT_EQ(historytest::ReadFile(path), before) << "left alone";
+      EXPECT_EQ(testkit::read_file(path), before) << "left alone";
     }
     if (c.after == After::SetAside) {
       const std::size_t at = lines[0].find("kept as ");
       ASSERT_NE(at, std::string::npos) << lines[0];
       const std::string aside = lines[0].substr(at + 8, lines[0].find(',', at) - at - 8);
       EXPECT_EQ(aside.rfind(path + ".damaged-", 0), 0u) << aside;
-      EXPECT_EQ(historytest::ReadFile(aside), before) << "the damaged file is kept as it was";
+      EXPECT_EQ(testkit::read_file(aside), before) << "the damaged file is kept as it was";
       EXPECT_EQ(ReadBack(path).size(), 2u) << "a fresh history took both records";
     }
     // Reading it for the statistics refuses it the same way, and changes nothing.
@@ -297,7 +297,7 @@ TEST(BadFiles, OneLineAndTheSessionGoesOnWithoutOverwritingAnything) {
       std::fclose(out);
       ASSERT_EQ(err.lines().size(), 1u);
       EXPECT_NE(err.lines()[0].find(c.says), std::string::npos);
-      EXPECT_EQ(historytest::ReadFile(path), before);
+      EXPECT_EQ(testkit::read_file(path), before);
     }
   }
 }
@@ -306,12 +306,12 @@ TEST(BadFiles, ADamagedFileSetAsideTwiceGetsTwoNames) {
   ScratchFolder dir;
   const std::string path = dir / "h.sqlite";
   for (int i = 0; i < 2; ++i) {
-    historytest::WriteFile(path, "garbage " + std::to_string(i) + std::string(2000, '-'));
+    testkit::write_file(path, "garbage " + std::to_string(i) + std::string(2000, '-'));
     Recorder r(path, false, nullptr);
     EXPECT_TRUE(r.Record(kNoteExercise));
   }
   int asides = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     if (entry.path().string().find(".damaged-") != std::string::npos &&
         entry.path().string().find("-wal") == std::string::npos)
       ++asides;
@@ -344,7 +344,7 @@ TEST(BadFiles, AReadOnlyFolderOrFileIsSaidOnce) {
       chmod(path.c_str(), 0444);
     }
     chmod(folder.c_str(), 0555);
-    chmod(dir.path.c_str(), 0755);
+    chmod(dir.path().c_str(), 0755);
     Messages m;
     const pid_t child = historytest::Spawn([&] {
       return AsAnOrdinaryUser([&] {

@@ -15,9 +15,12 @@
 #include "gicon.h"
 #include "ginput.h"
 #include "mouse.h"
-#include "testkit.h"
+#include "platform/headless.h"
+#include "support/screen.h"
 
 namespace {
+
+using platform::headless::pixel;
 
 const std::string kIcons = TONMERA_DATA_DIR "/icons.dat";
 const std::string kPointers = TONMERA_DATA_DIR "/mouse.dat";
@@ -25,7 +28,7 @@ const std::string kPointers = TONMERA_DATA_DIR "/mouse.dat";
 TEST(IconsDat, EveryRecordLoadsAndFitsItsPicture) {
   for (int16_t n = 0; n <= 5; ++n) {
     SCOPED_TRACE(testing::Message() << "record " << n);
-    kit::OpenScreen(9);
+    testkit::open_screen(9);
     GSAttr a{100, 100, 0, 0, 1, 0};
     GIcon icon(&a, kIcons.c_str(), n);
     EXPECT_GT(icon.Attr.width, 0);
@@ -35,12 +38,12 @@ TEST(IconsDat, EveryRecordLoadsAndFitsItsPicture) {
     // Drawn on light grey panels: the picture's own edge is light grey, so it
     // shows no seam there.
     for (int c = 0; c < icon.Attr.width; ++c) {
-      ASSERT_EQ(kit::Px(100 + c, 100), 7) << "top edge, column " << c;
-      ASSERT_EQ(kit::Px(100 + c, 100 + icon.Attr.height - 1), 7) << "bottom edge, column " << c;
+      ASSERT_EQ(pixel(100 + c, 100), 7) << "top edge, column " << c;
+      ASSERT_EQ(pixel(100 + c, 100 + icon.Attr.height - 1), 7) << "bottom edge, column " << c;
     }
     for (int r = 0; r < icon.Attr.height; ++r) {
-      ASSERT_EQ(kit::Px(100, 100 + r), 7) << "left edge, row " << r;
-      ASSERT_EQ(kit::Px(100 + icon.Attr.width - 1, 100 + r), 7) << "right edge, row " << r;
+      ASSERT_EQ(pixel(100, 100 + r), 7) << "left edge, row " << r;
+      ASSERT_EQ(pixel(100 + icon.Attr.width - 1, 100 + r), 7) << "right edge, row " << r;
     }
     // A picture, not a blank.
     std::set<int> colours;
@@ -50,7 +53,7 @@ TEST(IconsDat, EveryRecordLoadsAndFitsItsPicture) {
 }
 
 TEST(IconsDat, ClockSitsInThePlayPanelLeftOfTheLengthField) {
-  kit::OpenScreen(0);
+  testkit::open_screen(0);
   GSAttr panelS{10, 400, 350, 470, 15, 0};
   GWindow panel(&panelS, 1);
   setfillstyle(SOLID_FILL, 7);
@@ -58,27 +61,27 @@ TEST(IconsDat, ClockSitsInThePlayPanelLeftOfTheLengthField) {
   char text[8] = "400";
   GSAttr delayS{40, 440, 130, 460, 1, 0};
   GInput delay(&delayS, text, 4);
-  const kit::Snapshot before = kit::Capture();
+  const testkit::Screen before = testkit::screen();
 
   GSAttr clockS{20, 440, 55, 445, 1, 0};
   GIcon clock(&clockS, kIcons.c_str(), 2);
-  const kit::Rect picture{20, 440, clockS.x1 - 5, clockS.y1 - 5};
+  const testkit::Rect picture{20, 440, clockS.x1 - 5, clockS.y1 - 5};
   EXPECT_LE(picture.x1, 39) << "the field starts at column 40";
   EXPECT_LE(picture.y1, 468) << "the panel's light grey ends at row 468";
-  EXPECT_EQ(kit::UnchangedOutside(before, picture), "");
+  EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), picture), "");
 }
 
 TEST(IconsDat, PlayingPictureFitsTheClientAreaOfTheNotePlayingWindow) {
-  kit::OpenScreen(0);
+  testkit::open_screen(0);
   GSAttr windowS{100, 100, 250, 180, 7, 0};
   GDecWindow window(&windowS, "Проигрывание"_cp866, 1);
-  const kit::Snapshot before = kit::Capture();
+  const testkit::Screen before = testkit::screen();
   GSAttr iconS{105, 130, 205, 205, 1, 0};
   GIcon icon(&iconS, kIcons.c_str(), 5);
-  const kit::Rect picture{105, 130, iconS.x1 - 5, iconS.y1 - 5};
+  const testkit::Rect picture{105, 130, iconS.x1 - 5, iconS.y1 - 5};
   EXPECT_LE(picture.x1, 245) << "the frame's inner rings start at column 246";
   EXPECT_LE(picture.y1, 176) << "the frame's inner rings start at row 177";
-  EXPECT_EQ(kit::UnchangedOutside(before, picture), "");
+  EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), picture), "");
 }
 
 // The note pattern of the wallpaper, dark grey on black.
@@ -104,7 +107,7 @@ TEST(MouseDat, ArrowHasItsHotSpotAtTheTipAndReadsOnEveryBackground) {
   };
   for (const Background& bg : backgrounds) {
     SCOPED_TRACE(bg);
-    kit::OpenScreen(bg.fill < 0 ? 0 : bg.fill);
+    testkit::open_screen(bg.fill < 0 ? 0 : bg.fill);
     if (bg.fill < 0) Wallpaper();
     Mouse m;
     m.SetCursor(kPointers.c_str(), 0);
@@ -118,7 +121,7 @@ TEST(MouseDat, ArrowHasItsHotSpotAtTheTipAndReadsOnEveryBackground) {
     m.mousex = m.px = 203;   // the pattern's phase differs from the origin's
     m.mousey = m.py = 101;
     m.ShowMouse();
-    ASSERT_EQ(kit::Px(203, 101), m.MouseIcon[0]) << "the tip lies on the pointer position";
+    ASSERT_EQ(pixel(203, 101), m.MouseIcon[0]) << "the tip lies on the pointer position";
     // The silhouette's edge and its inside, as drawn on the screen.
     auto opaque = [&](int c, int r) { return c >= 0 && r >= 0 && c < w && r < h && m.MouseIcon[r * w + c] != 0; };
     // The edge: pixels beside a transparent one; the body: pixels with no
@@ -132,7 +135,7 @@ TEST(MouseDat, ArrowHasItsHotSpotAtTheTipAndReadsOnEveryBackground) {
         bool in_body = true;
         for (int dr = -1; dr <= 1; ++dr)
           for (int dc = -1; dc <= 1; ++dc) in_body &= opaque(c + dc, r + dr);
-        const int shown = kit::Px(203 + c, 101 + r);
+        const int shown = pixel(203 + c, 101 + r);
         const bool stands_out = std::find(bg.shows.begin(), bg.shows.end(), shown) == bg.shows.end();
         if (on_edge) edge_reads &= stands_out;
         if (in_body) {

@@ -13,12 +13,14 @@
 #include "bgi.h"
 #include "dosrt.h"
 #include "platform/headless.h"
-#include "testkit.h"
+#include "support/bitmaps.h"
+#include "support/files.h"
+#include "support/screen.h"
 
 namespace {
 
-using kit::Px;
-using kit::Rect;
+using platform::headless::pixel;
+using testkit::Rect;
 
 // Three records of different sizes; record k's pixels are the pattern plus k.
 std::string ThreeRecordFile() {
@@ -27,8 +29,8 @@ std::string ThreeRecordFile() {
   for (int k = 0; k < 3; ++k) {
     std::vector<uint8_t> p;
     for (int r = 0; r < sizes[k][1]; ++r)
-      for (int c = 0; c < sizes[k][0]; ++c) p.push_back(static_cast<uint8_t>((kit::PatternPixel(c, r) + k) % 16));
-    f += kit::IconRecord(sizes[k][0], sizes[k][1], p);
+      for (int c = 0; c < sizes[k][0]; ++c) p.push_back(static_cast<uint8_t>((testkit::pattern_pixel(c, r) + k) % 16));
+    f += testkit::icon_record(sizes[k][0], sizes[k][1], p);
   }
   return f;
 }
@@ -41,18 +43,18 @@ struct LoadCase {
 std::ostream& operator<<(std::ostream& os, const LoadCase& c) { return os << "number " << c.number; }
 
 TEST(GIconLoad, NumberSelectsTheRecordAndBelowZeroMeansTheFirst) {
-  const std::string path = kit::TempFile("three.icn", ThreeRecordFile());
+  const std::string path = testkit::temp_file("three.icn", ThreeRecordFile());
   const LoadCase cases[] = {{0, 0, 4, 3}, {-1, 0, 4, 3}, {-300, 0, 4, 3}, {1, 1, 7, 2}, {2, 2, 5, 6}};
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c);
-    kit::OpenScreen(9);
+    testkit::open_screen(9);
     GSAttr a{30, 40, 55, 445, 1, 0};
     GIcon icon(&a, path.c_str(), c.number);
     EXPECT_EQ(icon.Attr.width, c.width);
     EXPECT_EQ(icon.Attr.height, c.height);
     for (int r = 0; r < c.height; ++r)
       for (int col = 0; col < c.width; ++col)
-        ASSERT_EQ(Px(30 + col, 40 + r), (kit::PatternPixel(col, r) + c.record) % 16) << col << "," << r;
+        ASSERT_EQ(pixel(30 + col, 40 + r), (testkit::pattern_pixel(col, r) + c.record) % 16) << col << "," << r;
   }
 }
 
@@ -66,7 +68,7 @@ std::ostream& operator<<(std::ostream& os, const FitCase& c) {
 }
 
 TEST(GIconLoad, RecordIsFittedToThePictureWhateverItHeld) {
-  const std::string path = kit::TempFile("fit.icn", kit::PatternRecord(10, 6));
+  const std::string path = testkit::temp_file("fit.icn", testkit::pattern_record(10, 6));
   const FitCase cases[] = {
       {{20, 440, 55, 445, 1, 3}, 34, 450},     // the placeholders of the play panel
       {{100, 100, 300, 300, 7, 0}, 114, 110},  // framed, larger than the picture
@@ -74,7 +76,7 @@ TEST(GIconLoad, RecordIsFittedToThePictureWhateverItHeld) {
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c);
-    kit::OpenScreen();
+    testkit::open_screen(0);
     GSAttr a = c.given;
     GIcon icon(&a, path.c_str(), 0);
     EXPECT_EQ(a.x1, c.x1);
@@ -91,34 +93,35 @@ TEST(GIconLoad, RecordIsFittedToThePictureWhateverItHeld) {
 // A record of width or height 0 holds no pixels: it draws nothing, is still
 // fitted, and the record after it is read from the right place.
 TEST(GIconLoad, EmptyPictureDrawsNothingButIsFitted) {
-  const std::string path =
-      kit::TempFile("empty.icn", kit::IconRecord(0, 5, {}) + kit::IconRecord(7, 0, {}) + kit::PatternRecord(3, 2));
+  const std::string path = testkit::temp_file(
+      "empty.icn", testkit::icon_record(0, 5, {}) + testkit::icon_record(7, 0, {}) + testkit::pattern_record(3, 2));
   for (int16_t number : {0, 1}) {
     SCOPED_TRACE(number);
-    kit::OpenScreen(5);
-    const kit::Snapshot before = kit::Capture();
+    testkit::open_screen(5);
+    const testkit::Screen before = testkit::screen();
     GSAttr a{50, 60, 0, 0, 1, 0};
     GIcon icon(&a, path.c_str(), number);
     EXPECT_EQ(a.x1, number == 0 ? 54 : 61);
     EXPECT_EQ(a.y1, number == 0 ? 69 : 64);
-    EXPECT_EQ(kit::UnchangedOutside(before, {0, 0, -1, -1}), "");
+    EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), {0, 0, -1, -1}), "");
   }
-  kit::OpenScreen(5);
+  testkit::open_screen(5);
   GSAttr a{50, 60, 0, 0, 1, 0};
   GIcon third(&a, path.c_str(), 2);
-  EXPECT_EQ(Px(50, 60), kit::PatternPixel(0, 0));
+  EXPECT_EQ(pixel(50, 60), testkit::pattern_pixel(0, 0));
   EXPECT_EQ(a.x1, 57);
 }
 
 TEST(GIconLooks, BareIconDrawsEveryPixelIncludingBlackAndNothingElse) {
-  const std::string path = kit::TempFile("bare.icn", kit::PatternRecord(10, 6));   // holds colour 0 at its top-left
-  kit::OpenScreen(5);
-  const kit::Snapshot before = kit::Capture();
+  // The record holds colour 0 at its top-left.
+  const std::string path = testkit::temp_file("bare.icn", testkit::pattern_record(10, 6));
+  testkit::open_screen(5);
+  const testkit::Screen before = testkit::screen();
   GSAttr a{50, 60, 0, 0, 1, 0};
   GIcon icon(&a, path.c_str(), 0);
   for (int r = 0; r < 6; ++r)
-    for (int c = 0; c < 10; ++c) ASSERT_EQ(Px(50 + c, 60 + r), kit::PatternPixel(c, r)) << c << "," << r;
-  EXPECT_EQ(kit::UnchangedOutside(before, {50, 60, 59, 65}), "");
+    for (int c = 0; c < 10; ++c) ASSERT_EQ(pixel(50 + c, 60 + r), testkit::pattern_pixel(c, r)) << c << "," << r;
+  EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), {50, 60, 59, 65}), "");
 }
 
 // One expected colour along a line or over a region.
@@ -129,15 +132,15 @@ struct LineCase {
 };
 
 TEST(GIconLooks, FramedIconSitsInALightGreyBoxInsideTheRaisedRings) {
-  const std::string path = kit::TempFile("framed.icn", kit::PatternRecord(10, 6));
-  kit::OpenScreen(0);
+  const std::string path = testkit::temp_file("framed.icn", testkit::pattern_record(10, 6));
+  testkit::open_screen(0);
   // Larger than the picture: the box is first painted over this rectangle.
   GSAttr a{100, 100, 160, 160, 4, 0};
   GIcon icon(&a, path.c_str(), 0);
   ASSERT_EQ(a.x1, 114);
   ASSERT_EQ(a.y1, 110);
   for (int r = 0; r < 6; ++r)
-    for (int c = 0; c < 10; ++c) ASSERT_EQ(Px(102 + c, 102 + r), kit::PatternPixel(c, r)) << c << "," << r;
+    for (int c = 0; c < 10; ++c) ASSERT_EQ(pixel(102 + c, 102 + r), testkit::pattern_pixel(c, r)) << c << "," << r;
   const LineCase regions[] = {
       {{100, 100, 114, 100}, 7, "ring 0 top"},
       {{100, 100, 100, 110}, 7, "ring 0 left"},
@@ -152,26 +155,27 @@ TEST(GIconLooks, FramedIconSitsInALightGreyBoxInsideTheRaisedRings) {
       {{120, 104, 156, 156}, 4, "the first box, beyond the fitted one, keeps the record's colour"},
       {{161, 100, 200, 160}, 0, "nothing beyond the caller's rectangle"},
   };
-  for (const auto& reg : regions) EXPECT_EQ(kit::AllOf(reg.r, reg.color), "") << reg.what;
+  const testkit::Screen shown = testkit::screen();
+  for (const auto& reg : regions) EXPECT_EQ(testkit::region_not(shown, reg.r, reg.color), "") << reg.what;
 }
 
 TEST(GIconLooks, ColourNumbersAboveFifteenShowTheirLowFourBits) {
-  const std::string path = kit::TempFile("high.icn", kit::IconRecord(4, 1, {0x1C, 0xFF, 0x80, 0x7A}));
-  kit::OpenScreen(5);
+  const std::string path = testkit::temp_file("high.icn", testkit::icon_record(4, 1, {0x1C, 0xFF, 0x80, 0x7A}));
+  testkit::open_screen(5);
   GSAttr a{10, 10, 0, 0, 1, 0};
   GIcon icon(&a, path.c_str(), 0);
-  EXPECT_EQ(Px(10, 10), 12);
-  EXPECT_EQ(Px(11, 10), 15);
-  EXPECT_EQ(Px(12, 10), 0);
-  EXPECT_EQ(Px(13, 10), 10);
+  EXPECT_EQ(pixel(10, 10), 12);
+  EXPECT_EQ(pixel(11, 10), 15);
+  EXPECT_EQ(pixel(12, 10), 0);
+  EXPECT_EQ(pixel(13, 10), 10);
 }
 
 TEST(GIconLooks, PressedLookSinksTheOuterRingsAndRestoreRaisesThem) {
-  const std::string path = kit::TempFile("press.icn", kit::PatternRecord(10, 6));
-  kit::OpenScreen(0);
+  const std::string path = testkit::temp_file("press.icn", testkit::pattern_record(10, 6));
+  testkit::open_screen(0);
   GSAttr a{100, 100, 0, 0, 7, 0};
   GIcon icon(&a, path.c_str(), 0);
-  const kit::Snapshot raised = kit::Capture();
+  const testkit::Screen raised = testkit::screen();
   icon.ClickButton();
   const LineCase lines[] = {
       {{100, 100, 114, 100}, 0, "top, black"},
@@ -183,48 +187,50 @@ TEST(GIconLooks, PressedLookSinksTheOuterRingsAndRestoreRaisesThem) {
       {{113, 102, 113, 109}, 15, "inner right, white"},
       {{102, 109, 113, 109}, 15, "inner bottom, white"},
   };
-  for (const LineCase& l : lines) EXPECT_EQ(kit::AllOf(l.r, l.color), "") << l.what;
+  const testkit::Screen shown = testkit::screen();
+  for (const LineCase& l : lines) EXPECT_EQ(testkit::region_not(shown, l.r, l.color), "") << l.what;
   EXPECT_EQ(getcolor(), 15);
-  EXPECT_EQ(kit::UnchangedOutside(raised, {100, 100, 114, 110}), "");
+  EXPECT_EQ(testkit::diff_outside(raised, testkit::screen(), {100, 100, 114, 110}), "");
   icon.RestoreButton();
-  EXPECT_EQ(kit::Diff(raised, kit::Capture()), "");
+  EXPECT_EQ(testkit::diff(raised, testkit::screen()), "");
 }
 
 TEST(GIconLooks, BareIconRestoredCoversOnlyThePartsOfTheLinesOnThePicture) {
-  const std::string path = kit::TempFile("pressbare.icn", kit::PatternRecord(10, 6));
-  kit::OpenScreen(9);
+  const std::string path = testkit::temp_file("pressbare.icn", testkit::pattern_record(10, 6));
+  testkit::open_screen(9);
   GSAttr a{50, 50, 0, 0, 1, 0};   // fitted to (50,50)-(64,60)
   GIcon icon(&a, path.c_str(), 0);
   icon.ClickButton();
   icon.RestoreButton();
   for (int r = 0; r < 6; ++r)
-    for (int c = 0; c < 10; ++c) ASSERT_EQ(Px(50 + c, 50 + r), kit::PatternPixel(c, r)) << c << "," << r;
+    for (int c = 0; c < 10; ++c) ASSERT_EQ(pixel(50 + c, 50 + r), testkit::pattern_pixel(c, r)) << c << "," << r;
   const LineCase left[] = {
       {{60, 50, 64, 50}, 0, "black top line beyond the picture"},
       {{50, 56, 50, 60}, 0, "black left line below the picture"},
       {{64, 51, 64, 60}, 7, "light grey right line"},
       {{63, 52, 63, 59}, 15, "white inner right line"},
   };
-  for (const LineCase& l : left) EXPECT_EQ(kit::AllOf(l.r, l.color), "") << l.what;
+  const testkit::Screen shown = testkit::screen();
+  for (const LineCase& l : left) EXPECT_EQ(testkit::region_not(shown, l.r, l.color), "") << l.what;
 }
 
 TEST(GIconLoad, TwoIconsOfOneFileHoldTheirOwnPictures) {
-  const std::string path = kit::TempFile("two.icn", ThreeRecordFile());
-  kit::OpenScreen(9);
+  const std::string path = testkit::temp_file("two.icn", ThreeRecordFile());
+  testkit::open_screen(9);
   GSAttr a{10, 10, 0, 0, 1, 0};
   GSAttr b{10, 30, 0, 0, 1, 0};
   GIcon first(&a, path.c_str(), 0);
   GIcon third(&b, path.c_str(), 2);
   ASSERT_NE(first.image, third.image);
   std::remove(path.c_str());   // repainting never goes back to the file
-  kit::OpenScreen(9);
+  testkit::open_screen(9);
   a.x = b.x = 300;
   first.Repaint();
   third.Repaint();
-  EXPECT_EQ(Px(301, 10), kit::PatternPixel(1, 0));
-  EXPECT_EQ(Px(301, 30), (kit::PatternPixel(1, 0) + 2) % 16);
-  EXPECT_EQ(Px(304, 35), (kit::PatternPixel(4, 5) + 2) % 16);
-  EXPECT_EQ(Px(304, 12), 9);   // the first record is 4 wide and 3 high
+  EXPECT_EQ(pixel(301, 10), testkit::pattern_pixel(1, 0));
+  EXPECT_EQ(pixel(301, 30), (testkit::pattern_pixel(1, 0) + 2) % 16);
+  EXPECT_EQ(pixel(304, 35), (testkit::pattern_pixel(4, 5) + 2) % 16);
+  EXPECT_EQ(pixel(304, 12), 9);   // the first record is 4 wide and 3 high
 }
 
 struct RefusalCase {
@@ -237,33 +243,33 @@ struct RefusalCase {
 std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.what; }
 
 TEST(GIconRefusal, FilesItCannotUseEndTheProgramInTextModeWithAMessage) {
-  const std::string two = kit::PatternRecord(3, 2) + kit::PatternRecord(2, 2);
+  const std::string two = testkit::pattern_record(3, 2) + testkit::pattern_record(2, 2);
   const RefusalCase cases[] = {
       {"missing file", "", 0, "\a File not found {}\n", true},
       {"empty file", "", 0, "\a Bad icon file {}: it has no record 0, it ends after 0 records\n"},
       {"two records, the third asked for", two, 2,
        "\a Bad icon file {}: it has no record 2, it ends after 2 records\n"},
       {"header cut short", two + std::string("\x05\x00", 2), 2, "\a Bad icon file {}: record 2 is cut short\n"},
-      {"pixels cut short", kit::PatternRecord(3, 2).substr(0, 8), 0,
+      {"pixels cut short", testkit::pattern_record(3, 2).substr(0, 8), 0,
        "\a Bad icon file {}: record 0 is cut short\n"},
-      {"a skipped record cut short", kit::PatternRecord(3, 2).substr(0, 9), 1,
+      {"a skipped record cut short", testkit::pattern_record(3, 2).substr(0, 9), 1,
        "\a Bad icon file {}: record 0 is cut short\n"},
-      {"negative width", kit::IconRecord(-3, 5, {}), 0,
+      {"negative width", testkit::icon_record(-3, 5, {}), 0,
        "\a Bad icon file {}: record 0 has an impossible size of -3 x 5\n"},
-      {"negative height", two + kit::IconRecord(4, -2, {1, 2, 3, 4}), 2,
+      {"negative height", two + testkit::icon_record(4, -2, {1, 2, 3, 4}), 2,
        "\a Bad icon file {}: record 2 has an impossible size of 4 x -2\n"},
-      {"more than 65,535 pixels", kit::IconRecord(300, 300, std::vector<uint8_t>(1000, 1)), 0,
+      {"more than 65,535 pixels", testkit::icon_record(300, 300, std::vector<uint8_t>(1000, 1)), 0,
        "\a Bad icon file {}: record 0 has an impossible size of 300 x 300\n"},
       {"more than 65,535 pixels in a long shape",
-       kit::IconRecord(1, 32767, std::vector<uint8_t>(32767, 1)) + kit::IconRecord(3, 21846, {}), 1,
+       testkit::icon_record(1, 32767, std::vector<uint8_t>(32767, 1)) + testkit::icon_record(3, 21846, {}), 1,
        "\a Bad icon file {}: record 1 has an impossible size of 3 x 21846\n"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c);
-    const std::string path = kit::TempPath("refused.icn");
+    const std::string path = testkit::temp_path("refused.icn");
     std::remove(path.c_str());
-    if (!c.missing) kit::WriteFile(path, c.bytes);
-    kit::OpenScreen(9);
+    if (!c.missing) testkit::write_file(path, c.bytes);
+    testkit::open_screen(9);
     GSAttr a{20, 440, 55, 445, 1, 0};
     int code = -1;
     try {
@@ -306,9 +312,9 @@ TEST(GIconLarge, EveryShapeWithinTheRecordBoundLoadsAndIsCutAtTheScreenEdge) {
   };
   for (const LargeCase& c : cases) {
     SCOPED_TRACE(c);
-    const std::string path = kit::TempFile("large.icn", kit::PatternRecord(c.width, c.height));
-    kit::OpenScreen(9);
-    const kit::Snapshot before = kit::Capture();
+    const std::string path = testkit::temp_file("large.icn", testkit::pattern_record(c.width, c.height));
+    testkit::open_screen(9);
+    const testkit::Screen before = testkit::screen();
     GSAttr a{c.x, c.y, c.x1, c.y1, c.color, 0};   // a framed box is painted over this first
     GIcon icon(&a, path.c_str(), 0);
     EXPECT_EQ(icon.Attr.width, c.width);
@@ -317,28 +323,30 @@ TEST(GIconLarge, EveryShapeWithinTheRecordBoundLoadsAndIsCutAtTheScreenEdge) {
     EXPECT_EQ(a.y1, c.y1);
     const int inset = c.color == 1 ? 0 : 2;
     const int left = c.x + inset, top = c.y + inset;
-    const int right = std::min(left + c.width, kit::kWidth) - 1, bottom = std::min(top + c.height, kit::kHeight) - 1;
+    const int right = std::min(left + c.width, testkit::kWidth) - 1;
+    const int bottom = std::min(top + c.height, testkit::kHeight) - 1;
     for (int y = top; y <= bottom; ++y)
       for (int x = left; x <= right; ++x)
-        ASSERT_EQ(Px(x, y), kit::PatternPixel(x - left, y - top)) << x << "," << y;
+        ASSERT_EQ(pixel(x, y), testkit::pattern_pixel(x - left, y - top)) << x << "," << y;
     if (c.color == 1) {
       // A bare icon, empty ones included, draws its pixels and nothing else.
-      EXPECT_EQ(kit::UnchangedOutside(before, {left, top, right, bottom}), "");
+      EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), {left, top, right, bottom}), "");
     } else {
-      EXPECT_EQ(kit::UnchangedOutside(before, {c.x, c.y, std::min<int>(a.x1, 639), std::min<int>(a.y1, 479)}), "");
+      const Rect fitted{c.x, c.y, std::min<int>(a.x1, 639), std::min<int>(a.y1, 479)};
+      EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), fitted), "");
     }
   }
 }
 
 TEST(GIconRefusal, LargestPossibleRecordLoads) {
   // 255 x 257 = 65,535 pixels: the most a record can hold.
-  const std::string path = kit::TempFile("largest.icn", kit::PatternRecord(255, 257));
-  kit::OpenScreen(9);
+  const std::string path = testkit::temp_file("largest.icn", testkit::pattern_record(255, 257));
+  testkit::open_screen(9);
   GSAttr a{0, 0, 0, 0, 1, 0};
   GIcon icon(&a, path.c_str(), 0);
   EXPECT_EQ(a.x1, 259);
   EXPECT_EQ(a.y1, 261);
-  EXPECT_EQ(Px(254, 256), kit::PatternPixel(254, 256));
+  EXPECT_EQ(pixel(254, 256), testkit::pattern_pixel(254, 256));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "ginput.h"
 #include "platform/headless.h"
 #include "pointer_files.h"
-#include "screen.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class HitTest : public testing::Test {
   void Start() {
     headless::on_poll(nullptr);
     delete M;
-    screen::Open();
+    testkit::open_screen(2);
     M = new Mouse();
     M->SetCursor(WriteTestFile(EncodePointerFile({kDot})).c_str(), 0);
     M->ShowMouse();
@@ -55,9 +55,9 @@ class HitTest : public testing::Test {
   }
 
   // The screen without the pointer.
-  static screen::Snapshot CaptureUnder() {
+  static testkit::Screen CaptureUnder() {
     M->HideMouse();
-    screen::Snapshot s = screen::Capture();
+    testkit::Screen s = testkit::screen();
     M->ShowMouse();
     return s;
   }
@@ -130,7 +130,7 @@ TEST_F(HitTest, CheckButtonPressedTracksTheHeldButton) {
     Start();
     GSAttr A{20, 410, 130, 430, 0, 0};
     GButton button(&A, "Прослушать"_cp866);
-    const screen::Snapshot released = CaptureUnder();
+    const testkit::Screen released = CaptureUnder();
     MoveTo(c.x, c.y);
     HoldLeft();
     for (const Step& s : c.steps) switch (s.kind) {
@@ -151,7 +151,7 @@ TEST_F(HitTest, CheckButtonPressedTracksTheHeldButton) {
     EXPECT_EQ(headless::pending_events(), 0u);
     EXPECT_EQ(M->mouse_state, 1);
     // The pointer moved over changing looks and left no trace.
-    EXPECT_EQ(screen::Diff(released, CaptureUnder()), "");
+    EXPECT_EQ(testkit::diff(released, CaptureUnder()), "");
   }
 }
 
@@ -172,10 +172,10 @@ TEST_F(HitTest, CheckButtonPressedIgnoresPressesOffTheButtonAndOnALockedOne) {
     if (c.locked) button.LockButton();
     MoveTo(c.x, c.y);
     HoldLeft();
-    const screen::Snapshot before = screen::Capture();
+    const testkit::Screen before = testkit::screen();
     headless::mouse_button(0, false);
     EXPECT_EQ(CheckButtonPressed(&button), 0);
-    EXPECT_EQ(screen::Diff(before, screen::Capture()), "") << "nothing drawn";
+    EXPECT_EQ(testkit::diff(before, testkit::screen()), "") << "nothing drawn";
     EXPECT_EQ(headless::pending_events(), 1u) << "no waiting for the release";
   }
 }
@@ -197,7 +197,7 @@ TEST_F(HitTest, CheckInputPutsTheCursorInTheCellUnderThePointer) {
     GSAttr A{40, 440, 130, 460, 0, 0};
     char text[5] = "1234";
     GInput field(&A, text, 4);
-    const screen::Snapshot before = CaptureUnder();
+    const testkit::Screen before = CaptureUnder();
     MoveTo(c.x, c.y);
     HoldLeft();
     headless::key(13);
@@ -206,7 +206,7 @@ TEST_F(HitTest, CheckInputPutsTheCursorInTheCellUnderThePointer) {
     EXPECT_EQ(field.position, c.position);
     EXPECT_EQ(headless::pending_events(), c.want == 1 ? 0u : 1u) << "the Enter is read only when editing";
     EXPECT_EQ(M->mouse_state, 1);
-    EXPECT_EQ(screen::Diff(before, CaptureUnder()), "");
+    EXPECT_EQ(testkit::diff(before, CaptureUnder()), "");
   }
 }
 
@@ -226,13 +226,13 @@ TEST_F(HitTest, CenterTextHalvesEachTermApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "\"" << c.text << "\" in (" << c.box.x << "," << c.box.y << ")-(" << c.box.x1
                                     << "," << c.box.y1 << ")");
-    screen::Open();
+    testkit::open_screen(2);
     setcolor(0);
     GSAttr box = c.box;
     CenterText(&box, c.text);
-    const screen::Snapshot s = screen::Capture();
-    EXPECT_EQ(screen::TextAt(s, c.text, c.x, c.y, 0, 2), "");
-    EXPECT_EQ(screen::OutsideNot(s, {c.x, c.y, c.x + textwidth(c.text) - 1, c.y + 7}, 2), "");
+    const testkit::Screen s = testkit::screen();
+    EXPECT_EQ(testkit::text_at(s, c.text, c.x, c.y, 0, 2), "");
+    EXPECT_EQ(testkit::outside_not(s, {c.x, c.y, c.x + textwidth(c.text) - 1, c.y + 7}, 2), "");
   }
 }
 

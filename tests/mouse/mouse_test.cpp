@@ -12,7 +12,8 @@
 #include "dosrt.h"
 #include "platform/headless.h"
 #include "pointer_files.h"
-#include "screen.h"
+#include "support/files.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -21,19 +22,19 @@ namespace headless = platform::headless;
 // A screen where every pixel differs from its neighbours, so that a pixel
 // restored to the wrong place shows.
 void PaintPattern() {
-  for (int y = 0; y < screen::kHeight; ++y)
-    for (int x = 0; x < screen::kWidth; ++x) putpixel(x, y, (x * 3 + y * 5) % 16);
+  for (int y = 0; y < testkit::kHeight; ++y)
+    for (int x = 0; x < testkit::kWidth; ++x) putpixel(x, y, (x * 3 + y * 5) % 16);
 }
 
 // The screen as it should be with `image` drawn at (x, y) over `under`.
-screen::Snapshot Composite(const screen::Snapshot& under, const PointerRecordSpec& image, int x, int y) {
-  screen::Snapshot s = under;
+testkit::Screen Composite(const testkit::Screen& under, const PointerRecordSpec& image, int x, int y) {
+  testkit::Screen s = under;
   for (int r = 0; r < image.height; ++r)
     for (int c = 0; c < image.width; ++c) {
       const int sx = x - image.seg_x + c, sy = y - image.seg_y + r;
       const uint8_t v = image.pixels[size_t(r) * size_t(image.width) + size_t(c)];
-      if (v != 0 && sx >= 0 && sx < screen::kWidth && sy >= 0 && sy < screen::kHeight)
-        s[size_t(sy) * screen::kWidth + size_t(sx)] = v;
+      if (v != 0 && sx >= 0 && sx < testkit::kWidth && sy >= 0 && sy < testkit::kHeight)
+        s.set(sx, sy, v);
     }
   return s;
 }
@@ -47,9 +48,9 @@ class MouseTest : public testing::Test {
   void SetUp() override { Start(kArrow); }
 
   void Start(const PointerRecordSpec& image) {
-    screen::Open();
+    testkit::open_screen(2);
     PaintPattern();
-    background_ = screen::Capture();
+    background_ = testkit::screen();
     image_ = image;
     mouse_ = std::make_unique<Mouse>();
     mouse_->SetCursor(WriteTestFile(EncodePointerFile({image})).c_str(), 0);
@@ -64,10 +65,10 @@ class MouseTest : public testing::Test {
   void ExpectPointerAt(int x, int y) {
     EXPECT_EQ(mouse_->GetMouseX(), x);
     EXPECT_EQ(mouse_->GetMouseY(), y);
-    EXPECT_EQ(screen::Diff(Composite(background_, image_, x, y), screen::Capture()), "");
+    EXPECT_EQ(testkit::diff(Composite(background_, image_, x, y), testkit::screen()), "");
   }
 
-  screen::Snapshot background_;
+  testkit::Screen background_;
   PointerRecordSpec image_;
   std::unique_ptr<Mouse> mouse_;
 };
@@ -78,7 +79,7 @@ TEST_F(MouseTest, ConstructedHiddenWithTheScreenAsLimits) {
   EXPECT_EQ(mouse_->mouse_miny, 0);
   EXPECT_EQ(mouse_->mouse_maxx, 639);
   EXPECT_EQ(mouse_->mouse_maxy, 479);
-  EXPECT_EQ(screen::Diff(background_, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
 }
 
 TEST_F(MouseTest, MotionBeforeConstructionIsDropped) {
@@ -118,9 +119,9 @@ TEST_F(MouseTest, ShowTwiceThenHideRestoresTheScreen) {
   ExpectPointerAt(50, 40);
   mouse_->HideMouse();
   EXPECT_EQ(mouse_->mouse_state, 0);
-  EXPECT_EQ(screen::Diff(background_, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
   mouse_->HideMouse();
-  EXPECT_EQ(screen::Diff(background_, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
 }
 
 TEST_F(MouseTest, MovesOverlappingAndFarKeepTheBackgroundTrue) {
@@ -133,17 +134,17 @@ TEST_F(MouseTest, MovesOverlappingAndFarKeepTheBackgroundTrue) {
     ExpectPointerAt(p[0], p[1]);
   }
   mouse_->HideMouse();
-  EXPECT_EQ(screen::Diff(background_, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
 }
 
 TEST_F(MouseTest, DoMouseWithoutMotionChangesNothing) {
   mouse_->ShowMouse();
   MoveTo(200, 150);
-  const screen::Snapshot shown = screen::Capture();
+  const testkit::Screen shown = testkit::screen();
   EXPECT_EQ(mouse_->DoMouse(), 0);
   headless::mouse_to(200, 150);   // a move to where it already is
   EXPECT_EQ(mouse_->DoMouse(), 0);
-  EXPECT_EQ(screen::Diff(shown, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(shown, testkit::screen()), "");
 }
 
 TEST_F(MouseTest, HiddenPointerLeavesTheCountersInTheDriver) {
@@ -152,7 +153,7 @@ TEST_F(MouseTest, HiddenPointerLeavesTheCountersInTheDriver) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(mouse_->DoMouse(), 0);
   EXPECT_EQ(mouse_->GetMouseX(), 0);
   EXPECT_EQ(mouse_->GetMouseY(), 0);
-  EXPECT_EQ(screen::Diff(background_, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
   mouse_->ShowMouse();
   EXPECT_EQ(mouse_->DoMouse(), 1);
   ExpectPointerAt(50, 60);
@@ -259,7 +260,7 @@ TEST_F(MouseTest, SetCursorKeepsTheAskedRecord) {
     MoveTo(200, 200);
     ExpectPointerAt(200, 200);
     mouse_->HideMouse();
-    EXPECT_EQ(screen::Diff(background_, screen::Capture()), "");
+    EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
   }
 }
 
@@ -269,13 +270,7 @@ TEST_F(MouseTest, PixelWorkIsOnWholeScreenAndGivesTheViewportBack) {
   setviewport(10, 20, 300, 200, 1);
   auto expect_viewport = [](const char* after) {
     SCOPED_TRACE(after);
-    viewporttype v;
-    getviewsettings(&v);
-    EXPECT_EQ(v.left, 10);
-    EXPECT_EQ(v.top, 20);
-    EXPECT_EQ(v.right, 300);
-    EXPECT_EQ(v.bottom, 200);
-    EXPECT_EQ(v.clip, 0);
+    EXPECT_EQ(testkit::viewport(), (testkit::Viewport{10, 20, 300, 200, 0}));
   };
   MoveTo(60, 70);
   expect_viewport("DoMouse");
@@ -311,7 +306,7 @@ TEST_F(MouseTest, ImagePartlyOrWhollyOffTheScreen) {
     ExpectPointerAt(320, 240);
     MoveTo(c.x, c.y);
     mouse_->HideMouse();
-    EXPECT_EQ(screen::Diff(background_, screen::Capture()), "");
+    EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
   }
 }
 
@@ -319,7 +314,7 @@ TEST_F(MouseTest, DestructorPutsBackOnlyAShownPointersBackground) {
   mouse_->ShowMouse();
   MoveTo(100, 100);
   mouse_.reset();
-  EXPECT_EQ(screen::Diff(background_, screen::Capture()), "") << "shown pointer removed";
+  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "") << "shown pointer removed";
 
   Start(kArrow);
   mouse_->ShowMouse();
@@ -327,9 +322,9 @@ TEST_F(MouseTest, DestructorPutsBackOnlyAShownPointersBackground) {
   mouse_->HideMouse();
   setfillstyle(SOLID_FILL, 4);
   bar(90, 90, 110, 110);
-  const screen::Snapshot drawn = screen::Capture();
+  const testkit::Screen drawn = testkit::screen();
   mouse_.reset();
-  EXPECT_EQ(screen::Diff(drawn, screen::Capture()), "") << "a hidden pointer's old background is stale";
+  EXPECT_EQ(testkit::diff(drawn, testkit::screen()), "") << "a hidden pointer's old background is stale";
 }
 
 // ---- The pointer file as outside input ------------------------------------
@@ -345,7 +340,7 @@ std::optional<int> SetCursorExit(Mouse& mouse, const std::string& path, int16_t 
 }
 
 TEST_F(MouseTest, MissingFileStopsTheProgram) {
-  const std::string path = testing::TempDir() + "tonmera_no_such_pointer_file.dat";
+  const std::string path = testkit::temp_path("no_such_pointer_file.dat");
   EXPECT_EQ(SetCursorExit(*mouse_, path, 0), 1);
   EXPECT_EQ(headless::stdout_text(), "\a File not found " + path + "\n");
   EXPECT_FALSE(headless::graphics_active());

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 struct PointerRecordSpec {
   int16_t width, height, seg_x, seg_y, hide_pixel;
@@ -31,13 +32,11 @@ inline std::vector<uint8_t> EncodePointerFile(const std::vector<PointerRecordSpe
   return out;
 }
 
-// Writes the bytes to a file named after the running test; returns its path.
+// Writes the bytes to a scratch file named after the running test; returns its path.
 inline std::string WriteTestFile(const std::vector<uint8_t>& bytes, const std::string& tag = "") {
   const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-  const std::string path = testing::TempDir() + "tonmera_" + t->test_suite_name() + "_" + t->name() + tag + ".dat";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-  return path;
+  return testkit::temp_file(std::string(t->test_suite_name()) + "_" + t->name() + tag + ".dat",
+                            std::string(bytes.begin(), bytes.end()));
 }
 
 // A record with every pixel given row by row.

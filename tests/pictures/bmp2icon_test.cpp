@@ -19,11 +19,14 @@
 
 #include "gicon.h"
 #include "gpicture.h"
-#include "testkit.h"
+#include "platform/headless.h"
+#include "support/bitmaps.h"
+#include "support/files.h"
+#include "support/screen.h"
 
 namespace {
 
-using kit::Px;
+using platform::headless::pixel;
 
 struct Outcome {
   int code;
@@ -39,7 +42,7 @@ struct Limits {
 };
 
 Outcome Convert(const std::string& args, const Limits& limits = {}) {
-  const std::string out = kit::TempPath("bmp2icon.out"), err = kit::TempPath("bmp2icon.err");
+  const std::string out = testkit::temp_path("bmp2icon.out"), err = testkit::temp_path("bmp2icon.err");
   const std::string command = std::string(BMP2ICON_PATH) + " " + args;
   const pid_t child = fork();
   if (child == 0) {
@@ -59,11 +62,11 @@ Outcome Convert(const std::string& args, const Limits& limits = {}) {
   }
   int status = -1;
   if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "", "cannot run the converter"};
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, kit::ReadFile(out), kit::ReadFile(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::read_file(out), testkit::read_file(err)};
 }
 
-kit::Bmp Picture(int bits, int32_t width, int32_t height) {
-  kit::Bmp b;
+testkit::Bmp Picture(int bits, int32_t width, int32_t height) {
+  testkit::Bmp b;
   b.bits = bits;
   b.width = width;
   b.height = height;
@@ -84,30 +87,30 @@ std::string WithField(std::string bytes, size_t offset, int32_t value) {
 TEST(Bmp2Icon, RoundTripTheIconShowsWhatThePictureWidgetDrew) {
   for (int bits : {4, 8}) {
     SCOPED_TRACE(testing::Message() << bits << " bits");
-    const kit::Bmp b = Picture(bits, 23, 11);
-    const std::string bmp = kit::TempFile("round.bmp", kit::BmpBytes(b));
-    const std::string icn = kit::TempPath("round.icn");
+    const testkit::Bmp b = Picture(bits, 23, 11);
+    const std::string bmp = testkit::temp_file("round.bmp", testkit::bmp_bytes(b));
+    const std::string icn = testkit::temp_path("round.icn");
     const Outcome r = Convert(bmp + " " + icn);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, icn + ": record 0, 23 x 11\n");
-    EXPECT_EQ(kit::ReadFile(icn).size(), 4u + 23 * 11);
+    EXPECT_EQ(testkit::read_file(icn).size(), 4u + 23 * 11);
 
     // The bitmap through the picture widget's colour map.
     std::vector<int> expected;
     {
-      kit::OpenScreen();
+      testkit::open_screen(0);
       GSAttr pa{0, 0, 30, 18, 7, 0};
       GPicture p(&pa, bmp.c_str());
       for (uint8_t index : b.pixels) expected.push_back(p.ColorsMask[index]);
     }
-    kit::OpenScreen(9);
+    testkit::open_screen(9);
     GSAttr ia{200, 200, 0, 0, 1, 0};
     GIcon icon(&ia, icn.c_str(), 0);
     for (int t = 0; t < 11; ++t)
       for (int c = 0; c < 23; ++c) {
         const int want = expected[static_cast<size_t>(t * 23 + c)];
         ASSERT_LT(want, 16);
-        ASSERT_EQ(Px(200 + c, 200 + t), want) << c << "," << t;
+        ASSERT_EQ(pixel(200 + c, 200 + t), want) << c << "," << t;
       }
     std::set<int> colours(expected.begin(), expected.end());
     EXPECT_GE(colours.size(), 4u) << "a picture of several display colours";
@@ -115,17 +118,17 @@ TEST(Bmp2Icon, RoundTripTheIconShowsWhatThePictureWidgetDrew) {
 }
 
 TEST(Bmp2Icon, AppendAddsTheNextRecord) {
-  const std::string icn = kit::TempPath("two.icn");
-  const std::string a = kit::TempFile("a.bmp", kit::BmpBytes(Picture(4, 4, 3)));
-  const std::string b = kit::TempFile("b.bmp", kit::BmpBytes(Picture(8, 6, 2)));
+  const std::string icn = testkit::temp_path("two.icn");
+  const std::string a = testkit::temp_file("a.bmp", testkit::bmp_bytes(Picture(4, 4, 3)));
+  const std::string b = testkit::temp_file("b.bmp", testkit::bmp_bytes(Picture(8, 6, 2)));
   ASSERT_EQ(Convert(a + " " + icn).code, 0);
   const Outcome second = Convert("--append " + b + " " + icn);
   ASSERT_EQ(second.code, 0) << second.err;
   EXPECT_EQ(second.out, icn + ": record 1, 6 x 2\n");
-  const std::string file = kit::ReadFile(icn);
+  const std::string file = testkit::read_file(icn);
   ASSERT_EQ(file.size(), 4u + 12 + 4 + 12);
   EXPECT_EQ(file.substr(16, 4), std::string("\x06\x00\x02\x00", 4));
-  kit::OpenScreen();
+  testkit::open_screen(0);
   GSAttr ia{10, 10, 0, 0, 1, 0};
   GIcon icon(&ia, icn.c_str(), 1);
   EXPECT_EQ(icon.Attr.width, 6);
@@ -134,15 +137,15 @@ TEST(Bmp2Icon, AppendAddsTheNextRecord) {
 TEST(Bmp2Icon, AHeaderOf124BytesGivesTheSameRecordAsTheClassicOne) {
   // Image programs write BMPs with the 124-byte header of today; the palette
   // and the pixels follow it.
-  const std::string classic = kit::BmpBytes(Picture(4, 9, 5));
+  const std::string classic = testkit::bmp_bytes(Picture(4, 9, 5));
   std::string modern = classic;
   modern.insert(54, std::string(84, '\0'));
   modern = WithField(WithField(WithField(modern, 2, static_cast<int32_t>(modern.size())), 10, 54 + 84 + 64), 14, 124);
-  const std::string a = kit::TempPath("classic.icn"), b = kit::TempPath("modern.icn");
-  ASSERT_EQ(Convert(kit::TempFile("classic.bmp", classic) + " " + a).code, 0);
-  const Outcome r = Convert(kit::TempFile("modern.bmp", modern) + " " + b);
+  const std::string a = testkit::temp_path("classic.icn"), b = testkit::temp_path("modern.icn");
+  ASSERT_EQ(Convert(testkit::temp_file("classic.bmp", classic) + " " + a).code, 0);
+  const Outcome r = Convert(testkit::temp_file("modern.bmp", modern) + " " + b);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(kit::ReadFile(b), kit::ReadFile(a));
+  EXPECT_EQ(testkit::read_file(b), testkit::read_file(a));
 }
 
 struct RefusalCase {
@@ -157,22 +160,22 @@ struct RefusalCase {
 std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.what; }
 
 TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
-  kit::Bmp compressed = Picture(8, 4, 4);
+  testkit::Bmp compressed = Picture(8, 4, 4);
   compressed.compression = 1;
-  std::string deep = kit::BmpBytes(Picture(8, 4, 4));
+  std::string deep = testkit::bmp_bytes(Picture(8, 4, 4));
   deep[28] = 24;
-  const std::string fine = kit::BmpBytes(Picture(4, 4, 4));
+  const std::string fine = testkit::bmp_bytes(Picture(4, 4, 4));
   const RefusalCase cases[] = {
       {"no input file", "", "", "cannot read", true},
       {"not a bitmap", "hello", "", "not a bitmap file"},
       {"a PNG picture", "\x89PNG\r\n\x1a\n" + fine.substr(8), "", "not a BMP file: it does not start with \"BM\""},
       {"a text file", std::string(80, 't'), "", "not a BMP file"},
       {"OS/2 bitmap", WithField(fine, 14, 12), "", "an OS/2 bitmap"},
-      {"compressed", kit::BmpBytes(compressed), "", "compressed"},
+      {"compressed", testkit::bmp_bytes(compressed), "", "compressed"},
       {"24 bits per pixel", deep, "", "neither a 4-bit nor an 8-bit bitmap"},
       {"pixels cut short", fine.substr(0, fine.size() - 3), "", "cut short"},
-      {"65,536 pixels", kit::BmpBytes(Picture(4, 256, 256)), "", "65536 pixels; an icon holds at most 65535"},
-      {"wider than the screen", kit::BmpBytes(Picture(4, 700, 2)), "", "at most 636 x 476"},
+      {"65,536 pixels", testkit::bmp_bytes(Picture(4, 256, 256)), "", "65536 pixels; an icon holds at most 65535"},
+      {"wider than the screen", testkit::bmp_bytes(Picture(4, 700, 2)), "", "at most 636 x 476"},
       {"icon file in a missing folder", fine, "", "cannot write", false, "no/folder/x.icn"},
       {"icon file is the bitmap", fine, "", "is the bitmap itself", false, "input.bmp"},
       {"icon file is the bitmap, appending", fine, "--append", "is the bitmap itself", false, "input.bmp"},
@@ -181,18 +184,18 @@ TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c);
-    const std::string input = kit::TempPath("input.bmp");
+    const std::string input = testkit::temp_path("input.bmp");
     std::remove(input.c_str());
-    if (!c.missing_input) kit::WriteFile(input, c.input);
-    const std::string icn = kit::TempPath(c.output);
-    kit::WriteFile(kit::TempPath("kept.icn"), c.icon_file);
+    if (!c.missing_input) testkit::write_file(input, c.input);
+    const std::string icn = testkit::temp_path(c.output);
+    testkit::write_file(testkit::temp_path("kept.icn"), c.icon_file);
     const Outcome r = Convert(c.args + " " + input + " " + icn);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("tonmera-bmp2icon: ", 0), 0u) << r.err;
-    EXPECT_EQ(kit::ReadFile(kit::TempPath("kept.icn")), c.icon_file);
+    EXPECT_EQ(testkit::read_file(testkit::temp_path("kept.icn")), c.icon_file);
     if (!c.missing_input) {
-      EXPECT_EQ(kit::ReadFile(input), c.input) << "the bitmap is left as it was";
+      EXPECT_EQ(testkit::read_file(input), c.input) << "the bitmap is left as it was";
     }
   }
 }
@@ -211,31 +214,31 @@ std::ostream& operator<<(std::ostream& os, const FailedWriteCase& c) { return os
 TEST(Bmp2Icon, AWriteThatFailsLeavesTheIconFileAsItWas) {
   // 64 x 64 pixels make a record of 4,100 bytes, beyond a limit of 2,048;
   // the old file and the messages fit within it.
-  const std::string bmp = kit::TempFile("big.bmp", kit::BmpBytes(Picture(4, 64, 64)));
-  const std::string old = kit::PatternRecord(20, 30) + kit::PatternRecord(3, 3);
+  const std::string bmp = testkit::temp_file("big.bmp", testkit::bmp_bytes(Picture(4, 64, 64)));
+  const std::string old = testkit::pattern_record(20, 30) + testkit::pattern_record(3, 3);
   const FailedWriteCase cases[] = {
       {"replacing, the file size limit reached", "", {2048, false}, false, "File too large"},
       {"appending, the file size limit reached", "--append", {2048, false}, false, "File too large"},
       {"replacing in a read-only folder", "", {RLIM_INFINITY, true}, true, "Permission denied"},
       {"appending in a read-only folder", "--append", {RLIM_INFINITY, true}, true, "Permission denied"},
   };
-  const std::string folder = kit::TempPath("locked");
+  const std::string folder = testkit::temp_path("locked");
   // The unprivileged converter must reach the files: the test's folder is
   // opened for passing through.
-  chmod(kit::TempPath("").c_str(), 0711);
+  chmod(testkit::temp_path("").c_str(), 0711);
   for (const FailedWriteCase& c : cases) {
     SCOPED_TRACE(c);
     mkdir(folder.c_str(), 0755);
     chmod(folder.c_str(), 0755);
     const std::string icn = folder + "/kept.icn";
-    kit::WriteFile(icn, old);
+    testkit::write_file(icn, old);
     if (c.read_only_folder) chmod(folder.c_str(), 0555);
     const Outcome r = Convert(c.args + " " + bmp + " " + icn, c.limits);
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("tonmera-bmp2icon: cannot write " + icn + ": " + c.reason, 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
-    const std::string after = kit::ReadFile(icn);
+    const std::string after = testkit::read_file(icn);
     EXPECT_TRUE(after == old) << "the old icon file is byte for byte as it was: " << old.size() << " bytes before, "
                               << after.size() << " after";
     // Nothing is left beside it.
@@ -252,16 +255,16 @@ TEST(Bmp2Icon, AWriteThatFailsLeavesTheIconFileAsItWas) {
     // The same write without the fault goes through.
     const Outcome again = Convert(c.args + " " + bmp + " " + icn);
     ASSERT_EQ(again.code, 0) << again.err;
-    EXPECT_EQ(kit::ReadFile(icn).size(), (c.args.empty() ? 0 : old.size()) + 4 + 64 * 64);
-    EXPECT_EQ(kit::ReadFile(icn).substr(0, c.args.empty() ? 0 : old.size()), c.args.empty() ? "" : old);
+    EXPECT_EQ(testkit::read_file(icn).size(), (c.args.empty() ? 0 : old.size()) + 4 + 64 * 64);
+    EXPECT_EQ(testkit::read_file(icn).substr(0, c.args.empty() ? 0 : old.size()), c.args.empty() ? "" : old);
   }
 }
 
 TEST(Bmp2Icon, ANewIconFileGetsTheUsualPermissions) {
-  const std::string icn = kit::TempPath("fresh.icn");
+  const std::string icn = testkit::temp_path("fresh.icn");
   std::remove(icn.c_str());
   const mode_t mask = umask(022);
-  const Outcome r = Convert(kit::TempFile("small.bmp", kit::BmpBytes(Picture(4, 4, 4))) + " " + icn);
+  const Outcome r = Convert(testkit::temp_file("small.bmp", testkit::bmp_bytes(Picture(4, 4, 4))) + " " + icn);
   umask(mask);
   ASSERT_EQ(r.code, 0) << r.err;
   struct stat st {};
@@ -271,14 +274,14 @@ TEST(Bmp2Icon, ANewIconFileGetsTheUsualPermissions) {
 
 TEST(Bmp2Icon, ItsMessagesNameItAsItWasStarted) {
   // Installed, the converter is tonmera-bmp2icon.
-  const std::string installed = kit::TempPath("tonmera-bmp2icon");
+  const std::string installed = testkit::temp_path("tonmera-bmp2icon");
   std::remove(installed.c_str());
   ASSERT_EQ(symlink(BMP2ICON_PATH, installed.c_str()), 0);
-  const std::string out = kit::TempPath("named.err");
-  const std::string command = installed + " " + kit::TempPath("no-such.bmp") + " x.icn 2>" + out;
+  const std::string out = testkit::temp_path("named.err");
+  const std::string command = installed + " " + testkit::temp_path("no-such.bmp") + " x.icn 2>" + out;
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(kit::ReadFile(out).rfind("tonmera-bmp2icon: cannot read ", 0), 0u) << kit::ReadFile(out);
+  EXPECT_EQ(testkit::read_file(out).rfind("tonmera-bmp2icon: cannot read ", 0), 0u) << testkit::read_file(out);
 }
 
 TEST(Bmp2Icon, WrongArgumentsAreAUsageErrorThatWritesNothing) {

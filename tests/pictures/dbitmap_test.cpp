@@ -9,14 +9,16 @@
 #include "bgi.h"
 #include "gpicture.h"
 #include "platform/headless.h"
-#include "testkit.h"
+#include "support/bitmaps.h"
+#include "support/files.h"
+#include "support/screen.h"
 
 namespace {
 
-using kit::Px;
+using platform::headless::pixel;
 
-kit::Bmp Pattern(int bits, int32_t width, int32_t height) {
-  return kit::StandardBmp(bits, width, height, [](int c, int t) { return (c + 5 * t) % 15 + 1; });
+testkit::Bmp Pattern(int bits, int32_t width, int32_t height) {
+  return testkit::standard_bmp(bits, width, height, [](int c, int t) { return (c + 5 * t) % 15 + 1; });
 }
 
 struct RowCase {
@@ -32,32 +34,32 @@ TEST(DBitMapDrawing, NaturalSizeFromTheBoxCornerOneRowDown) {
   const RowCase cases[] = {{4, 3, 2}, {4, 5, 3}, {4, 8, 3}, {4, 9, 3}, {8, 5, 3}, {8, 8, 3}, {8, 6, 4}, {8, 7, 2}};
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c);
-    const kit::Bmp b = Pattern(c.bits, c.width, c.height);
-    const std::string path = kit::TempFile("rows.bmp", kit::BmpBytes(b));
-    kit::OpenScreen();
+    const testkit::Bmp b = Pattern(c.bits, c.width, c.height);
+    const std::string path = testkit::temp_file("rows.bmp", testkit::bmp_bytes(b));
+    testkit::open_screen(0);
     GSAttr a{100, 50, 130, 80, 15, 0};
-    const kit::Snapshot before = kit::Capture();
+    const testkit::Screen before = testkit::screen();
     DBitMap d(&a, path.c_str());
     for (int t = 0; t < c.height; ++t)
       for (int col = 0; col < c.width; ++col)
-        ASSERT_EQ(Px(100 + col, 51 + t), b.pixels[static_cast<size_t>(t * c.width + col)]) << col << "," << t;
-    EXPECT_EQ(kit::UnchangedOutside(before, {100, 50, 130, 80}), "");
+        ASSERT_EQ(pixel(100 + col, 51 + t), b.pixels[static_cast<size_t>(t * c.width + col)]) << col << "," << t;
+    EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), {100, 50, 130, 80}), "");
   }
 }
 
 TEST(DBitMapDrawing, ThreeByTwoAtHundredFiftyCoversItsSixPixels) {
-  const std::string path = kit::TempFile("three.bmp", kit::BmpBytes(Pattern(4, 3, 2)));
-  kit::OpenScreen();
+  const std::string path = testkit::temp_file("three.bmp", testkit::bmp_bytes(Pattern(4, 3, 2)));
+  testkit::open_screen(0);
   GSAttr a{100, 50, 130, 80, 15, 0};
   DBitMap d(&a, path.c_str());
-  const kit::Snapshot drawn = kit::Capture();
+  const testkit::Screen drawn = testkit::screen();
   // The box under the picture, without it.
-  kit::OpenScreen();
+  testkit::open_screen(0);
   GWindow box(&a, 15);
   int changed = 0;
   for (int y = 50; y <= 80; ++y)
     for (int x = 100; x <= 130; ++x)
-      if (drawn[static_cast<size_t>(y) * kit::kWidth + x] != Px(x, y)) {
+      if (drawn.at(x, y) != pixel(x, y)) {
         EXPECT_TRUE(x <= 102 && y >= 51 && y <= 52) << x << "," << y;
         ++changed;
       }
@@ -67,28 +69,28 @@ TEST(DBitMapDrawing, ThreeByTwoAtHundredFiftyCoversItsSixPixels) {
 TEST(DBitMapDrawing, HeightOfZeroOrBelowDrawsNothing) {
   for (int32_t height : {0, -2}) {
     SCOPED_TRACE(testing::Message() << "height " << height);
-    kit::Bmp b = Pattern(4, 3, 2);
+    testkit::Bmp b = Pattern(4, 3, 2);
     b.height = height == 0 ? 2 : -2;
-    std::string bytes = kit::BmpBytes(b);
+    std::string bytes = testkit::bmp_bytes(b);
     if (height == 0) bytes[22] = bytes[23] = bytes[24] = bytes[25] = 0;
-    const std::string path = kit::TempFile("flat.bmp", bytes);
+    const std::string path = testkit::temp_file("flat.bmp", bytes);
     GSAttr a{100, 50, 130, 80, 15, 0};
-    kit::OpenScreen();
+    testkit::open_screen(0);
     GWindow box(&a, 15);
-    const kit::Snapshot plain = kit::Capture();
+    const testkit::Screen plain = testkit::screen();
     DBitMap d(&a, path.c_str());
     d.Repaint();
-    EXPECT_EQ(kit::Diff(plain, kit::Capture()), "");
+    EXPECT_EQ(testkit::diff(plain, testkit::screen()), "");
   }
 }
 
 TEST(DBitMapColours, ColourMapIsThePictureWidgetsOne) {
-  kit::Bmp b = Pattern(8, 4, 4);
+  testkit::Bmp b = Pattern(8, 4, 4);
   for (int i = 0; i < 256; ++i)
     b.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                                          static_cast<uint8_t>((i * 7) & 0xFF)};
-  const std::string path = kit::TempFile("map.bmp", kit::BmpBytes(b));
-  kit::OpenScreen();
+  const std::string path = testkit::temp_file("map.bmp", testkit::bmp_bytes(b));
+  testkit::open_screen(0);
   setrgbpalette(3, 10, 50, 20);
   setrgbpalette(40, 60, 0, 30);
   GSAttr a{100, 50, 200, 150, 15, 0};
@@ -101,8 +103,8 @@ TEST(DBitMapColours, ColourMapIsThePictureWidgetsOne) {
 }
 
 TEST(DBitMapFailures, MissingOrShortFileIsReportedAndTheBoxStaysEmpty) {
-  const std::string missing = kit::TempPath("not-there.bmp");
-  const std::string short_file = kit::TempFile("short.bmp", std::string(30, 'B'));
+  const std::string missing = testkit::temp_path("not-there.bmp");
+  const std::string short_file = testkit::temp_file("short.bmp", std::string(30, 'B'));
   const struct {
     std::string path, message;
   } cases[] = {{missing, "\a Error: can not open file " + missing},
@@ -110,15 +112,15 @@ TEST(DBitMapFailures, MissingOrShortFileIsReportedAndTheBoxStaysEmpty) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     GSAttr a{100, 50, 130, 80, 15, 0};
-    kit::OpenScreen();
+    testkit::open_screen(0);
     GWindow box(&a, 15);
-    const kit::Snapshot plain = kit::Capture();
+    const testkit::Screen plain = testkit::screen();
     DBitMap d(&a, c.path.c_str());
     EXPECT_EQ(platform::headless::stdout_text(), c.message);
     EXPECT_EQ(d.File, nullptr);
     d.SetPallete();
     d.Repaint();
-    EXPECT_EQ(kit::Diff(plain, kit::Capture()), "");
+    EXPECT_EQ(testkit::diff(plain, testkit::screen()), "");
   }
 }
 

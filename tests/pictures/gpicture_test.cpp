@@ -10,31 +10,36 @@
 
 #include "bgi.h"
 #include "dbitmap.h"
-#include "testkit.h"
+#include "platform/headless.h"
+#include "support/bitmaps.h"
+#include "support/files.h"
+#include "support/screen.h"
 
 namespace {
 
-using kit::Px;
+using platform::headless::pixel;
 
 // Colours 1..14: never the white of the box, so that a pixel left undrawn shows.
 int PatternColour(int c, int t) { return (c + 2 * t) % 14 + 1; }
-kit::Bmp Pattern(int bits, int32_t width, int32_t height) { return kit::StandardBmp(bits, width, height, PatternColour); }
+testkit::Bmp Pattern(int bits, int32_t width, int32_t height) {
+  return testkit::standard_bmp(bits, width, height, PatternColour);
+}
 
 // The screen with only the widget's box painted on it.
-kit::Snapshot PlainBox(GSAttr a, int background) {
-  kit::OpenScreen(background);
+testkit::Screen PlainBox(GSAttr a, int background) {
+  testkit::open_screen(background);
   GWindow box(&a, 15);
-  return kit::Capture();
+  return testkit::screen();
 }
 
 TEST(GPictureColours, PaletteIsMatchedToTheDisplayColours) {
-  kit::Bmp b = Pattern(4, 2, 1);
+  testkit::Bmp b = Pattern(4, 2, 1);
   b.palette[0] = {255, 0, 0};       // 63,0,0: nearest is red (4), not light red (12)
   b.palette[1] = {128, 128, 128};   // 31,31,31: dark grey
   b.palette[2] = {85, 255, 85};     // light green exactly
   b.palette[3] = {255, 255, 255};
-  const std::string path = kit::TempFile("colours.bmp", kit::BmpBytes(b));
-  kit::OpenScreen();
+  const std::string path = testkit::temp_file("colours.bmp", testkit::bmp_bytes(b));
+  testkit::open_screen(0);
   GSAttr a{10, 10, 60, 60, 15, 0};
   GPicture p(&a, path.c_str());
   EXPECT_EQ(p.have, 1);
@@ -67,22 +72,22 @@ std::string WithHeaderOf(const std::string& classic, int32_t header_size) {
 
 TEST(GPictureColours, ThePaletteFollowsAHeaderOfAnyLength) {
   for (int bits : {4, 8}) {
-    kit::Bmp b = Pattern(bits, 6, 3);
+    testkit::Bmp b = Pattern(bits, 6, 3);
     // Colours away from the display's, each nearest to a different one.
     b.palette[1] = {250, 5, 5};
     b.palette[2] = {5, 5, 160};
     b.palette[3] = {80, 250, 90};
-    const std::string classic = kit::BmpBytes(b);
-    kit::OpenScreen();
+    const std::string classic = testkit::bmp_bytes(b);
+    testkit::open_screen(0);
     GSAttr ca{10, 10, 60, 60, 15, 0};
-    GPicture reference(&ca, kit::TempFile("classic.bmp", classic).c_str());
+    GPicture reference(&ca, testkit::temp_file("classic.bmp", classic).c_str());
     ASSERT_EQ(reference.ColorsMask[1], 4);
     ASSERT_EQ(reference.ColorsMask[2], 1);
     ASSERT_EQ(reference.ColorsMask[3], 10);
     for (int32_t header : {40, 52, 56, 108, 124}) {
       SCOPED_TRACE(testing::Message() << bits << " bits, header of " << header << " bytes");
-      const std::string path = kit::TempFile("header.bmp", WithHeaderOf(classic, header));
-      kit::OpenScreen();
+      const std::string path = testkit::temp_file("header.bmp", WithHeaderOf(classic, header));
+      testkit::open_screen(0);
       GSAttr a{10, 10, 60, 60, 15, 0};
       GPicture p(&a, path.c_str());
       DBitMap d(&a, path.c_str());
@@ -93,63 +98,63 @@ TEST(GPictureColours, ThePaletteFollowsAHeaderOfAnyLength) {
       // And the pixels come from bfOffs, after the palette.
       for (int t = 0; t < 3; ++t)
         for (int c = 0; c < 6; ++c)
-          ASSERT_EQ(Px(10 + c, 11 + t), reference.ColorsMask[b.pixels[static_cast<size_t>(t * 6 + c)]]) << c << "," << t;
+          ASSERT_EQ(pixel(10 + c, 11 + t), reference.ColorsMask[b.pixels[static_cast<size_t>(t * 6 + c)]]) << c << "," << t;
     }
   }
 }
 
 TEST(GPictureDrawing, EightBitPictureIsScaledWithOneFactorIntoTheBox) {
-  const std::string path = kit::TempFile("scaled.bmp", kit::BmpBytes(Pattern(8, 100, 50)));
-  kit::OpenScreen();
+  const std::string path = testkit::temp_file("scaled.bmp", testkit::bmp_bytes(Pattern(8, 100, 50)));
+  testkit::open_screen(0);
   GSAttr a{100, 100, 304, 304, 15, 0};   // 200 / 100 and 200 / 50: the factor is 2
   GPicture p(&a, path.c_str());
   for (int t = 0; t < 50; ++t)
     for (int c = 0; c < 100; ++c)   // the pixel of a block no neighbour overlaps
-      ASSERT_EQ(Px(103 + 2 * c, 103 + 2 * t), PatternColour(c, t)) << c << "," << t;
-  EXPECT_EQ(Px(302, 202), PatternColour(99, 49)) << "the last block ends on (x + 202, y + 102)";
-  EXPECT_EQ(Px(102, 102), PatternColour(0, 0));
-  EXPECT_EQ(kit::AllOf({104, 203, 300, 300}, 15), "") << "below the picture the box stays";
+      ASSERT_EQ(pixel(103 + 2 * c, 103 + 2 * t), PatternColour(c, t)) << c << "," << t;
+  EXPECT_EQ(pixel(302, 202), PatternColour(99, 49)) << "the last block ends on (x + 202, y + 102)";
+  EXPECT_EQ(pixel(102, 102), PatternColour(0, 0));
+  EXPECT_EQ(testkit::region_not(testkit::screen(), {104, 203, 300, 300}, 15), "") << "below the picture the box stays";
 }
 
 TEST(GPictureDrawing, FourBitPictureIsDrawnAtNaturalSizeAndNotCut) {
-  const std::string path = kit::TempFile("natural.bmp", kit::BmpBytes(Pattern(4, 30, 7)));
-  kit::OpenScreen();
+  const std::string path = testkit::temp_file("natural.bmp", testkit::bmp_bytes(Pattern(4, 30, 7)));
+  testkit::open_screen(0);
   GSAttr a{200, 100, 220, 110, 15, 0};   // smaller than the picture
   GPicture p(&a, path.c_str());
   for (int t = 0; t < 7; ++t)
-    for (int c = 0; c < 30; ++c) ASSERT_EQ(Px(204 + c, 104 + t), PatternColour(c, t)) << c << "," << t;
-  EXPECT_EQ(Px(234, 104), 0) << "nothing right of the picture";
+    for (int c = 0; c < 30; ++c) ASSERT_EQ(pixel(204 + c, 104 + t), PatternColour(c, t)) << c << "," << t;
+  EXPECT_EQ(pixel(234, 104), 0) << "nothing right of the picture";
 }
 
 TEST(GPictureDrawing, RepaintDrawsTheSamePictureFromTheFileAgain) {
-  const std::string path = kit::TempFile("again.bmp", kit::BmpBytes(Pattern(8, 10, 10)));
-  kit::OpenScreen();
+  const std::string path = testkit::temp_file("again.bmp", testkit::bmp_bytes(Pattern(8, 10, 10)));
+  testkit::open_screen(0);
   GSAttr a{50, 50, 100, 100, 15, 0};
   GPicture p(&a, path.c_str());
-  const kit::Snapshot built = kit::Capture();
+  const testkit::Screen built = testkit::screen();
   setfillstyle(SOLID_FILL, 15);
   bar(54, 54, 96, 96);
   p.Repaint();
-  EXPECT_EQ(kit::Diff(built, kit::Capture()), "");
+  EXPECT_EQ(testkit::diff(built, testkit::screen()), "");
 }
 
 TEST(GPictureDrawing, MissingFileShowsARedCrossOverTheBox) {
-  kit::OpenScreen();
+  testkit::open_screen(0);
   GSAttr a{100, 100, 160, 160, 15, 0};
-  GPicture p(&a, kit::TempPath("no-such.bmp").c_str());
+  GPicture p(&a, testkit::temp_path("no-such.bmp").c_str());
   EXPECT_EQ(p.have, 0);
   for (int k = 0; k <= 52; ++k) {
-    ASSERT_EQ(Px(104 + k, 104 + k), 4) << k;
-    ASSERT_EQ(Px(156 - k, 104 + k), 4) << k;
+    ASSERT_EQ(pixel(104 + k, 104 + k), 4) << k;
+    ASSERT_EQ(pixel(156 - k, 104 + k), 4) << k;
   }
-  EXPECT_EQ(Px(130, 110), 15);
+  EXPECT_EQ(pixel(130, 110), 15);
   // Its other operations have nothing to work on.
-  const kit::Snapshot cross = kit::Capture();
+  const testkit::Screen cross = testkit::screen();
   p.SetPallete();
   p.Repaint();
-  EXPECT_EQ(kit::Diff(cross, kit::Capture()), "");
-  EXPECT_FALSE(p.SaveAsIcon(kit::TempPath("never.icn").c_str(), "wb"));
-  EXPECT_EQ(kit::ReadFile(kit::TempPath("never.icn")), "");
+  EXPECT_EQ(testkit::diff(cross, testkit::screen()), "");
+  EXPECT_FALSE(p.SaveAsIcon(testkit::temp_path("never.icn").c_str(), "wb"));
+  EXPECT_EQ(testkit::read_file(testkit::temp_path("never.icn")), "");
 }
 
 // Bitmaps the widget cannot draw, and files that are cut short or lie about
@@ -168,18 +173,18 @@ std::string WithField(std::string bytes, int offset, int32_t value, int size = 4
 }
 
 TEST(GPictureBadFiles, EachShowsTheBoxTheCrossOrWhatTheFileHolds) {
-  const std::string four = kit::BmpBytes(Pattern(4, 8, 4));   // rows of 4 bytes
-  const std::string eight = kit::BmpBytes(Pattern(8, 8, 4));
-  kit::Bmp negative = Pattern(4, 8, 4);
+  const std::string four = testkit::bmp_bytes(Pattern(4, 8, 4));   // rows of 4 bytes
+  const std::string eight = testkit::bmp_bytes(Pattern(8, 8, 4));
+  testkit::Bmp negative = Pattern(4, 8, 4);
   negative.height = -4;
-  kit::Bmp compressed = Pattern(8, 8, 4);
+  testkit::Bmp compressed = Pattern(8, 8, 4);
   compressed.compression = 1;
   const BadCase cases[] = {
       {"shorter than its headers", four.substr(0, 40), BadCase::kCross},
       {"empty file", "", BadCase::kCross},
       {"pixels cut after two rows", four.substr(0, four.size() - 8), BadCase::kBottomHalf},
-      {"negative height: rows stored top first", kit::BmpBytes(negative), BadCase::kBox},
-      {"compressed", kit::BmpBytes(compressed), BadCase::kBox},
+      {"negative height: rows stored top first", testkit::bmp_bytes(negative), BadCase::kBox},
+      {"compressed", testkit::bmp_bytes(compressed), BadCase::kBox},
       {"24 bits per pixel", WithField(four, 28, 24, 2), BadCase::kBox},
       {"1 bit per pixel", WithField(four, 28, 1, 2), BadCase::kBox},
       {"width 0", WithField(eight, 18, 0), BadCase::kBox},
@@ -193,10 +198,10 @@ TEST(GPictureBadFiles, EachShowsTheBoxTheCrossOrWhatTheFileHolds) {
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c);
-    const std::string path = kit::TempFile("bad.bmp", c.bytes);
+    const std::string path = testkit::temp_file("bad.bmp", c.bytes);
     GSAttr a{100, 100, 160, 160, 15, 0};
-    const kit::Snapshot box = PlainBox(a, 0);
-    kit::OpenScreen(0);
+    const testkit::Screen box = PlainBox(a, 0);
+    testkit::open_screen(0);
     {
       GPicture p(&a, path.c_str());
       EXPECT_EQ(p.have, c.shows == BadCase::kCross ? 0 : 1);
@@ -204,16 +209,16 @@ TEST(GPictureBadFiles, EachShowsTheBoxTheCrossOrWhatTheFileHolds) {
     }
     switch (c.shows) {
       case BadCase::kCross:
-        EXPECT_EQ(Px(104, 104), 4);
-        EXPECT_EQ(Px(156, 104), 4);
+        EXPECT_EQ(pixel(104, 104), 4);
+        EXPECT_EQ(pixel(156, 104), 4);
         break;
       case BadCase::kBox:
-        EXPECT_EQ(kit::Diff(box, kit::Capture()), "");
+        EXPECT_EQ(testkit::diff(box, testkit::screen()), "");
         break;
       case BadCase::kBottomHalf:
         for (int t = 0; t < 4; ++t)
           for (int col = 0; col < 8; ++col)
-            ASSERT_EQ(Px(104 + col, 104 + t), t >= 2 ? PatternColour(col, t) : 15) << col << "," << t;
+            ASSERT_EQ(pixel(104 + col, 104 + t), t >= 2 ? PatternColour(col, t) : 15) << col << "," << t;
         break;
     }
   }
@@ -223,15 +228,15 @@ TEST(GPictureBadFiles, HugeSizesWithSomePixelsDrawOnlyWhatTheFileHolds) {
   // 8-bit, 2^31 - 1 square: scaled to almost nothing, every block falls on
   // one pixel at the box's bottom-left (the first row read is the bottom
   // one); 120 bytes are there, then the file ends.
-  std::string bytes = kit::BmpBytes(Pattern(8, 10, 10));
+  std::string bytes = testkit::bmp_bytes(Pattern(8, 10, 10));
   bytes = WithField(WithField(bytes, 18, 0x7FFFFFFF), 22, 0x7FFFFFFF);
-  const std::string path = kit::TempFile("huge.bmp", bytes);
+  const std::string path = testkit::temp_file("huge.bmp", bytes);
   GSAttr a{100, 100, 160, 160, 15, 0};
-  const kit::Snapshot box = PlainBox(a, 0);
-  kit::OpenScreen(0);
+  const testkit::Screen box = PlainBox(a, 0);
+  testkit::open_screen(0);
   GPicture p(&a, path.c_str());
-  EXPECT_EQ(kit::UnchangedOutside(box, {102, 158, 102, 158}), "");
-  EXPECT_EQ(Px(102, 158), 0) << "the last byte of the file, a row's padding, is the last block drawn";
+  EXPECT_EQ(testkit::diff_outside(box, testkit::screen(), {102, 158, 102, 158}), "");
+  EXPECT_EQ(pixel(102, 158), 0) << "the last byte of the file, a row's padding, is the last block drawn";
 }
 
 // A box narrower or lower than its 4-pixel frame has no room for the picture:
@@ -247,7 +252,7 @@ std::ostream& operator<<(std::ostream& os, const TinyBoxCase& c) {
 }
 
 TEST(GPictureBadFiles, ABoxWithNoRoomInsideItsFrameDrawsNothing) {
-  const std::string bytes = kit::BmpBytes(Pattern(8, 10, 10));
+  const std::string bytes = testkit::bmp_bytes(Pattern(8, 10, 10));
   const TinyBoxCase cases[] = {
       {{100, 100, 103, 160, 15, 0}, 0, 0},
       {{100, 100, 160, 103, 15, 0}, 0, 0},
@@ -263,14 +268,14 @@ TEST(GPictureBadFiles, ABoxWithNoRoomInsideItsFrameDrawsNothing) {
     std::string file = bytes;
     if (c.width != 0) file = WithField(file, 18, c.width);
     if (c.height != 0) file = WithField(file, 22, c.height);
-    const std::string path = kit::TempFile("tiny.bmp", file);
+    const std::string path = testkit::temp_file("tiny.bmp", file);
     GSAttr a = c.box;
-    const kit::Snapshot box = PlainBox(a, 0);
-    kit::OpenScreen(0);
+    const testkit::Screen box = PlainBox(a, 0);
+    testkit::open_screen(0);
     GPicture p(&a, path.c_str());
     ASSERT_EQ(p.have, 1);
     p.Repaint();
-    EXPECT_EQ(kit::Diff(box, kit::Capture()), "");
+    EXPECT_EQ(testkit::diff(box, testkit::screen()), "");
   }
 }
 

@@ -12,6 +12,7 @@
 #include "bgi.h"
 #include "cp866.h"
 #include "platform/headless.h"
+#include "support/screen.h"
 
 namespace hl = platform::headless;
 
@@ -110,13 +111,7 @@ TEST_F(Bgi, InitgraphSetsTheDefaults) {
   EXPECT_EQ(getcolor(), 15);
   EXPECT_EQ(getmaxx(), 639);
   EXPECT_EQ(getmaxy(), 479);
-  viewporttype v{};
-  getviewsettings(&v);
-  EXPECT_EQ(v.left, 0);
-  EXPECT_EQ(v.top, 0);
-  EXPECT_EQ(v.right, 639);
-  EXPECT_EQ(v.bottom, 479);
-  EXPECT_EQ(v.clip, 1);
+  EXPECT_EQ(testkit::viewport(), (testkit::Viewport{0, 0, 639, 479, 1}));
   EXPECT_EQ(hl::pixel(12, 12), 0) << "the screen is cleared";
   bar(0, 0, 0, 0);
   EXPECT_EQ(hl::pixel(0, 0), 15) << "solid fill in white";

@@ -2,14 +2,13 @@
 // what is opened when none does.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/data_files.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -18,13 +17,11 @@ namespace {
 class DataFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("tonmera-lookup-" + std::to_string(getpid()));
-    fs::remove_all(root_);
     for (const char* d : {"cwd", "bin", "share/tonmera"}) fs::create_directories(root_ / d);
     folders_ = {(root_ / "cwd").string(), (root_ / "bin").string(), (root_ / "share/tonmera").string()};
   }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  testkit::ScratchFolder scratch_{"lookup"};
+  const fs::path root_ = scratch_.path();
   std::vector<std::string> folders_;
 };
 

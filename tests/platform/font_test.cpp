@@ -10,6 +10,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "psf.h"
+#include "support/files.h"
 
 namespace hl = platform::headless;
 
@@ -146,11 +147,8 @@ TEST(Psf, LoadNamesTheFileAndTheReason) {
   EXPECT_FALSE(platform::load_psf(TONMERA_FONT_DIR "/alt-8x8.psf.gz", 16, error));
   EXPECT_EQ(error, "font " TONMERA_FONT_DIR "/alt-8x8.psf.gz: glyphs are 8 rows high, not 16");
 
-  const std::string path = ::testing::TempDir() + "/not-a-font.psf";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fputs("hello", f);
-  std::fclose(f);
+  const std::string path = testkit::temp_path("not-a-font.psf");
+  ASSERT_TRUE(testkit::write_file(path, "hello"));
   EXPECT_FALSE(platform::load_psf(path, 8, error));
   EXPECT_EQ(error, "font " + path + ": not a PSF font");
   std::remove(path.c_str());
@@ -158,11 +156,8 @@ TEST(Psf, LoadNamesTheFileAndTheReason) {
 
 TEST(Psf, LoadsPlainAndCompressedFiles) {
   const auto bytes = psf1(0, 8, 256);
-  const std::string plain = ::testing::TempDir() + "/plain.psf";
-  FILE* f = std::fopen(plain.c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  const std::string plain = testkit::temp_path("plain.psf");
+  ASSERT_TRUE(testkit::write_file(plain, std::string(bytes.begin(), bytes.end())));
   std::string error;
   const auto font = platform::load_psf(plain, 8, error);
   ASSERT_TRUE(font) << error;

@@ -3,45 +3,25 @@
 #include "platform/replacing_file.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
+
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 using platform::ReplacingFile;
 
 namespace {
 
-class Folder {
- public:
-  Folder() {
-    std::string t = (fs::temp_directory_path() / "tonmera-replace-XXXXXX").string();
-    if (mkdtemp(t.data()) == nullptr) std::abort();
-    path = t;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
+// What the file holds, "<none>" when there is no file.
+std::string Read(const fs::path& p) { return fs::exists(p) ? testkit::read_file(p.string()) : "<none>"; }
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return "<none>";
-  std::string bytes(fs::file_size(p), '\0');
-  in.read(bytes.data(), std::streamsize(bytes.size()));
-  return bytes;
-}
-
-void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void Write(const fs::path& p, const std::string& bytes) { testkit::write_file(p.string(), bytes); }
 
 struct ReplaceCase {
   const char* what;
@@ -64,8 +44,8 @@ TEST(ReplacingFile, TheTargetChangesOnlyAtACommitAndNothingIsLeftBeside) {
   };
   for (const ReplaceCase& c : cases) {
     SCOPED_TRACE(c);
-    Folder folder;
-    const fs::path target = folder.path / "data.icn";
+    testkit::ScratchFolder folder;
+    const fs::path target = folder.path() / "data.icn";
     if (c.before != nullptr) Write(target, c.before);
     {
       ReplacingFile f(target.string(), c.mode);
@@ -78,14 +58,14 @@ TEST(ReplacingFile, TheTargetChangesOnlyAtACommitAndNothingIsLeftBeside) {
     }
     EXPECT_EQ(Read(target), c.after);
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder.path)) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder.path())) ++entries;
     EXPECT_EQ(entries, std::string(c.after) == "<none>" ? 0u : 1u) << "no temporary file stays behind";
   }
 }
 
 TEST(ReplacingFile, ALinkIsWrittenThroughAndTheFileKeepsItsPermissions) {
-  Folder folder;
-  const fs::path real = folder.path / "real.icn", link = folder.path / "link.icn";
+  testkit::ScratchFolder folder;
+  const fs::path real = folder.path() / "real.icn", link = folder.path() / "link.icn";
   Write(real, "old");
   chmod(real.c_str(), 0640);
   fs::create_symlink(real, link);
@@ -100,8 +80,8 @@ TEST(ReplacingFile, ALinkIsWrittenThroughAndTheFileKeepsItsPermissions) {
 }
 
 TEST(ReplacingFile, AFolderThatIsNotThereIsReportedWithThePath) {
-  Folder folder;
-  const std::string path = (folder.path / "no" / "x.icn").string();
+  testkit::ScratchFolder folder;
+  const std::string path = (folder.path() / "no" / "x.icn").string();
   ReplacingFile f(path);
   EXPECT_FALSE(f.ok());
   EXPECT_FALSE(f.write("x", 1));

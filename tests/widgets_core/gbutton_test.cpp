@@ -6,13 +6,13 @@
 
 #include "bgi.h"
 #include "cp866.h"
-#include "screen.h"
+#include "support/screen.h"
 
 namespace {
 
-using screen::ExpectRegions;
-using screen::Rect;
-using screen::RegionCase;
+using testkit::expect_regions;
+using testkit::Rect;
+using testkit::RegionCase;
 
 // The raised edge (two rings) of the released look around a flat face.
 std::vector<RegionCase> Released(Rect b) {
@@ -79,102 +79,96 @@ TEST(GButtonLooks, EdgesFaceAndCaptionPlacement) {
   };
   for (const LookCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c);
-    screen::Open();
+    testkit::open_screen(2);
     GSAttr A{int16_t(c.b.x), int16_t(c.b.y), int16_t(c.b.x1), int16_t(c.b.y1), 4, 0};
     GButton button(&A, c.text);
     if (c.locked) button.LockButton();
     GWindow& w = button;
     if (c.pressed) w.ClickButton();
-    const screen::Snapshot s = screen::Capture();
+    const testkit::Screen s = testkit::screen();
     const int face = c.locked && !c.pressed ? 8 : 7;
-    ExpectRegions(s, c.pressed ? Pressed(c.b) : Released(c.b));
+    expect_regions(s, c.pressed ? Pressed(c.b) : Released(c.b));
     const Rect caption{c.cx, c.cy, c.cx + textwidth(c.text) - 1, c.cy + textheight(c.text) - 1};
-    ExpectRegions(s, FaceAround(c.b, caption, face));
-    EXPECT_EQ(screen::TextAt(s, c.text, c.cx, c.cy, 0, face), "");
-    EXPECT_EQ(screen::OutsideNot(s, c.b, 2), "");
+    expect_regions(s, FaceAround(c.b, caption, face));
+    EXPECT_EQ(testkit::text_at(s, c.text, c.cx, c.cy, 0, face), "");
+    EXPECT_EQ(testkit::outside_not(s, c.b, 2), "");
   }
 }
 
 TEST(GButtonLooks, RepaintAndRestoreButtonGiveTheConstructorsPicture) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{20, 410, 130, 430, 0, 0};
   GButton button(&A, "Прослушать"_cp866);
-  const screen::Snapshot built = screen::Capture();
+  const testkit::Screen built = testkit::screen();
   GWindow& w = button;
   w.ClickButton();
   w.RestoreButton();
-  EXPECT_EQ(screen::Diff(built, screen::Capture()), "") << "RestoreButton after ClickButton";
+  EXPECT_EQ(testkit::diff(built, testkit::screen()), "") << "RestoreButton after ClickButton";
   w.ClickButton();
   w.Repaint();
-  EXPECT_EQ(screen::Diff(built, screen::Capture()), "") << "Repaint after ClickButton";
+  EXPECT_EQ(testkit::diff(built, testkit::screen()), "") << "Repaint after ClickButton";
 }
 
 TEST(GButtonLock, LockRedrawsDarkEveryTimeAndUnlockRestores) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{20, 410, 130, 430, 0, 0};
   GButton button(&A, "Повтор"_cp866);
-  const screen::Snapshot unlocked = screen::Capture();
+  const testkit::Screen unlocked = testkit::screen();
   button.LockButton();
   EXPECT_EQ(button.locked, 1);
-  const screen::Snapshot locked = screen::Capture();
-  EXPECT_EQ(screen::At(locked, 25, 415), 8);
+  const testkit::Screen locked = testkit::screen();
+  EXPECT_EQ(locked.at(25, 415), 8);
   // Locking a locked button draws again: the scribble goes.
   setfillstyle(SOLID_FILL, 5);
   bar(20, 410, 130, 430);
   button.LockButton();
-  EXPECT_EQ(screen::Diff(locked, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(locked, testkit::screen()), "");
   button.UnLockButton();
   EXPECT_EQ(button.locked, 0);
-  EXPECT_EQ(screen::Diff(unlocked, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(unlocked, testkit::screen()), "");
 }
 
 TEST(GButtonLook, UnknownLockedValueDrawsTheCaptionOnly) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{20, 410, 130, 430, 0, 0};
   GButton button(&A, "Прослушать"_cp866);
   setfillstyle(SOLID_FILL, 5);
   bar(20, 410, 130, 430);
   button.locked = 2;
   button.RestoreButton();
-  const screen::Snapshot s = screen::Capture();
-  ExpectRegions(s, FaceAround({18, 408, 132, 432}, {39, 418, 118, 425}, 5));
-  EXPECT_EQ(screen::TextAt(s, "Прослушать"_cp866, 39, 418, 0, 5), "");
+  const testkit::Screen s = testkit::screen();
+  expect_regions(s, FaceAround({18, 408, 132, 432}, {39, 418, 118, 425}, 5));
+  EXPECT_EQ(testkit::text_at(s, "Прослушать"_cp866, 39, 418, 0, 5), "");
 }
 
 TEST(GButtonLook, LongCaptionIsClippedToTheFace) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{20, 410, 130, 430, 0, 0};
   GButton button(&A, "WWWWWWWWWWWWWWWWWWWW");   // 160 pixels in a 103-pixel face
-  const screen::Snapshot s = screen::Capture();
-  ExpectRegions(s, Released({20, 410, 130, 430}));
-  ExpectRegions(s, {{{22, 412, 23, 428}, 7, "left of the clip"}, {{127, 412, 128, 428}, 7, "right of the clip"}});
+  const testkit::Screen s = testkit::screen();
+  expect_regions(s, Released({20, 410, 130, 430}));
+  expect_regions(s, {{{22, 412, 23, 428}, 7, "left of the clip"}, {{127, 412, 128, 428}, 7, "right of the clip"}});
 }
 
 TEST(GButtonLook, ViewportComesBackWithClippingOn) {
   for (bool pressed : {false, true}) {
     SCOPED_TRACE(pressed ? "pressed" : "released");
-    screen::Open();
+    testkit::open_screen(2);
     setviewport(0, 0, 639, 479, 0);
     GSAttr A{20, 410, 130, 430, 0, 0};
     GButton button(&A, "OK");
     if (pressed) button.ClickButton();
-    viewporttype v;
-    getviewsettings(&v);
-    EXPECT_EQ(v.left, 0);
-    EXPECT_EQ(v.top, 0);
-    EXPECT_EQ(v.right, 639);
-    EXPECT_EQ(v.bottom, 479);
-    EXPECT_EQ(v.clip, 1);
+    EXPECT_EQ(testkit::viewport(), (testkit::Viewport{0, 0, 639, 479, 1}));
   }
 }
 
 TEST(GButtonLook, EmptyCaptionDrawsOnlyTheFace) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{20, 410, 130, 430, 0, 0};
   GButton button(&A, "");
-  const screen::Snapshot s = screen::Capture();
-  ExpectRegions(s, Released({20, 410, 130, 430}));
-  EXPECT_EQ(screen::RegionNot(s, {22, 412, 128, 428}, 7), "");
+  const testkit::Screen s = testkit::screen();
+  expect_regions(s, Released({20, 410, 130, 430}));
+  EXPECT_EQ(testkit::region_not(s, {22, 412, 128, 428}, 7), "");
 }
 
 }  // namespace

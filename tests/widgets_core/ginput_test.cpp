@@ -11,12 +11,12 @@
 #include "bgi.h"
 #include "console.h"
 #include "platform/headless.h"
-#include "screen.h"
+#include "support/screen.h"
 
 namespace {
 
 namespace headless = platform::headless;
-using screen::ExpectRegions;
+using testkit::expect_regions;
 
 constexpr int16_t kAny = 0, kNumeric = 1;
 
@@ -38,12 +38,12 @@ struct Buffer {
 };
 
 TEST(GInputLook, SunkenFrameWhiteInteriorAndText) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{40, 440, 130, 460, kNumeric, 0};
   Buffer buf("400");
   GInput field(&A, buf.bytes, 4);
-  const screen::Snapshot s = screen::Capture();
-  ExpectRegions(s, {
+  const testkit::Screen s = testkit::screen();
+  expect_regions(s, {
                        {{40, 440, 130, 440}, 0, "outer top, to the corner"},
                        {{40, 440, 40, 460}, 0, "outer left, to the corner"},
                        {{41, 460, 130, 460}, 15, "outer bottom"},
@@ -56,8 +56,8 @@ TEST(GInputLook, SunkenFrameWhiteInteriorAndText) {
                        {{42, 454, 128, 458}, 15, "interior below the text"},
                        {{66, 442, 128, 458}, 15, "interior right of the text"},
                    });
-  EXPECT_EQ(screen::TextAt(s, "400", 42, 446, 0, 15), "");
-  EXPECT_EQ(screen::OutsideNot(s, {40, 440, 130, 460}, 2), "");
+  EXPECT_EQ(testkit::text_at(s, "400", 42, 446, 0, 15), "");
+  EXPECT_EQ(testkit::outside_not(s, {40, 440, 130, 460}, 2), "");
   EXPECT_EQ(field.number, 1);
   EXPECT_EQ(field.max_chars, 3);
   EXPECT_EQ(field.max_s, 4);
@@ -121,7 +121,7 @@ const EditCase kEditCases[] = {
 TEST(GInputEditing, KeysEditTheCallersBuffer) {
   for (const EditCase& c : kEditCases) {
     SCOPED_TRACE(testing::Message() << c);
-    screen::Open();
+    testkit::open_screen(2);
     GSAttr A{40, 440, 130, 460, c.mode, 0};
     Buffer buf(c.text);
     GInput field(&A, buf.bytes, c.max_s);
@@ -137,16 +137,16 @@ TEST(GInputEditing, KeysEditTheCallersBuffer) {
 
     // The picture is a fresh field holding the result: old glyphs and the
     // cursor are fully erased.
-    const screen::Snapshot edited = screen::Capture();
-    screen::Open();
+    const testkit::Screen edited = testkit::screen();
+    testkit::open_screen(2);
     Buffer fresh(c.want);
     GInput reference(&A, fresh.bytes, c.max_s);
-    EXPECT_EQ(screen::Diff(screen::Capture(), edited), "");
+    EXPECT_EQ(testkit::diff(testkit::screen(), edited), "");
   }
 }
 
 TEST(GInputEditing, CursorBlinksEveryTenThousandPolls) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{40, 440, 130, 460, kNumeric, 0};
   Buffer buf("12");
   GInput field(&A, buf.bytes, 4);
@@ -176,7 +176,7 @@ TEST(GInputEditing, CursorBlinksEveryTenThousandPolls) {
 }
 
 TEST(GInputEditing, OnlyEnterOrEscapeEndsTheLoop) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{40, 440, 130, 460, kAny, 0};
   Buffer buf("1");
   GInput field(&A, buf.bytes, 4);
@@ -210,7 +210,7 @@ TEST(GInputText, ReturnTextTrimsTheBuffer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "\"" << c.built << "\" then \"" << (c.rewritten ? c.rewritten : "") << "\"");
-    screen::Open();
+    testkit::open_screen(2);
     GSAttr A{40, 440, 130, 460, kAny, 0};
     Buffer buf(c.built);
     GInput field(&A, buf.bytes, 4);
@@ -221,13 +221,13 @@ TEST(GInputText, ReturnTextTrimsTheBuffer) {
 }
 
 TEST(GInputText, RepaintShowsANewTextOfTheOwner) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{40, 440, 130, 460, kNumeric, 0};
   Buffer buf("8");
   GInput field(&A, buf.bytes, 2);
   std::strcpy(buf.bytes, "18");
   static_cast<GWindow&>(field).Repaint();
-  EXPECT_EQ(screen::TextAt(screen::Capture(), "18", 42, 446, 0, 15), "");
+  EXPECT_EQ(testkit::text_at(testkit::screen(), "18", 42, 446, 0, 15), "");
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "bgi.h"
-#include "screen.h"
+#include "support/screen.h"
 
 namespace {
 
-using screen::Rect;
-using screen::RegionCase;
-using screen::ExpectRegions;
+using testkit::Rect;
+using testkit::RegionCase;
+using testkit::expect_regions;
 
 // Panel (10,400)-(350,470) in white: each ring's sides, the corners that the
 // top/left lines own, and the body.
@@ -38,50 +38,50 @@ const std::vector<RegionCase> kPanelRings = {
 };
 
 TEST(GWindowPanel, ConstructorDrawsFourRingsAroundTheRecordColour) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{10, 400, 350, 470, 15, 0};
   GWindow w(&A, 4);   // the colour argument plays no part in the picture
-  const screen::Snapshot s = screen::Capture();
-  ExpectRegions(s, kPanelRings);
-  EXPECT_EQ(screen::OutsideNot(s, {10, 400, 350, 470}, 2), "");
+  const testkit::Screen s = testkit::screen();
+  expect_regions(s, kPanelRings);
+  EXPECT_EQ(testkit::outside_not(s, {10, 400, 350, 470}, 2), "");
   EXPECT_EQ(w.Color, 4);
   EXPECT_EQ(w.Attributes, &A);
 }
 
 TEST(GWindowPanel, RepaintGivesTheConstructorsPicture) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{10, 400, 350, 470, 15, 0};
   GWindow w(&A, 7);
-  const screen::Snapshot built = screen::Capture();
+  const testkit::Screen built = testkit::screen();
   // Scribble over the whole panel, so that Repaint has to draw every pixel.
   setfillstyle(SOLID_FILL, 5);
   bar(10, 400, 350, 470);
   w.Repaint();
-  EXPECT_EQ(screen::Diff(built, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(built, testkit::screen()), "");
 }
 
 TEST(GWindowPanel, RepaintFollowsTheRecord) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{10, 400, 350, 470, 15, 0};
   GWindow w(&A, 7);
   A.color = 1;
   A.x = 100;
   w.Repaint();
-  const screen::Snapshot s = screen::Capture();
-  EXPECT_EQ(screen::RegionNot(s, {104, 404, 346, 466}, 1), "");
-  EXPECT_EQ(screen::RegionNot(s, {100, 400, 350, 400}, 7), "");
+  const testkit::Screen s = testkit::screen();
+  EXPECT_EQ(testkit::region_not(s, {104, 404, 346, 466}, 1), "");
+  EXPECT_EQ(testkit::region_not(s, {100, 400, 350, 400}, 7), "");
   // The old picture is not erased.
-  EXPECT_EQ(screen::RegionNot(s, {10, 400, 10, 470}, 7), "");
+  EXPECT_EQ(testkit::region_not(s, {10, 400, 10, 470}, 7), "");
 }
 
 TEST(GWindowFrame, Rectangle3DDrawsOnlyTheRingsAndLeavesWhiteSelected) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{10, 400, 350, 470, 9, 0};
   GWindow w;
   w.Rectangle3D(&A);
-  const screen::Snapshot s = screen::Capture();
-  ExpectRegions(s, std::vector<RegionCase>(kPanelRings.begin(), kPanelRings.end() - 1));
-  EXPECT_EQ(screen::RegionNot(s, {14, 404, 346, 466}, 2), "") << "the frame must not fill the body";
+  const testkit::Screen s = testkit::screen();
+  expect_regions(s, std::vector<RegionCase>(kPanelRings.begin(), kPanelRings.end() - 1));
+  EXPECT_EQ(testkit::region_not(s, {14, 404, 346, 466}, 2), "") << "the frame must not fill the body";
   EXPECT_EQ(getcolor(), 15);
 }
 
@@ -107,16 +107,14 @@ TEST(Line3D, DrawsDarkGreyThenWhiteBesideIt) {
   };
   for (const Line3DCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c);
-    screen::Open();
+    testkit::open_screen(2);
     Line3D(int16_t(c.x), int16_t(c.y), int16_t(c.x1), int16_t(c.y1));
-    const screen::Snapshot s = screen::Capture();
+    const testkit::Screen s = testkit::screen();
     for (const RegionCase& r : c.regions) {
       SCOPED_TRACE(testing::Message() << r);
-      EXPECT_EQ(screen::RegionNot(s, r.r, r.color), "");
+      EXPECT_EQ(testkit::region_not(s, r.r, r.color), "");
     }
-    int changed = 0;
-    for (uint8_t p : s) changed += p != 2;
-    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(testkit::count_differences(s, testkit::Screen(2)), c.changed);
   }
 }
 
@@ -137,10 +135,10 @@ TEST(GSAttrHelpers, SetAttributesKeepsTheNumberAndReturnGSAttrHoldsTheCorners) {
 }
 
 TEST(GWindowInterface, BaseOperationsDrawNothingAndReturnZero) {
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{10, 10, 100, 100, 3, 0};
   GWindow w(&A, 3);
-  const screen::Snapshot before = screen::Capture();
+  const testkit::Screen before = testkit::screen();
   GWindow* g = &w;
   g->AddStatusBar("x");
   g->RepaintStatusBar();
@@ -160,7 +158,7 @@ TEST(GWindowInterface, BaseOperationsDrawNothingAndReturnZero) {
   g->SetPosition(4);
   EXPECT_EQ(g->GetNumber(), 0);
   EXPECT_EQ(g->GetSelected(), 0);
-  EXPECT_EQ(screen::Diff(before, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(before, testkit::screen()), "");
 }
 
 // A derived widget's operations run through a GWindow pointer, and deleting
@@ -176,11 +174,11 @@ TEST(GWindowInterface, SlotsDispatchAndDeletionLeavesThePicture) {
     void SetPosition(int16_t a) override { last_position = a; }
     int16_t GetNumber() override { return 5; }
   };
-  screen::Open();
+  testkit::open_screen(2);
   GSAttr A{10, 10, 100, 100, 3, 0};
   bool destroyed = false;
   GWindow panel(&A, 3);
-  const screen::Snapshot before = screen::Capture();
+  const testkit::Screen before = testkit::screen();
   auto* p = new Probe(&destroyed);
   GWindow* g = p;
   g->Repaint();
@@ -191,7 +189,7 @@ TEST(GWindowInterface, SlotsDispatchAndDeletionLeavesThePicture) {
   EXPECT_EQ(g->GetSelected(), 0);
   delete g;
   EXPECT_TRUE(destroyed);
-  EXPECT_EQ(screen::Diff(before, screen::Capture()), "");
+  EXPECT_EQ(testkit::diff(before, testkit::screen()), "");
 }
 
 TEST(GWindowInterface, PlainConstructorLeavesTheWidgetUnlocked) {

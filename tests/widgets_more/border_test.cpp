@@ -6,14 +6,14 @@
 
 #include "bgi.h"
 #include "platform/headless.h"
-#include "screen.h"
+#include "support/screen.h"
 
 namespace {
 
 using platform::headless::pixel;
-using widgets_test::FirstDifference;
-using widgets_test::Screen;
-using widgets_test::Snapshot;
+using testkit::diff;
+using testkit::Screen;
+using testkit::screen;
 
 constexpr int kDots = 14;
 
@@ -29,19 +29,18 @@ void DrawDotted(int x, int y, int x1, int y1) {
   setlinestyle(SOLID_LINE, 0, 0);
 }
 
-class BorderTest : public widgets_test::ScreenTest {
+class BorderTest : public testkit::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    widgets_test::PaintPattern(0, 0, 639, 479);
-    background = Snapshot();
+    testkit::paint_pattern(0, 0, 639, 479);
+    background = screen();
   }
   Screen WithOutline(int x, int y, int x1, int y1) {
-    const Screen now = Snapshot();
+    const Screen now = screen();
     DrawDotted(x, y, x1, y1);
-    Screen s = Snapshot();
-    for (int py = 0; py < 480; ++py)
-      for (int px = 0; px < 640; ++px) putpixel(px, py, now[py * 640 + px]);
+    Screen s = screen();
+    testkit::show(now);
     return s;
   }
   Screen background;
@@ -49,26 +48,26 @@ class BorderTest : public widgets_test::ScreenTest {
 
 TEST_F(BorderTest, DrawsOnTheNormalisedRectangleAndRestoresOnDestruction) {
   const Screen expected = WithOutline(100, 50, 300, 200);
-  ASSERT_NE(FirstDifference(background, expected), "") << "the dotted outline shows";
+  ASSERT_NE(diff(background, expected), "") << "the dotted outline shows";
   GSAttr where{300, 200, 100, 50, 0, 0};
   auto* frame = new Border(&where, kDots);
   EXPECT_EQ(frame->Old->x, 100);
   EXPECT_EQ(frame->Old->y, 50);
   EXPECT_EQ(frame->Old->x1, 300);
   EXPECT_EQ(frame->Old->y1, 200);
-  EXPECT_EQ(FirstDifference(expected, Snapshot()), "");
+  EXPECT_EQ(diff(expected, screen()), "");
   EXPECT_EQ(where.x, 300) << "the caller's record is not written";
   delete frame;
-  EXPECT_EQ(FirstDifference(background, Snapshot()), "");
+  EXPECT_EQ(diff(background, screen()), "");
 }
 
 TEST_F(BorderTest, RepaintInPlaceChangesNothing) {
   GSAttr where{100, 50, 300, 200, 0, 0};
   Border frame(&where, kDots);
-  const Screen once = Snapshot();
+  const Screen once = screen();
   frame.Repaint();
   frame.Repaint();
-  EXPECT_EQ(FirstDifference(once, Snapshot()), "");
+  EXPECT_EQ(diff(once, screen()), "");
 }
 
 struct MoveCase {
@@ -92,9 +91,9 @@ TEST_P(BorderMove, OldOutlineGoesNewOneIsDotted) {
     where.y = int16_t(where.y + c.dy);
     where.y1 = int16_t(where.y1 + c.dy);
     frame.Repaint();
-    EXPECT_EQ(FirstDifference(WithOutline(where.x, where.y, where.x1, where.y1), Snapshot()), "");
+    EXPECT_EQ(diff(WithOutline(where.x, where.y, where.x1, where.y1), screen()), "");
   }
-  EXPECT_EQ(FirstDifference(background, Snapshot()), "");
+  EXPECT_EQ(diff(background, screen()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BorderMove,
@@ -108,10 +107,10 @@ TEST_F(BorderTest, ResizeAndFlip) {
   // Drag the corner past the opposite one: the frame turns inside out.
   SetAttributes(&where, 100, 50, 40, 20, 0);
   frame.Repaint();
-  EXPECT_EQ(FirstDifference(WithOutline(40, 20, 100, 50), Snapshot()), "");
+  EXPECT_EQ(diff(WithOutline(40, 20, 100, 50), screen()), "");
   SetAttributes(&where, 100, 50, 100, 50, 0);   // a single point
   frame.Repaint();
-  EXPECT_EQ(FirstDifference(WithOutline(100, 50, 100, 50), Snapshot()), "");
+  EXPECT_EQ(diff(WithOutline(100, 50, 100, 50), screen()), "");
 }
 
 TEST_F(BorderTest, LineStyleIsSolidAfterRepaint) {
@@ -126,28 +125,28 @@ TEST_F(BorderTest, MoveTakesTheRedrawnScreenAsBackground) {
   GSAttr where{100, 50, 300, 200, 0, 0};
   auto* frame = new Border(&where, kDots);
   // The owner redraws everything, the frame's outline with it.
-  widgets_test::FillScreen(3);
-  const Screen redrawn = Snapshot();
+  testkit::fill_screen(3);
+  const Screen redrawn = screen();
   SetAttributes(&where, 150, 100, 350, 250, 0);
   frame->Move();
-  EXPECT_EQ(FirstDifference(redrawn, Snapshot()), "") << "Move draws nothing";
+  EXPECT_EQ(diff(redrawn, screen()), "") << "Move draws nothing";
   frame->Repaint();
-  EXPECT_EQ(FirstDifference(WithOutline(150, 100, 350, 250), Snapshot()), "");
+  EXPECT_EQ(diff(WithOutline(150, 100, 350, 250), screen()), "");
   delete frame;
-  EXPECT_EQ(FirstDifference(redrawn, Snapshot()), "");
+  EXPECT_EQ(diff(redrawn, screen()), "");
 }
 
 TEST_F(BorderTest, MoveWithCornersSwapped) {
   GSAttr where{100, 50, 300, 200, 0, 0};
   auto* frame = new Border(&where, kDots);
-  widgets_test::FillScreen(3);
-  const Screen redrawn = Snapshot();
+  testkit::fill_screen(3);
+  const Screen redrawn = screen();
   SetAttributes(&where, 350, 250, 150, 100, 0);
   frame->Move();
   frame->Repaint();
-  EXPECT_EQ(FirstDifference(WithOutline(150, 100, 350, 250), Snapshot()), "");
+  EXPECT_EQ(diff(WithOutline(150, 100, 350, 250), screen()), "");
   delete frame;
-  EXPECT_EQ(FirstDifference(redrawn, Snapshot()), "");
+  EXPECT_EQ(diff(redrawn, screen()), "");
 }
 
 }  // namespace

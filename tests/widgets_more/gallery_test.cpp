@@ -10,7 +10,6 @@
 #include "gswitch.h"
 #include "mouse_1.h"
 #include "platform/headless.h"
-#include "screen.h"
 
 namespace {
 

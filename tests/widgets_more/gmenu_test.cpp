@@ -8,21 +8,21 @@
 
 #include "bgi.h"
 #include "platform/headless.h"
-#include "screen.h"
+#include "support/screen.h"
 
 namespace {
 
 using platform::headless::pixel;
-using widgets_test::FirstDifference;
-using widgets_test::Screen;
-using widgets_test::Snapshot;
+using testkit::diff;
+using testkit::Screen;
+using testkit::screen;
 
 constexpr int kBody = 7;
 constexpr int kText = 0;
 
 // A menu at (100, 100)-(300, 300): with the 8-pixel font entry i's text is at
 // (108, 108 + 13i) and its bar covers (103, 103 + 13i)-(296, 117 + 13i).
-class MenuTest : public widgets_test::ScreenTest {
+class MenuTest : public testkit::ScreenTest {
  protected:
   GSAttr rect{100, 100, 300, 300, kBody, 0};
 
@@ -49,27 +49,27 @@ TEST_F(MenuTest, EntryRowGeometry) {
     outtextxy(108, 121, "Two");
     outtextxy(108, 134, "Three");
   }
-  const Screen expected = Snapshot();
-  widgets_test::OpenGraphics();
+  const Screen expected = screen();
+  testkit::open_screen();
   GMenu menu(&rect, kText);
   menu.AddToMenu("One");
   menu.AddToMenu("Two");
   menu.AddToMenu("Three");
   EXPECT_EQ(menu.GetNumber(), 3);
-  EXPECT_EQ(FirstDifference(expected, Snapshot()), "");
+  EXPECT_EQ(diff(expected, screen()), "");
 }
 
 TEST_F(MenuTest, SeparatorIsAnEngravedLine) {
   GMenu menu(&rect, kText);
   menu.AddToMenu("One");
-  const Screen before = Snapshot();
+  const Screen before = screen();
   menu.AddToMenu(MenuSeparator);
-  const Screen after = Snapshot();
+  const Screen after = screen();
   for (int x = 103; x <= 297; ++x) {
     EXPECT_EQ(pixel(x, 125), 8) << x;
     EXPECT_EQ(pixel(x, 126), 15) << x;
   }
-  EXPECT_EQ(widgets_test::CountDifferences(before, after), 2 * (297 - 103 + 1));
+  EXPECT_EQ(testkit::count_differences(before, after), 2 * (297 - 103 + 1));
 }
 
 TEST_F(MenuTest, SeparatorMarkerIsExactBytes) {
@@ -78,24 +78,24 @@ TEST_F(MenuTest, SeparatorMarkerIsExactBytes) {
   EXPECT_STREQ(MenuSeparator, reinterpret_cast<const char*>(bytes));
   // A text that only resembles it is an entry.
   GMenu menu(&rect, kText);
-  const Screen before = Snapshot();
+  const Screen before = screen();
   menu.AddToMenu("\xDB\xD9\xC4zC$<>?D{AXC EW");   // Latin C where the marker has Cyrillic
   EXPECT_NE(pixel(103, 125), 8);
-  EXPECT_NE(FirstDifference(before, Snapshot()), "");
+  EXPECT_NE(diff(before, screen()), "");
 }
 
 TEST_F(MenuTest, HighlightRecoloursTheBar) {
   GMenu menu(&rect, kText);
   for (const char* name : {"One", "Two", "Three", "Four"}) menu.AddToMenu(name);
   putpixel(150, BarTop(2) + 1, 4);   // another colour inside the bar
-  const Screen before = Snapshot();
+  const Screen before = screen();
   menu.PrintSelected(2);
   EXPECT_EQ(menu.GetSelected(), 2);
-  const Screen after = Snapshot();
+  const Screen after = screen();
   int text_pixels = 0;
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
-      const int was = before[y * 640 + x], now = after[y * 640 + x];
+      const int was = before.at(x, y), now = after.at(x, y);
       const bool in_bar = x >= 103 && x <= 296 && y >= 129 && y <= 143;
       if (!in_bar) {
         ASSERT_EQ(now, was) << "outside the bar at (" << x << ", " << y << ")";
@@ -127,14 +127,14 @@ TEST_F(MenuTest, NextHighlightPutsThePreviousRowBack) {
     for (const char* name : {"One", "Two", "Three", "Four", "Five"}) fresh.AddToMenu(name);
     fresh.PrintSelected(3);
   }
-  const Screen only_three = Snapshot();
-  widgets_test::OpenGraphics();
+  const Screen only_three = screen();
+  testkit::open_screen();
   GMenu menu(&rect, kText);
   for (const char* name : {"One", "Two", "Three", "Four", "Five"}) menu.AddToMenu(name);
   menu.PrintSelected(1);
   menu.PrintSelected(3);
   EXPECT_EQ(menu.GetSelected(), 3);
-  EXPECT_EQ(FirstDifference(only_three, Snapshot()), "");
+  EXPECT_EQ(diff(only_three, screen()), "");
 }
 
 // Requests for a separator or for no entry remove the bar and leave nothing
@@ -153,15 +153,15 @@ TEST_P(MenuNoEntry, RemovesTheBar) {
   menu.AddToMenu("One");
   menu.AddToMenu(MenuSeparator);
   menu.AddToMenu("Three");
-  const Screen plain = Snapshot();
+  const Screen plain = screen();
   menu.PrintSelected(2);
-  ASSERT_NE(FirstDifference(plain, Snapshot()), "");
+  ASSERT_NE(diff(plain, screen()), "");
   menu.PrintSelected(GetParam().number);
   EXPECT_EQ(menu.GetSelected(), -1);
-  EXPECT_EQ(FirstDifference(plain, Snapshot()), "");
+  EXPECT_EQ(diff(plain, screen()), "");
   // With nothing highlighted the next request puts nothing back.
   menu.PrintSelected(GetParam().number);
-  EXPECT_EQ(FirstDifference(plain, Snapshot()), "");
+  EXPECT_EQ(diff(plain, screen()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuNoEntry,
@@ -173,13 +173,13 @@ TEST_F(MenuTest, RepaintShowsNoBarButKeepsTheSelection) {
   GMenu menu(&rect, kText);
   menu.AddToMenu("One");
   menu.AddToMenu("Two");
-  const Screen plain = Snapshot();
+  const Screen plain = screen();
   menu.PrintSelected(1);
   setfillstyle(SOLID_FILL, 2);
   bar(rect.x, rect.y, rect.x1, rect.y1);
   menu.Repaint();
   EXPECT_EQ(menu.GetSelected(), 1);
-  EXPECT_EQ(FirstDifference(plain, Snapshot()), "");
+  EXPECT_EQ(diff(plain, screen()), "");
 }
 
 TEST_F(MenuTest, ThirtyFirstEntryIsRefused) {
@@ -190,11 +190,11 @@ TEST_F(MenuTest, ThirtyFirstEntryIsRefused) {
     menu.AddToMenu(names[i].c_str());
   }
   EXPECT_EQ(menu.GetNumber(), 30);
-  const Screen full = Snapshot();
+  const Screen full = screen();
   names[30] = "extra";
   menu.AddToMenu(names[30].c_str());
   EXPECT_EQ(menu.GetNumber(), 30);
-  EXPECT_EQ(FirstDifference(full, Snapshot()), "");
+  EXPECT_EQ(diff(full, screen()), "");
   menu.PrintSelected(30);
   EXPECT_EQ(menu.GetSelected(), -1);
 }
@@ -213,11 +213,11 @@ class MenuGoto : public MenuTest, public ::testing::WithParamInterface<GotoCase>
 TEST_P(MenuGoto, HighlightsTheEntryUnderTheRow) {
   GMenu menu(&rect, kText);
   for (const char* name : {"One", "Two", MenuSeparator, "Four"}) menu.AddToMenu(name);
-  const Screen plain = Snapshot();
+  const Screen plain = screen();
   menu.Goto(150, GetParam().row);
   EXPECT_EQ(menu.GetSelected(), GetParam().selected);
   if (GetParam().selected < 0) {
-    EXPECT_EQ(FirstDifference(plain, Snapshot()), "");
+    EXPECT_EQ(diff(plain, screen()), "");
   } else {
     const int top = BarTop(GetParam().selected);
     EXPECT_EQ(pixel(103, top), 1);
@@ -235,7 +235,7 @@ TEST_F(MenuTest, GotoRehighlightsOnlyWhenTheRowChanges) {
   GMenu menu(&rect, kText);
   menu.AddToMenu("One");
   menu.AddToMenu("Two");
-  const Screen plain = Snapshot();
+  const Screen plain = screen();
   menu.Goto(0, 110);
   // A mark inside the bar shows whether the bar was drawn anew.
   putpixel(200, 105, 4);
@@ -253,7 +253,7 @@ TEST_F(MenuTest, GotoRehighlightsOnlyWhenTheRowChanges) {
 
   // After PrintSelected and Repaint the row under the pointer counts as new.
   menu.PrintSelected(-1);
-  EXPECT_EQ(FirstDifference(plain, Snapshot()), "");
+  EXPECT_EQ(diff(plain, screen()), "");
   menu.Goto(0, 110);
   EXPECT_EQ(menu.GetSelected(), 0);
   menu.Repaint();
@@ -282,9 +282,9 @@ TEST_F(MenuTest, DestructionLeavesThePicture) {
   auto* menu = new GMenu(&rect, kText);
   menu->AddToMenu("One");
   menu->PrintSelected(0);
-  const Screen shown = Snapshot();
+  const Screen shown = screen();
   delete menu;
-  EXPECT_EQ(FirstDifference(shown, Snapshot()), "");
+  EXPECT_EQ(diff(shown, screen()), "");
 }
 
 }  // namespace

@@ -10,14 +10,14 @@
 
 #include "bgi.h"
 #include "platform/headless.h"
-#include "screen.h"
+#include "support/screen.h"
 
 namespace {
 
 using platform::headless::pixel;
-using widgets_test::FirstDifference;
-using widgets_test::Screen;
-using widgets_test::Snapshot;
+using testkit::diff;
+using testkit::Screen;
+using testkit::screen;
 
 constexpr int kBody = 7;
 
@@ -49,7 +49,7 @@ bool AreaIs(int x, int y, int x1, int y1, int color) {
   return true;
 }
 
-class SwitchTest : public widgets_test::ScreenTest {
+class SwitchTest : public testkit::ScreenTest {
  protected:
   GSAttr rect{50, 30, 400, 300, kBody, 0};
 };
@@ -61,7 +61,7 @@ TEST_F(SwitchTest, NewGroupIsOneFlatArea) {
   EXPECT_EQ(pixel(401, 300), 0);
   EXPECT_EQ(group.number_of_switches, 0);
   EXPECT_EQ(group.selected, 0);
-  widgets_test::FillScreen(2);
+  testkit::fill_screen(2);
   group.Repaint();
   EXPECT_TRUE(AreaIs(50, 30, 400, 300, kBody));
 }
@@ -107,15 +107,15 @@ TEST_P(SwitchLabel, MarkAndLabelPlacement) {
     setcolor(1);
     for (std::size_t i = 0; i < c.lines.size(); ++i) outtextxy(115, 52 + 10 * int(i), c.lines[i].c_str());
   }
-  const Screen expected = Snapshot();
+  const Screen expected = screen();
 
-  widgets_test::OpenGraphics();
+  testkit::open_screen();
   GSwitch group(&rect, 3);
   Switch_typ* item = NewItem(100, 50, c.x1, c.y1, c.label, 1);
   item->selected = 0;
   item->number = 9;
   group.AddItem(item);
-  EXPECT_EQ(FirstDifference(expected, Snapshot()), "");
+  EXPECT_EQ(diff(expected, screen()), "");
   EXPECT_EQ(item->number, 0);
   EXPECT_EQ(item->selected, 3);
   EXPECT_EQ(group.Used[0], 0);
@@ -136,7 +136,7 @@ TEST_F(SwitchTest, ClickShowsTheDotAndRestoreTheEmptyMark) {
   Switch_typ* b = NewItem(100, 100, 300, 150, "B");
   group.AddItem(a);
   group.AddItem(b);
-  const Screen added = Snapshot();
+  const Screen added = screen();
 
   group.ClickButton(b);
   EXPECT_EQ(MarkDifference(100, 100, ClickedSwitchBitMap), "");
@@ -146,7 +146,7 @@ TEST_F(SwitchTest, ClickShowsTheDotAndRestoreTheEmptyMark) {
 
   group.RestoreButton(b);
   EXPECT_EQ(b->selected, 3);
-  EXPECT_EQ(FirstDifference(added, Snapshot()), "");
+  EXPECT_EQ(diff(added, screen()), "");
 }
 
 // A radio group shows one choice: choosing an item gives the previous one its
@@ -191,7 +191,7 @@ TEST_F(SwitchTest, TwentiethItemIsIgnored) {
   GSwitch group(&rect, 3);
   for (int i = 0; i < 19; ++i) group.AddItem(NewItem(60 + 160 * (i % 2), 40 + 25 * (i / 2), 200 + 160 * (i % 2), 64 + 25 * (i / 2), "x"));
   EXPECT_EQ(group.number_of_switches, 19);
-  const Screen full = Snapshot();
+  const Screen full = screen();
 
   Switch_typ* extra = NewItem(300, 280, 390, 299, "extra");
   extra->number = -7;
@@ -200,7 +200,7 @@ TEST_F(SwitchTest, TwentiethItemIsIgnored) {
   EXPECT_EQ(group.Switch[19], nullptr);
   EXPECT_NE(group.Used[19], 0);
   EXPECT_EQ(extra->number, -7);
-  EXPECT_EQ(FirstDifference(full, Snapshot()), "");
+  EXPECT_EQ(diff(full, screen()), "");
   delete extra;   // refused, so still the caller's
 }
 
@@ -209,27 +209,27 @@ TEST_F(SwitchTest, AnItemAddedAgainIsIgnored) {
   Switch_typ* first = NewItem(100, 50, 300, 80, "first");
   group.AddItem(first);
   group.ClickButton(first);
-  const Screen chosen = Snapshot();
+  const Screen chosen = screen();
   group.AddItem(first);   // the group owns it already: one slot, freed once
   EXPECT_EQ(group.number_of_switches, 1);
   EXPECT_EQ(group.Switch[1], nullptr);
   EXPECT_EQ(first->number, 0);
   EXPECT_EQ(first->selected, 2) << "it keeps its chosen look";
-  EXPECT_EQ(FirstDifference(chosen, Snapshot()), "");
+  EXPECT_EQ(diff(chosen, screen()), "");
 }
 
 TEST_F(SwitchTest, DeletedItemIsSkippedByRepaint) {
   GSwitch group(&rect, 3);
   for (int i = 0; i < 3; ++i) group.AddItem(NewItem(100, 50 + 40 * i, 300, 80 + 40 * i, "item"));
-  const Screen before = Snapshot();
+  const Screen before = screen();
 
   group.DeleteItem(1);
-  EXPECT_EQ(FirstDifference(before, Snapshot()), "") << "deleting draws nothing";
+  EXPECT_EQ(diff(before, screen()), "") << "deleting draws nothing";
   EXPECT_EQ(group.Switch[1], nullptr);
   EXPECT_NE(group.Used[1], 0);
   EXPECT_EQ(group.number_of_switches, 3);
 
-  widgets_test::FillScreen(2);
+  testkit::fill_screen(2);
   group.Repaint();
   EXPECT_EQ(MarkDifference(100, 50, SwitchBitMap), "");
   EXPECT_EQ(MarkDifference(100, 130, SwitchBitMap), "");
@@ -244,19 +244,19 @@ TEST_F(SwitchTest, RepaintRedrawsEveryItem) {
   group.AddItem(a);
   group.AddItem(NewItem(100, 100, 300, 150, "second"));
   group.ClickButton(a);
-  const Screen shown = Snapshot();
+  const Screen shown = screen();
   setfillstyle(SOLID_FILL, 2);
   bar(rect.x, rect.y, rect.x1, rect.y1);
   group.Repaint();
-  EXPECT_EQ(FirstDifference(shown, Snapshot()), "");
+  EXPECT_EQ(diff(shown, screen()), "");
 }
 
 TEST_F(SwitchTest, DestructionDrawsNothing) {
   auto* group = new GSwitch(&rect, 3);
   group->AddItem(NewItem(100, 50, 300, 100, "item"));
-  const Screen shown = Snapshot();
+  const Screen shown = screen();
   delete group;
-  EXPECT_EQ(FirstDifference(shown, Snapshot()), "");
+  EXPECT_EQ(diff(shown, screen()), "");
 }
 
 }  // namespace

@@ -5,26 +5,20 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "bgi.h"
 #include "platform/headless.h"
 #include "printtext.h"
-#include "screen.h"
+#include "support/files.h"
+#include "support/screen.h"
 
 namespace {
 
 using platform::headless::pixel;
-using widgets_test::Screen;
-using widgets_test::Snapshot;
-
-std::string WriteFile(const std::string& name, const std::string& contents) {
-  const std::string path = ::testing::TempDir() + "/" + name;
-  std::ofstream(path, std::ios::binary) << contents;
-  return path;
-}
+using testkit::Screen;
+using testkit::screen;
 
 std::string Printable(const std::string& s) {
   std::string out;
@@ -112,13 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"tabs under the limit", std::string(10000, '\t'), 60000}));
 
 // A window at (50, 60)-(250, 200) with a light blue inner border.
-class TextWindowTest : public widgets_test::ScreenTest {
+class TextWindowTest : public testkit::ScreenTest {
  protected:
   GSAttr rect{50, 60, 250, 200, 9, 0};
 };
 
 TEST_F(TextWindowTest, FrameAndBackground) {
-  const std::string path = WriteFile("empty.txt", "");
+  const std::string path = testkit::temp_file("empty.txt", "");
   GTextWindow w(&rect, path.c_str(), 0);
   struct Px {
     int x, y, color;
@@ -135,19 +129,19 @@ TEST_F(TextWindowTest, FrameAndBackground) {
 
 TEST_F(TextWindowTest, ShowsTheFileWithPrintText) {
   const std::string contents = "Hello\r\nworld\tof text\r\n";
-  const std::string path = WriteFile("hello.txt", contents);
+  const std::string path = testkit::temp_file("hello.txt", contents);
   // The same picture drawn by hand: the empty window, then the stored text.
-  const std::string empty = WriteFile("blank.txt", "");
+  const std::string empty = testkit::temp_file("blank.txt", "");
   { GTextWindow blank(&rect, empty.c_str(), 4); }
   PrintText("Hello\nworld      of text\n", &rect, 4);
-  const Screen expected = Snapshot();
+  const Screen expected = screen();
 
-  widgets_test::OpenGraphics();
+  testkit::open_screen();
   GTextWindow w(&rect, path.c_str(), 4);
   EXPECT_STREQ(w.OPS, "Hello\nworld      of text\n");
   EXPECT_EQ(w.File, path.c_str());
-  const Screen shown = Snapshot();
-  EXPECT_EQ(widgets_test::FirstDifference(expected, shown), "");
+  const Screen shown = screen();
+  EXPECT_EQ(testkit::diff(expected, shown), "");
   int ink = 0;
   for (int y = 65; y < 73; ++y)
     for (int x = 55; x < 63; ++x) ink += pixel(x, y) == 4;
@@ -157,30 +151,30 @@ TEST_F(TextWindowTest, ShowsTheFileWithPrintText) {
   setfillstyle(SOLID_FILL, 2);
   bar(rect.x, rect.y, rect.x1, rect.y1);
   w.Repaint();
-  EXPECT_EQ(widgets_test::FirstDifference(shown, Snapshot()), "");
+  EXPECT_EQ(testkit::diff(shown, screen()), "");
 }
 
 TEST_F(TextWindowTest, MissingFileDrawsNothingUntilRepaint) {
-  const Screen before = Snapshot();
-  GTextWindow w(&rect, (::testing::TempDir() + "/no such file.txt").c_str(), 0);
+  const Screen before = screen();
+  GTextWindow w(&rect, testkit::temp_path("no such file.txt").c_str(), 0);
   EXPECT_EQ(w.OPS, nullptr);
-  EXPECT_EQ(widgets_test::FirstDifference(before, Snapshot()), "");
+  EXPECT_EQ(testkit::diff(before, screen()), "");
 
   // A later Repaint shows the window empty, as one with an empty file.
   w.Repaint();
-  const Screen repainted = Snapshot();
-  widgets_test::OpenGraphics();
-  const std::string empty = WriteFile("empty2.txt", "");
+  const Screen repainted = screen();
+  testkit::open_screen();
+  const std::string empty = testkit::temp_file("empty2.txt", "");
   GTextWindow blank(&rect, empty.c_str(), 0);
-  EXPECT_EQ(widgets_test::FirstDifference(Snapshot(), repainted), "");
+  EXPECT_EQ(testkit::diff(screen(), repainted), "");
 }
 
 TEST_F(TextWindowTest, DestructionLeavesThePicture) {
-  const std::string path = WriteFile("stays.txt", "stays");
+  const std::string path = testkit::temp_file("stays.txt", "stays");
   auto* w = new GTextWindow(&rect, path.c_str(), 0);
-  const Screen shown = Snapshot();
+  const Screen shown = screen();
   delete w;
-  EXPECT_EQ(widgets_test::FirstDifference(shown, Snapshot()), "");
+  EXPECT_EQ(testkit::diff(shown, screen()), "");
   EXPECT_EQ(rect.x, 50) << "the record stays the caller's, unchanged";
 }
 

@@ -9,12 +9,12 @@
 
 #include "bgi.h"
 #include "cp866.h"
-#include "screen.h"
+#include "support/screen.h"
 
 namespace {
 
-using widgets_test::Screen;
-using widgets_test::Snapshot;
+using testkit::Screen;
+using testkit::screen;
 
 struct LayoutCase {
   const char* name;
@@ -76,34 +76,34 @@ const std::vector<LayoutCase> kLayouts = {
     {"wrapped lines down to the bottom", "ab cd ef gh", Rect(100, 100, 150, 139), {"ab", "cd", "ef"}},
 };
 
-class PrintTextLayout : public widgets_test::ScreenTest, public ::testing::WithParamInterface<LayoutCase> {};
+class PrintTextLayout : public testkit::ScreenTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(PrintTextLayout, CharactersLandOnTheirCells) {
   const LayoutCase& c = GetParam();
   constexpr int kInk = 4;
-  widgets_test::FillScreen(15);
-  const Screen blank = Snapshot();
+  testkit::fill_screen(15);
+  const Screen blank = screen();
   DrawCells(c, kInk);
-  const Screen expected = Snapshot();
+  const Screen expected = screen();
   bool any_cell = false;
   for (const auto& line : c.cells) any_cell |= line.find_first_not_of(' ') != std::string::npos;
   ASSERT_EQ(any_cell, expected != blank) << "the reference drawing shows nothing";
 
-  widgets_test::FillScreen(15);
+  testkit::fill_screen(15);
   GSAttr rect = c.rect;
   PrintText(c.text.c_str(), &rect, kInk);
-  EXPECT_EQ(widgets_test::FirstDifference(expected, Snapshot()), "");
+  EXPECT_EQ(testkit::diff(expected, screen()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PrintTextLayout, ::testing::ValuesIn(kLayouts));
 
-class PrintTextTest : public widgets_test::ScreenTest {};
+class PrintTextTest : public testkit::ScreenTest {};
 
 TEST_F(PrintTextTest, NullTextDrawsNothing) {
-  const Screen before = Snapshot();
+  const Screen before = screen();
   GSAttr rect = kFive;
   PrintText(nullptr, &rect, 15);
-  EXPECT_EQ(widgets_test::FirstDifference(before, Snapshot()), "");
+  EXPECT_EQ(testkit::diff(before, screen()), "");
 }
 
 TEST_F(PrintTextTest, LeavesTheDrawingColourAtTheTextColour) {

@@ -1,9 +1,7 @@
 #include "session.h"
 
-#include <cstring>
 #include <sstream>
 
-#include "bgi.h"
 #include "dosrt.h"
 #include "indicator.h"
 #include "mouse_1.h"
@@ -13,57 +11,21 @@
 
 namespace hl = platform::headless;
 
-namespace apptest {
-
-Frame Grab() {
-  Frame f(640 * 480);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) f[y * 640 + x] = hl::pixel(x, y);
-  return f;
-}
+namespace testkit {
 
 int Wallpaper(int x, int y) {
   const auto row = static_cast<uint8_t>(tonquiz::NotePattern[y % 8]);
   return (row >> (7 - x % 8)) & 1 ? 8 : 0;
 }
 
-std::string WallpaperMismatch(const Frame& f, int x, int y, int x1, int y1) {
+std::string WallpaperMismatch(const Screen& s, int x, int y, int x1, int y1) {
   for (int j = y; j <= y1; ++j)
     for (int i = x; i <= x1; ++i)
-      if (At(f, i, j) != Wallpaper(i, j)) {
+      if (s.at(i, j) != Wallpaper(i, j)) {
         std::ostringstream os;
-        os << "pixel (" << i << ", " << j << ") is " << int(At(f, i, j)) << ", wallpaper " << Wallpaper(i, j);
+        os << "pixel (" << i << ", " << j << ") is " << int(s.at(i, j)) << ", wallpaper " << Wallpaper(i, j);
         return os.str();
       }
-  return "";
-}
-
-std::vector<bool> TextMask(const char* text) {
-  hl::reset();
-  int gd = 0, gm = 0;
-  initgraph(&gd, &gm, "");
-  setcolor(15);
-  outtextxy(0, 0, text);
-  const int w = 8 * static_cast<int>(std::strlen(text));
-  std::vector<bool> mask(static_cast<std::size_t>(w) * 8);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < w; ++x) mask[y * w + x] = hl::pixel(x, y) == 15;
-  closegraph();
-  return mask;
-}
-
-std::string TextMismatch(const Frame& f, int x, int y, const std::vector<bool>& mask, int fg, int bg, int top_bg) {
-  const int w = static_cast<int>(mask.size() / 8);
-  for (int j = 0; j < 8; ++j)
-    for (int i = 0; i < w; ++i) {
-      const int want = mask[j * w + i] ? fg : bg;
-      const int got = At(f, x + i, y + j);
-      if (got != want && !(j == 0 && !mask[i] && got == top_bg)) {
-        std::ostringstream os;
-        os << "pixel (" << x + i << ", " << y + j << ") is " << int(At(f, x + i, y + j)) << ", want " << want;
-        return os.str();
-      }
-    }
   return "";
 }
 
@@ -147,4 +109,4 @@ void PastTitle() {
   Park();
 }
 
-}  // namespace apptest
+}  // namespace testkit

@@ -8,29 +8,18 @@
 #include <string>
 #include <vector>
 
-namespace apptest {
+#include "support/screen.h"
+
+namespace testkit {
 
 // Where the pointer waits while a test looks at the screen: wallpaper that no
 // window or widget covers and no check looks at.
 inline constexpr int kParkX = 400, kParkY = 455;
 
-using Frame = std::vector<uint8_t>;   // 640 x 480 colour numbers
-Frame Grab();
-inline uint8_t At(const Frame& f, int x, int y) { return f[y * 640 + x]; }
-
 // The note-pattern wallpaper's colour at (x, y).
 int Wallpaper(int x, int y);
 // Where a rectangle of the screen differs from the wallpaper ("" if nowhere).
-std::string WallpaperMismatch(const Frame& f, int x, int y, int x1, int y1);
-
-// The 8x8 glyph mask of a CP866 text, as the platform's outtextxy draws it:
-// row-major, 8 * strlen(text) wide. Uses a scratch machine: call before a session.
-std::vector<bool> TextMask(const char* text);
-// Where the text is not drawn in colour fg over colour bg at (x, y) ("" if it is).
-// top_bg, when given, may stand for bg in the text's top row (text drawn
-// over the end of a line).
-std::string TextMismatch(const Frame& f, int x, int y, const std::vector<bool>& mask, int fg, int bg,
-                         int top_bg = -1);
+std::string WallpaperMismatch(const Screen& s, int x, int y, int x1, int y1);
 
 // Input helpers; each ends with a few quiet polls so that the program takes
 // the last event in before the next phase looks.
@@ -79,4 +68,4 @@ int RunProgram();
 // The first title-screen key and the pointer parked: the start of most sessions.
 void PastTitle();
 
-}  // namespace apptest
+}  // namespace testkit

@@ -1,0 +1,50 @@
+#include "files.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace testkit {
+
+ScratchFolder::ScratchFolder(const std::string& tag) {
+  std::string t = (std::filesystem::temp_directory_path() / ("tonmera-" + tag + "-XXXXXX")).string();
+  if (mkdtemp(t.data()) == nullptr) std::abort();
+  path_ = t;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string temp_path(const std::string& name) {
+  static const ScratchFolder folder;
+  return folder / name;
+}
+
+std::string temp_file(const std::string& name, const std::string& bytes) {
+  const std::string path = temp_path(name);
+  write_file(path, bytes);
+  return path;
+}
+
+std::string read_file(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, got);
+  std::fclose(f);
+  return bytes;
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && whole;
+}
+
+}  // namespace testkit

@@ -1,0 +1,38 @@
+// Files for tests: scratch folders that go with their owner, whole files read
+// and written in one call.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testkit {
+
+// A fresh folder of this process, removed with everything in it (made
+// writable again first, for tests that take its permissions away).
+class ScratchFolder {
+ public:
+  // The folder's name starts with tonmera-<tag>-, in the temporary folder.
+  explicit ScratchFolder(const std::string& tag = "test");
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A path in this test run's own scratch folder, which lasts as long as the
+// process.
+std::string temp_path(const std::string& name);
+// Writes bytes to temp_path(name) and gives that path.
+std::string temp_file(const std::string& name, const std::string& bytes);
+
+// The whole file; "" when it cannot be read.
+std::string read_file(const std::string& path);
+// Replaces the file with the bytes; false when it cannot be written.
+bool write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace testkit
