@@ -3,10 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
+#include "host_wait.h"
 #include "key_map.h"
 #include "screen_image.h"
 
@@ -29,17 +28,9 @@ constexpr uint64_t kSleepSliceNs = 5'000'000;
 // driver calls, and a click made during a longer busy wait is still dropped.
 constexpr uint64_t kMinPressNs = 20'000'000;
 
-uint64_t monotonic_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
-}
+uint64_t monotonic_ns() { return host_monotonic_ns(); }
 
-void sleep_ns(uint64_t ns) {
-  timespec ts{time_t(ns / 1'000'000'000u), long(ns % 1'000'000'000u)};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
+void sleep_ns(uint64_t ns) { host_sleep_ns(ns); }
 
 const char* env(const char* name) {
   const char* v = std::getenv(name);

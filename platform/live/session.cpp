@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "dosrt.h"
+#include "live_audio.h"
 #include "live_backend.h"
-#include "sdl_audio.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
@@ -140,7 +140,7 @@ int run(const Options& options, int (*program)()) {
     }
     guard.window = &window;
     set_backend(&window);
-    live::install_sdl_audio();
+    live::install_live_audio();
   }
 
   if (!sound::start(sound::Config{!options.headless, options.record_path}, error)) {

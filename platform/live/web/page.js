@@ -1,0 +1,46 @@
+// The page around the program: the canvas scaled to fit, the fullscreen
+// button, the first key or tap that starts the sound, and the credits at exit.
+'use strict';
+
+const kWidth = 640, kHeight = 480;
+const canvas = document.getElementById('canvas');
+const stage = document.getElementById('stage');
+const statusLine = document.getElementById('status');
+const credits = document.getElementById('credits');
+const output = [];   // what the program wrote to its standard output
+
+// The largest whole factor that fits; below one screen's size, whatever fits.
+function fitCanvas() {
+  const w = stage.clientWidth, h = stage.clientHeight;
+  let k = Math.floor(Math.min(w / kWidth, h / kHeight));
+  if (k < 1) k = Math.min(w / kWidth, h / kHeight);
+  canvas.style.width = kWidth * k + 'px';
+  canvas.style.height = kHeight * k + 'px';
+}
+window.addEventListener('resize', fitCanvas);
+document.addEventListener('fullscreenchange', fitCanvas);
+fitCanvas();
+
+document.getElementById('fullscreen').addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else stage.requestFullscreen().catch(() => {});
+  canvas.focus();
+});
+
+function showCredits() {
+  credits.textContent = output.join('\n');
+  document.body.classList.add('ended');
+  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+}
+
+var Module = {
+  canvas,
+  arguments: ['--scale', '1'],
+  // SDL's software renderer draws into a 2D canvas: no WebGL needed.
+  preRun: [() => { ENV.SDL_VIDEODRIVER = 'emscripten'; ENV.SDL_RENDER_DRIVER = 'software'; }],
+  print: (text) => output.push(text),
+  printErr: (text) => console.info(text),
+  setStatus: (text) => { statusLine.textContent = text; },
+  onRuntimeInitialized: () => { statusLine.textContent = ''; canvas.focus(); },
+  onExit: () => showCredits(),
+};
