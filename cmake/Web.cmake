@@ -11,7 +11,7 @@ add_link_options(-fexceptions)
 
 set(TONMERA_WEB_SOURCE ${CMAKE_SOURCE_DIR}/platform/live/web)
 set(TONMERA_WWW ${CMAKE_BINARY_DIR}/www)
-set(TONMERA_WEB_PAGE_FILES index.html page.js)
+set(TONMERA_WEB_PAGE_FILES index.html page.js audio-worklet.js)
 
 # Makes target the page's program: tonmera.js and .wasm, its data files and
 # fonts preloaded at the paths it opens, and the page around it, in www/.
@@ -30,7 +30,7 @@ function(tonmera_web_page target)
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    -sEXPORTED_FUNCTIONS=_main,_tonmera_web_audio_pull,_tonmera_web_title_tap
     -sEXPORTED_RUNTIME_METHODS=ccall,HEAP16
     "SHELL:--js-library ${TONMERA_WEB_SOURCE}/library_tonmera.js"
     ${preload_options})

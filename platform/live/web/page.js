@@ -27,6 +27,32 @@ document.getElementById('fullscreen').addEventListener('click', () => {
   canvas.focus();
 });
 
+// The first key or tap starts the sound (browsers let audio start only
+// then). A tap made before any key is the title screen's key. Every press is
+// noted for the click-to-sound figure.
+let keySeen = false;
+function gesture(e) {
+  const audio = Module.tonmeraAudio;
+  if (audio) audio.pressMs = e.timeStamp;
+  if (!Module.audioGestureSeen) {
+    Module.audioGestureSeen = true;
+    if (audio) audio.start();
+  }
+}
+window.addEventListener('keydown', (e) => { keySeen = true; gesture(e); }, true);
+// A button acts on its release: the click-to-sound figure counts from there.
+canvas.addEventListener('pointerup', (e) => {
+  if (Module.tonmeraAudio) Module.tonmeraAudio.pressMs = e.timeStamp;
+}, true);
+canvas.addEventListener('pointerdown', (e) => {
+  gesture(e);
+  if (e.pointerType === 'touch' && !keySeen && Module._tonmera_web_title_tap) {
+    keySeen = true;
+    Module._tonmera_web_title_tap();
+  }
+  canvas.focus();
+}, true);
+
 function showCredits() {
   credits.textContent = output.join('\n');
   document.body.classList.add('ended');
