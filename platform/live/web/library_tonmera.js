@@ -89,14 +89,20 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // The program's clock: the worklet's frames once it plays, the page's
-    // clock before and whenever the worklet's reports stop; never backwards.
+    // The program's clock: once the worklet plays, the time of the frame at
+    // the far end of its ring, which is where the stream is fed; the page's
+    // clock before, and whenever the worklet's reports stop. Never backwards.
+    // The program waits only while its clock is ahead of this one, and the
+    // page feeds the worklet only while the program waits, so every frame
+    // fed is one the program's clock has passed: no note is cut short or
+    // stretched by a feed that came before the program wrote it.
     now: function() {
       var a = tonmeraAudio;
       var t = performance.now();
       if (a.running && t - a.lastReportMs < 50) {
         var quantumMs = a.kQuantum * 1000 / a.rate;
-        t = a.offset() + a.lastFrame * 1000 / a.rate + Math.min(t - a.lastReportMs, quantumMs);
+        t = a.offset() + (a.lastFrame + a.kRingQuanta * a.kQuantum) * 1000 / a.rate +
+            Math.min(t - a.lastReportMs, quantumMs);
       }
       if (t > a.clockMs) a.clockMs = t;
       return a.clockMs;
