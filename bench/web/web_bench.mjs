@@ -108,6 +108,7 @@ try {
   await page.waitForFunction(() => Module.tonmeraAudio && Module.tonmeraAudio.running, {timeout: 5000});
 
   // Click to sound: the reference tone, again and again.
+  const shortBefore = await page.evaluate(() => Module.tonmeraAudio.underruns);
   for (let i = 0; i < 8; ++i) {
     await d.click(page, ...kKam);
     await d.sleep(1800);
@@ -115,11 +116,14 @@ try {
   const audio = await page.evaluate(() => ({
     latencies: Module.tonmeraAudio.latencies, underruns: Module.tonmeraAudio.underruns,
     rate: Module.tonmeraAudio.context.sampleRate, baseLatency: Module.tonmeraAudio.context.baseLatency,
-    outputLatency: Module.tonmeraAudio.context.outputLatency}));
+    outputLatency: Module.tonmeraAudio.context.outputLatency,
+    keyOns: [0, 1, 2].map((i) => Module._tonmera_web_audio_stat(i))}));
   console.log(`3. click (release) to the first sounding sample the worklet plays: ${ms(stats(audio.latencies))} (target <= 20 ms)`);
   console.log(`   context ${audio.rate} Hz, base latency ${(audio.baseLatency * 1000).toFixed(1)} ms, ` +
               `output latency ${(audio.outputLatency * 1000).toFixed(1)} ms (the device's, after the worklet); ` +
-              `${audio.underruns} quanta short so far`);
+              `${audio.underruns - shortBefore} quanta short meanwhile (${audio.underruns} since the start)`);
+  console.log(`   of which the program's key-on write to its chunk taken for the worklet: mean ${audio.keyOns[1].toFixed(1)} ms, ` +
+              `max ${audio.keyOns[2].toFixed(1)} ms (${audio.keyOns[0]} key-ons)`);
 
   // Pointer motion to frame, as the desktop benchmark measures it.
   await d.settle(page, () => true, {quiet: 800});

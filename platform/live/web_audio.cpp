@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "live_audio.h"
+#include "opl_stream.h"
 #include "platform/machine.h"
 #include "sdl_audio.h"
 
@@ -28,16 +29,29 @@ namespace {
 
 constexpr int kSdlBlock = 1024;
 constexpr int kQuantum = 128;
-constexpr int kRingQuanta = 4;   // as library_tonmera.js keeps
+constexpr int kRingQuanta = 3;   // as library_tonmera.js keeps
 
 sound::PullFn g_pull = nullptr;
+int g_rate = 0;
+uint64_t g_start_ns = 0;   // the machine time of the stream's sample 0
+uint64_t g_pulled = 0;     // samples handed out
 int16_t g_chunk[kQuantum];
+
+// The stream's position: what was handed out, less what the live pacer
+// repeated, plus what it left out.
+uint64_t stream_position() {
+  const sound::LiveStats s = sound::live_stats();
+  return g_pulled - s.held + s.skipped;
+}
 
 class WorkletAudio final : public sound::AudioDevice {
  public:
   ~WorkletAudio() override { close(); }
   bool open(int rate, int /*block*/, sound::PullFn pull, std::string& report) override {
     g_pull = pull;
+    g_rate = rate;
+    g_start_ns = now_ns();   // sound::start opens the output at the stream's start
+    g_pulled = 0;
     tonmera_web_audio_open(rate);
     char line[160];
     std::snprintf(line, sizeof line, "sound: Web Audio worklet, %d Hz mono, ring of %d x %d frames (%.1f ms)",
@@ -77,15 +91,36 @@ void install_live_audio() {
 
 }  // namespace platform::live
 
-// The page asks for the next n <= 128 frames of the stream.
+// The page asks for the next n <= 128 frames of the stream, while the
+// program waits. Null while they would reach past the machine clock: the
+// program has not come that far, and its writes there are still to come
+// (the pacer would repeat samples in their place, even within a note).
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* tonmera_web_audio_pull(int n) {
-  using platform::live::g_chunk;
-  n = std::clamp(n, 0, int(std::size(g_chunk)));
-  if (platform::live::g_pull) platform::live::g_pull(g_chunk, n);
-  else std::fill(g_chunk, g_chunk + n, int16_t(0));
-  return g_chunk;
+  namespace l = platform::live;
+  n = std::clamp(n, 0, int(std::size(l::g_chunk)));
+  if (!l::g_pull) return nullptr;
+  const uint64_t safe_end = platform::sound::sample_at(platform::now_ns(), l::g_start_ns, l::g_rate);
+  if (l::stream_position() + uint64_t(n) > safe_end) return nullptr;
+  l::g_pull(l::g_chunk, n);
+  l::g_pulled += uint64_t(n);
+  return l::g_chunk;
 }
 
 // A tap on the title screen counts as its key: the page sends the first tap
 // made before any key as a space bar.
 extern "C" EMSCRIPTEN_KEEPALIVE void tonmera_web_title_tap() { platform::host_key(' ', 0x39); }
+
+// For the benchmark and the tests: 0 key-on writes handed to the output so
+// far, 1 the mean and 2 the longest time (ms) from such a write to the chunk
+// holding it being taken, 3 samples held because the output ran ahead,
+// 4 samples left out while quiet.
+extern "C" EMSCRIPTEN_KEEPALIVE double tonmera_web_audio_stat(int which) {
+  const platform::sound::LiveStats s = platform::sound::live_stats();
+  switch (which) {
+    case 0: return double(s.key_ons);
+    case 1: return s.key_ons ? double(s.key_on_latency_sum_ns) / double(s.key_ons) / 1e6 : 0.0;
+    case 2: return double(s.key_on_latency_max_ns) / 1e6;
+    case 3: return double(s.held);
+    default: return double(s.skipped);
+  }
+}

@@ -140,7 +140,8 @@ test('the page in a real browser', {timeout: 180000}, async (t) => {
       return all;
     });
     const f = pitch(samples, rate);
-    s.diagnostic(`reference tone: ${f.toFixed(2)} Hz at ${rate} Hz`);
+    const held = await page.evaluate(() => [3, 4].map((i) => Module._tonmera_web_audio_stat(i)));
+    s.diagnostic(`reference tone: ${f.toFixed(2)} Hz at ${rate} Hz; ${held[0]} samples held, ${held[1]} left out so far`);
     assert.ok(Math.abs(f - 437.7) < 0.5, `the reference tone measures ${f.toFixed(2)} Hz`);
   });
 

@@ -1,9 +1,18 @@
 // JavaScript the page's program links with: its AudioWorklet output
-// (web_audio.cpp) and the clock that follows it (web_host_wait.cpp).
+// (web_audio.cpp), and the clock and the wait that follow it
+// (web_host_wait.cpp).
+//
+// The worklet plays in quanta of 128 frames and reports after each one. The
+// program's clock is the time of the frame a ring's depth past the last one
+// played: where the feed goes next. The feed runs while the program waits,
+// and takes the stream only up to the program's machine clock, so that every
+// sample taken has all its register writes: no note is cut short or
+// stretched by a feed that came before the program wrote it.
 mergeInto(LibraryManager.library, {
+  $tonmeraAudio__deps: ['$tonmeraWait'],
   $tonmeraAudio: {
     kQuantum: 128,
-    kRingQuanta: 4,         // frames kept queued in the worklet: 4 quanta
+    kRingQuanta: 3,         // frames kept queued in the worklet: 3 quanta
     kReportWindow: 64,      // reports the clock's offset is judged over
     rate: 0,
     wanted: false,          // the program opened the output
@@ -14,6 +23,7 @@ mergeInto(LibraryManager.library, {
     consumed: 0,            // frames it played from them
     underruns: 0,
     offsets: [],            // receipt time minus audio time of recent reports (ms)
+    frameZeroMs: 0,         // performance.now() at the worklet's frame 0: the least delayed report tells
     lastReportMs: 0,
     lastFrame: 0,
     clockMs: 0,             // the clock last handed out
@@ -31,7 +41,9 @@ mergeInto(LibraryManager.library, {
       var a = tonmeraAudio;
       if (!a.wanted || a.context) return;
       try {
-        a.context = new AudioContext({sampleRate: a.rate, latencyHint: 'interactive'});
+        // The smallest device buffer the browser gives: quanta come evenly
+        // instead of in bursts of a 10 ms buffer.
+        a.context = new AudioContext({sampleRate: a.rate, latencyHint: 0});
       } catch (e) {
         console.info('tonmera: cannot start Web Audio (' + e + '), running silently');
         return;
@@ -43,8 +55,6 @@ mergeInto(LibraryManager.library, {
                                       {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1]});
         a.node.port.onmessage = function(e) { a.report(e.data); };
         a.node.connect(a.context.destination);
-        a.running = true;
-        a.fill();
       }).catch(function(e) { console.info('tonmera: no AudioWorklet (' + e + '), running silently'); });
     },
 
@@ -52,30 +62,30 @@ mergeInto(LibraryManager.library, {
       var a = tonmeraAudio;
       var now = performance.now();
       a.consumed += r.played;
-      if (r.played < a.kQuantum) ++a.underruns;
+      if (a.running && r.played < a.kQuantum) ++a.underruns;
       a.lastFrame = r.frame;
       a.lastReportMs = now;
       a.offsets.push(now - r.frame * 1000 / a.rate);
       if (a.offsets.length > a.kReportWindow) a.offsets.shift();
+      a.frameZeroMs = Math.min.apply(null, a.offsets);
+      a.running = true;
       if (r.loud >= 0 && a.pressMs >= 0) {
-        a.latencies.push(a.offset() + r.loud * 1000 / a.rate - a.pressMs);
+        a.latencies.push(a.frameZeroMs + r.loud * 1000 / a.rate - a.pressMs);
         a.pressMs = -1;
       }
       a.fill();
+      tonmeraWait.reported();
     },
 
-    // performance.now() at the worklet's frame 0: the least delayed report tells.
-    offset: function() {
-      return Math.min.apply(null, tonmeraAudio.offsets);
-    },
-
-    // Keeps the ring full, from the program's stream.
+    // Tops the ring up from the program's stream, as far as the program's
+    // clock allows (web_audio.cpp).
     fill: function() {
       var a = tonmeraAudio;
-      if (!a.running) return;
-      while (a.sent - a.consumed < a.kRingQuanta * a.kQuantum) {
-        var n = a.kQuantum;
+      if (!a.running || !tonmeraWait.waiting) return;
+      var n = a.kQuantum;
+      while (a.sent - a.consumed < a.kRingQuanta * n) {
         var p = _tonmera_web_audio_pull(n) >> 1;
+        if (!p) break;   // the program's clock is not that far yet
         var samples = new Float32Array(n);
         var loud = -1;
         for (var i = 0; i < n; ++i) {
@@ -90,23 +100,61 @@ mergeInto(LibraryManager.library, {
     },
 
     // The program's clock: once the worklet plays, the time of the frame at
-    // the far end of its ring, which is where the stream is fed; the page's
-    // clock before, and whenever the worklet's reports stop. Never backwards.
-    // The program waits only while its clock is ahead of this one, and the
-    // page feeds the worklet only while the program waits, so every frame
-    // fed is one the program's clock has passed: no note is cut short or
-    // stretched by a feed that came before the program wrote it.
+    // the far end of its ring; the page's clock before, and whenever the
+    // worklet's reports stop. Never backwards.
     now: function() {
       var a = tonmeraAudio;
       var t = performance.now();
       if (a.running && t - a.lastReportMs < 50) {
         var quantumMs = a.kQuantum * 1000 / a.rate;
-        t = a.offset() + (a.lastFrame + a.kRingQuanta * a.kQuantum) * 1000 / a.rate +
+        t = a.frameZeroMs + (a.lastFrame + a.kRingQuanta * a.kQuantum) * 1000 / a.rate +
             Math.min(t - a.lastReportMs, quantumMs);
       }
       if (t > a.clockMs) a.clockMs = t;
       return a.clockMs;
     },
+  },
+
+  // The program's wait: until the clock reaches its end (checked at each
+  // worklet report, which comes more evenly than a timer), a timer as the
+  // bound, and cut short by input so that a key or click is taken at once.
+  // The program resumes after an input event's dispatch (SDL has queued the
+  // event by then), and through callUserCallback, as after emscripten_sleep,
+  // so that its end there ends the runtime and calls onExit.
+  $tonmeraWait__deps: ['$callUserCallback'],
+  $tonmeraWait: {
+    waiting: false,
+    untilMs: 0,             // the clock at which the wait ends
+    resume: null,
+    reported: function() {
+      var w = tonmeraWait;
+      if (w.waiting && _tonmera_web_clock_ms() >= w.untilMs) w.resume();
+    },
+    wake: function() {
+      var w = tonmeraWait;
+      if (!w.waiting) return;
+      var resume = w.resume;
+      setTimeout(resume, 0);
+    },
+  },
+
+  tonmera_web_sleep__deps: ['$tonmeraWait', '$tonmeraAudio', 'tonmera_web_clock_ms'],
+  tonmera_web_sleep: function(ms) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var w = tonmeraWait;
+      var timer = 0;
+      w.waiting = true;
+      w.untilMs = _tonmera_web_clock_ms() + ms;
+      w.resume = function() {
+        if (!w.waiting) return;
+        w.waiting = false;
+        clearTimeout(timer);
+        callUserCallback(wakeUp);
+      };
+      timer = setTimeout(w.resume, Math.ceil(ms));
+      if (!Module['tonmeraWake']) Module['tonmeraWake'] = w.wake;
+      tonmeraAudio.fill();
+    });
   },
 
   tonmera_web_audio_supported__deps: ['$tonmeraAudio'],

@@ -53,6 +53,10 @@ canvas.addEventListener('pointerdown', (e) => {
   canvas.focus();
 }, true);
 
+// Input wakes the program from its wait.
+for (const type of ['keydown', 'keyup', 'pointerdown', 'pointerup', 'pointermove'])
+  window.addEventListener(type, () => { if (Module.tonmeraWake) Module.tonmeraWake(); });
+
 function showCredits() {
   credits.textContent = output.join('\n');
   document.body.classList.add('ended');
