@@ -109,9 +109,10 @@ try {
 
   // Click to sound: the reference tone, again and again.
   const shortBefore = await page.evaluate(() => Module.tonmeraAudio.underruns);
+  // Half of the clicks come after the sound has gone to sleep (2 s of quiet).
   for (let i = 0; i < 8; ++i) {
     await d.click(page, ...kKam);
-    await d.sleep(1800);
+    await d.sleep(i % 2 ? 1200 : 3000);
   }
   const audio = await page.evaluate(() => ({
     latencies: Module.tonmeraAudio.latencies, underruns: Module.tonmeraAudio.underruns,

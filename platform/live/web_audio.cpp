@@ -106,6 +106,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t* tonmera_web_audio_pull(int n) {
   return l::g_chunk;
 }
 
+// The sound woke from its sleep: the stream, left behind the machine clock
+// while the context stood, is rendered up to it and left out (it was quiet),
+// so that the next note sounds as soon as after any other wait.
+extern "C" EMSCRIPTEN_KEEPALIVE void tonmera_web_audio_catch_up() {
+  namespace l = platform::live;
+  if (!l::g_pull) return;
+  const uint64_t safe_end = platform::sound::sample_at(platform::now_ns(), l::g_start_ns, l::g_rate);
+  int16_t scratch[l::kQuantum];
+  while (l::stream_position() + uint64_t(l::kQuantum) <= safe_end) {
+    l::g_pull(scratch, l::kQuantum);
+    l::g_pulled += l::kQuantum;
+  }
+}
+
 // A tap on the title screen counts as its key: the page sends the first tap
 // made before any key as a space bar.
 extern "C" EMSCRIPTEN_KEEPALIVE void tonmera_web_title_tap() { platform::host_key(' ', 0x39); }

@@ -14,11 +14,15 @@ mergeInto(LibraryManager.library, {
     kQuantum: 128,
     kRingQuanta: 3,         // frames kept queued in the worklet: 3 quanta
     kReportWindow: 64,      // reports the clock's offset is judged over
+    kQuietMs: 2000,         // silence after which the context sleeps until the next input
     rate: 0,
     wanted: false,          // the program opened the output
     context: null,
     node: null,
-    running: false,
+    running: false,         // the worklet reports
+    asleep: false,          // suspended while quiet
+    woken: false,           // resumed, no report yet
+    lastLoudMs: 0,          // when a sounding chunk was last posted
     sent: 0,                // frames posted to the worklet
     consumed: 0,            // frames it played from them
     underruns: 0,
@@ -68,13 +72,41 @@ mergeInto(LibraryManager.library, {
       a.offsets.push(now - r.frame * 1000 / a.rate);
       if (a.offsets.length > a.kReportWindow) a.offsets.shift();
       a.frameZeroMs = Math.min.apply(null, a.offsets);
+      if (!a.running && a.woken) {
+        a.woken = false;
+        _tonmera_web_audio_catch_up();
+      }
       a.running = true;
       if (r.loud >= 0 && a.pressMs >= 0) {
         a.latencies.push(a.frameZeroMs + r.loud * 1000 / a.rate - a.pressMs);
         a.pressMs = -1;
       }
       a.fill();
+      if (now - a.lastLoudMs > a.kQuietMs) a.sleep();
       tonmeraWait.reported();
+    },
+
+    // Quiet for a while: the context stops, and with it the audio thread's
+    // work and the reports; the clock follows the page's clock meanwhile.
+    sleep: function() {
+      var a = tonmeraAudio;
+      if (a.asleep || !a.context) return;
+      a.asleep = true;
+      a.running = false;
+      a.context.suspend();
+    },
+
+    // Any input wakes it, before the program acts on the input: a click acts
+    // on its release, by when the context runs again.
+    wake: function() {
+      var a = tonmeraAudio;
+      a.lastLoudMs = performance.now();
+      if (!a.asleep || !a.context) return;
+      a.asleep = false;
+      a.woken = true;
+      a.offsets = [];
+      _tonmera_web_audio_catch_up();
+      a.context.resume();
     },
 
     // Tops the ring up from the program's stream, as far as the program's
@@ -93,6 +125,7 @@ mergeInto(LibraryManager.library, {
           samples[i] = s / 32768;
           if (loud < 0 && (s > 8 || s < -8)) loud = i;
         }
+        if (loud >= 0) a.lastLoudMs = performance.now();
         if (a.tap) a.tap.push(samples.slice());
         a.node.port.postMessage({samples: samples, loud: loud}, [samples.buffer]);
         a.sent += n;

@@ -53,9 +53,12 @@ canvas.addEventListener('pointerdown', (e) => {
   canvas.focus();
 }, true);
 
-// Input wakes the program from its wait.
+// Input wakes the program from its wait, and the sound from its sleep.
 for (const type of ['keydown', 'keyup', 'pointerdown', 'pointerup', 'pointermove'])
-  window.addEventListener(type, () => { if (Module.tonmeraWake) Module.tonmeraWake(); });
+  window.addEventListener(type, () => {
+    if (Module.tonmeraAudio) Module.tonmeraAudio.wake();
+    if (Module.tonmeraWake) Module.tonmeraWake();
+  });
 
 function showCredits() {
   credits.textContent = output.join('\n');
