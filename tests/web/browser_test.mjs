@@ -2,7 +2,8 @@
 // title screen, the main screen as the desktop program draws it at every
 // whole scale, a note exercise played, answered and checked, the reference
 // tone's pitch in the samples handed to Web Audio, and the credits after
-// Выход; nothing on the console's error channel throughout.
+// Выход; nothing on the console's error channel throughout. On a touch
+// screen, taps pass the title screen and press Выход.
 //
 //   node --test tests/web/browser_test.mjs   (WWW and BUILD name the page and the desktop build)
 import assert from 'node:assert/strict';
@@ -159,4 +160,24 @@ test('the page in a real browser', {timeout: 180000}, async (t) => {
   await t.test('nothing went to the console as an error', () => {
     assert.deepEqual(errors, []);
   });
+});
+
+test('on a touch screen: a tap passes the title screen, a tap is a click', {timeout: 60000}, async (t) => {
+  const server = await d.serve(www);
+  const {browser, close} = await d.launch();
+  t.after(async () => { await close(); server.stop(); });
+  const {page, errors} = await d.open(browser, server.url,
+                                      {width: 800, height: 600, hasTouch: true, isMobile: false});
+  const title = await d.settle(page, (f) => !blank(f) && at(f, 8, 48) !== 0);
+  const tap = async (x, y) => {
+    const p = await d.pagePoint(page, x, y);
+    await page.touchscreen.tap(p.x, p.y);
+    await d.sleep(150);
+  };
+  await tap(320, 300);
+  // The main screen: most of the screen changes.
+  await d.settle(page, (f) => (d.difference(f, title)?.count ?? 0) > 100000);
+  await tap(...kExit);
+  await page.waitForFunction(() => document.body.classList.contains('ended'), {timeout: 10000});
+  assert.deepEqual(errors, []);
 });
