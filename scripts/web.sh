@@ -261,6 +261,6 @@ echo "== the page is in ${www#"$root"/}/ ($(du -sh "$www" | cut -f1); gzip: $(
 
 if ((serve)); then
   port=${PORT:-8037}
-  echo "Serving on http://127.0.0.1:$port/ (Ctrl+C ends)"
+  echo "Serving ${www#"$root"/}/ on 127.0.0.1 (Ctrl+C ends):"
   exec node "$root/platform/live/web/serve.js" "$www" "$port"
 fi

@@ -3,7 +3,8 @@
 // whole scale, a note exercise played, answered and checked, the reference
 // tone's pitch in the samples handed to Web Audio, and the credits after
 // Выход; nothing on the console's error channel throughout. On a touch
-// screen, taps pass the title screen and press Выход.
+// screen, taps pass the title screen and press Выход. Without AudioWorklet,
+// SDL's browser audio plays.
 //
 //   node --test tests/web/browser_test.mjs   (WWW and BUILD name the page and the desktop build)
 import assert from 'node:assert/strict';
@@ -179,5 +180,30 @@ test('on a touch screen: a tap passes the title screen, a tap is a click', {time
   await d.settle(page, (f) => (d.difference(f, title)?.count ?? 0) > 100000);
   await tap(...kExit);
   await page.waitForFunction(() => document.body.classList.contains('ended'), {timeout: 10000});
+  assert.deepEqual(errors, []);
+});
+
+test('without AudioWorklet the sound goes through SDL', {timeout: 60000}, async (t) => {
+  const server = await d.serve(www);
+  const {browser, close} = await d.launch();
+  t.after(async () => { await close(); server.stop(); });
+  const page = await browser.newPage();
+  await page.setViewport({width: 800, height: 600});
+  await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+  const errors = [], said = [];
+  page.on('console', (m) => (m.type() === 'error' ? errors : said).push(m.text()));
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(server.url);
+  const title = await d.settle(page, (f) => !blank(f) && at(f, 8, 48) !== 0);
+  await d.moveTo(page, 400, 455);
+  await d.key(page, 'Space');
+  await d.settle(page, (f) => (d.difference(f, title)?.count ?? 0) > 100000);
+  await d.click(page, ...kKam);
+  await d.sleep(1000);
+  // SDL's browser audio at the context's rate, converted from the chip's.
+  assert.ok(said.some((l) => /^tonmera: sound: emscripten, \d+ Hz .* converted from the chip's 49716 Hz/.test(l)),
+            said.join('\n'));
+  const running = await page.evaluate(() => Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+  assert.equal(running, 'running');
   assert.deepEqual(errors, []);
 });
