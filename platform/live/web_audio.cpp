@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kSdlBlock = 1024;
 constexpr int kQuantum = 128;
-constexpr int kRingQuanta = 3;   // as library_tonmera.js keeps
+constexpr int kRingQuanta = 2;   // as library_tonmera.js keeps
 
 sound::PullFn g_pull = nullptr;
 int g_rate = 0;

@@ -12,7 +12,7 @@ mergeInto(LibraryManager.library, {
   $tonmeraAudio__deps: ['$tonmeraWait'],
   $tonmeraAudio: {
     kQuantum: 128,
-    kRingQuanta: 3,         // frames kept queued in the worklet: 3 quanta
+    kRingQuanta: 2,         // frames kept queued in the worklet: 2 quanta
     kReportWindow: 64,      // reports the clock's offset is judged over
     kQuietMs: 2000,         // silence after which the context sleeps until the next input
     rate: 0,
@@ -156,6 +156,7 @@ mergeInto(LibraryManager.library, {
   // so that its end there ends the runtime and calls onExit.
   $tonmeraWait__deps: ['$callUserCallback'],
   $tonmeraWait: {
+    kIdleMs: 10,            // the shortest wait while the sound sleeps
     waiting: false,
     untilMs: 0,             // the clock at which the wait ends
     resume: null,
@@ -173,6 +174,10 @@ mergeInto(LibraryManager.library, {
 
   tonmera_web_sleep__deps: ['$tonmeraWait', '$tonmeraAudio', 'tonmera_web_clock_ms'],
   tonmera_web_sleep: function(ms) {
+    // While the sound sleeps nothing needs the feed, and input ends a wait
+    // at once: the program waits longer and wakes less often.
+    var a = tonmeraAudio;
+    if ((a.asleep || !a.context) && ms < tonmeraWait.kIdleMs) ms = tonmeraWait.kIdleMs;
     return Asyncify.handleSleep(function(wakeUp) {
       var w = tonmeraWait;
       var timer = 0;
