@@ -3,7 +3,11 @@
 // sample the AudioWorklet plays, key and pointer motion to the frame showing
 // them, and the browser's CPU share while the main screen waits.
 //
+// With the desktop build at hand (BUILD, default build/), its own benchmarks'
+// figures of the same steps are printed beside these.
+//
 //   node bench/web/web_bench.mjs   (WWW names the page; after scripts/web.sh and npm ci in tests/web)
+import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -11,6 +15,21 @@ import zlib from 'node:zlib';
 import * as d from '../../tests/web/driver.mjs';
 
 const www = process.env.WWW || path.join(d.root, 'build-web/www');
+const buildDir = process.env.BUILD || path.join(d.root, 'build');
+
+// The lines of a desktop benchmark's output that match the patterns (null
+// for each when it cannot run here).
+function desktopLines(command, args, patterns) {
+  let out = '';
+  try {
+    out = execFileSync(command, args, {cwd: buildDir, encoding: 'utf8', timeout: 120000,
+                                       stdio: ['ignore', 'pipe', 'ignore']});
+  } catch {}
+  return patterns.map((p) => {
+    const line = out.split('\n').find((l) => p.test(l));
+    return line ? line.trim().replace(/^\d+\. /, '') : null;
+  });
+}
 const kKam = [540, 360], kDelayField = [100, 450];
 
 const stats = (xs) => {
@@ -159,6 +178,17 @@ try {
   const wall = t1 - t0;
   console.log(`6. idle at the main screen for ${(wall / 1000).toFixed(1)} s: the whole browser ${(100 * (c1 - c0) / wall).toFixed(1)} % ` +
               `of one core (target <= 5 %), the page's main thread ${(100 * (m1.TaskDuration - m0.TaskDuration) * 1000 / wall).toFixed(1)} %`);
+
+  console.log(`desktop build (${path.relative(process.cwd(), buildDir) || '.'}), the same steps:`);
+  const soundBench = path.join(buildDir, 'sound_bench'), liveBench = path.join(buildDir, 'live_bench');
+  const [keyOn] = fs.existsSync(soundBench)
+    ? desktopLines(soundBench, [], [/key-on write to its block handed to the device: mean/]) : [null];
+  console.log(`   3. ${keyOn || 'no figure (build/sound_bench missing)'} (sound_bench, its device thread simulated)`);
+  const [motion, idle] = fs.existsSync(liveBench)
+    ? desktopLines('xvfb-run', ['-a', liveBench], [/from the backend taking the event:/, /idle busy-polling/])
+    : [null, null];
+  console.log(`   4. motion to frame, ${motion || 'no figure (live_bench under xvfb-run)'}`);
+  console.log(`   6. ${idle || 'no figure (live_bench under xvfb-run)'}`);
 } finally {
   await close();
   server.stop();
