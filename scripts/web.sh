@@ -58,7 +58,9 @@ apt_state=$deps/apt
 apt_opts=(-o Dir::State="$apt_state/state" -o Dir::Cache="$apt_state/cache"
           -o Dir::Etc::SourceList="$apt_state/sources.list"
           -o Dir::Etc::SourceParts="$apt_state/sources.list.d"
-          -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
+          -o Debug::NoLocking=1)
+# As root apt would fetch as _apt, which may not reach the build folder.
+[[ $(id -u) -ne 0 ]] || apt_opts+=(-o APT::Sandbox::User=root)
 apt_ready=0
 prepare_apt() {
   ((apt_ready)) && return

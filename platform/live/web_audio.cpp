@@ -1,5 +1,5 @@
 // The browser's audio output: an AudioWorklet fed by the page from the chip's
-// stream, a few 128-frame quanta ahead of what it plays (library_tonmera.js,
+// stream, two 128-frame quanta ahead of what it plays (library_tonmera.js,
 // audio-worklet.js). The context runs at the chip's own rate, so the stream
 // goes out unconverted. Where the page has no AudioWorklet (an old browser,
 // or a page not served from a secure origin), SDL's browser audio plays
