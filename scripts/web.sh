@@ -61,9 +61,9 @@ apt_opts=(-o Dir::State="$apt_state/state" -o Dir::Cache="$apt_state/cache"
           -o Debug::NoLocking=1)
 # As root apt would fetch as _apt, which may not reach the build folder.
 [[ $(id -u) -ne 0 ]] || apt_opts+=(-o APT::Sandbox::User=root)
-apt_ready=0
+# Once per run of this script (fetch runs in subshells: a file marks it).
 prepare_apt() {
-  ((apt_ready)) && return
+  [[ -f $apt_state/updated.$$ ]] && return
   mkdir -p "$apt_state/state/lists/partial" "$apt_state/cache/archives/partial" "$apt_state/sources.list.d"
   : >"$apt_state/sources.list"
   if [[ -f /etc/apt/sources.list ]]; then
@@ -81,7 +81,8 @@ prepare_apt() {
   done
   echo "== apt: source lists (private state in $apt_state)" >&2
   apt-get "${apt_opts[@]}" -qq update >&2
-  apt_ready=1
+  rm -f "$apt_state"/updated.*
+  touch "$apt_state/updated.$$"
 }
 
 # fetch SOURCE-PACKAGE BINARY-PACKAGE: unpacks the Debian source of the version
@@ -97,7 +98,8 @@ fetch() {
     local work=$deps/src/$srcpkg.download
     rm -rf "$work" && mkdir -p "$work"
     echo "== apt-get source $srcpkg=$version" >&2
-    if ! (cd "$work" && apt-get "${apt_opts[@]}" -qq source --download-only "$srcpkg=$version" >&2); then
+    if ! (cd "$work" && apt-get "${apt_opts[@]}" -qq source --download-only "$srcpkg=$version" \
+            >"$work.log" 2>&1); then
       # A security update's source can lag behind its binary on the mirror:
       # take the archive's source of the same upstream version.
       local alt
@@ -106,7 +108,8 @@ fetch() {
               v = $2; u = v; sub(/^[0-9]+:/, "", u); sub(/-[^-]*$/, "", u)
               if (v != skip && u == up) print v }' | sort -uV | tail -1)
       [[ -n $alt ]] || { echo "web.sh: no Debian source of $srcpkg $upstream" >&2; exit 1; }
-      echo "   $srcpkg=$version is not on the mirror; using $srcpkg=$alt" >&2
+      echo "   $srcpkg=$version could not be fetched ($(grep -m1 '^E:' "$work.log" | cut -c1-120));" \
+           "using $srcpkg=$alt" >&2
       rm -rf "$work" && mkdir -p "$work"
       (cd "$work" && apt-get "${apt_opts[@]}" -qq source --download-only "$srcpkg=$alt" >&2)
     fi
