@@ -156,7 +156,7 @@ mergeInto(LibraryManager.library, {
   // so that its end there ends the runtime and calls onExit.
   $tonmeraWait__deps: ['$callUserCallback'],
   $tonmeraWait: {
-    kIdleMs: 10,            // the shortest wait while the sound sleeps
+    kIdleMs: 20,            // the shortest wait while the sound sleeps
     waiting: false,
     untilMs: 0,             // the clock at which the wait ends
     resume: null,
