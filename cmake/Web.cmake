@@ -6,6 +6,10 @@ pkg_check_modules(ZLIB_WEB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 add_library(ZLIB::ZLIB ALIAS PkgConfig::ZLIB_WEB)
 add_library(Threads::Threads INTERFACE IMPORTED)
 
+# Debian's emcc finds acorn, which the link's JavaScript passes need, there;
+# set for each link, so that a plain cmake --build works as the preset does.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
