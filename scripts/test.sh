@@ -3,7 +3,8 @@
 # the normal build; the desktop entry, the AppStream metadata, the manual
 # pages and the Debian package checked with Debian's tools; the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking;
-# and a short run of every fuzz target.
+# a short run of every fuzz target; and the browser page (scripts/web.sh)
+# driven in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -35,4 +36,9 @@ echo "== fuzz targets, briefly"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONMERA_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz_all
 scripts/fuzz.sh build-fuzz "${FUZZ_SECONDS:-10}"
+
+echo "== the browser page in headless chromium"
+scripts/web.sh
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+WWW=$PWD/build-web/www BUILD=$PWD/build node --test tests/web/browser_test.mjs
 echo "== all tests passed"

@@ -3,11 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
+#include "host_wait.h"
 #include "key_map.h"
 #include "platform/sound.h"
 #include "screen_image.h"
@@ -23,16 +22,8 @@ constexpr uint64_t kPumpIntervalNs = 4'000'000;
 
 class SystemClock final : public HostClock {
  public:
-  uint64_t now_ns() const override {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
-  }
-  void sleep_ns(uint64_t ns) override {
-    timespec ts{time_t(ns / 1'000'000'000u), long(ns % 1'000'000'000u)};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
-  }
+  uint64_t now_ns() const override { return host_monotonic_ns(); }
+  void sleep_ns(uint64_t ns) override { host_sleep_ns(ns); }
 };
 
 const char* env(const char* name) {

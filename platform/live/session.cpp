@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "live_audio.h"
 #include "live_backend.h"
 #include "platform/live.h"
 #include "platform/machine.h"
@@ -91,7 +92,7 @@ int run(const Options& options, int (*program)()) {
     }
     interrupt.arm();
     set_backend(&window);
-    install_sdl_audio();
+    install_live_audio();
     if (sound::start(sound::Config{true, options.record_path}, error)) {
       code = run_session(program);   // stops the sound
     } else {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "live_pacer.h"
@@ -394,7 +395,13 @@ bool start(const Config& config, std::string& error) {
   Session& g = *g_session;
   if (g.live) {
     g.open_device(true);
-    g.service = std::thread([&g] { g.service_loop(); });
+    try {
+      g.service = std::thread([&g] { g.service_loop(); });
+    } catch (const std::system_error&) {
+      // A host without threads (the browser page): its one device is never
+      // lost, and there is nothing to render for while it plays; a
+      // recording is written at the end.
+    }
   }
   return true;
 }

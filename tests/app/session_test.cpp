@@ -301,7 +301,7 @@ TEST(Exit, ABadDataFileEndsTheProgramBeforeTheTitleScreen) {
 TEST(Exit, AGraphicsScreenThatCannotOpenEndsWithCodeOne) {
   Session s;
   hl::refuse_graphics();
-  s.Then(apptest::PastTitle, {}, [] { return true; });
+  s.Then(testkit::PastTitle, {}, [] { return true; });
   const int code = s.Run();
   EXPECT_EQ(code, 1);
   EXPECT_NE(hl::stdout_text().find("\a Cannot open the 640x480 graphics screen (error -2)\n"), std::string::npos)

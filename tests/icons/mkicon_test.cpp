@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -25,10 +25,10 @@ struct Outcome {
 };
 
 Outcome Draw(const std::string& picture, const fs::path& dir) {
-  const std::string err = kit::TempPath("mkicon.err");
+  const std::string err = testkit::temp_path("mkicon.err");
   const std::string command = std::string(MKICON_PATH) + " " + picture + " " + dir.string() + " test.icon 2>" + err;
   const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, kit::ReadFile(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::read_file(err)};
 }
 
 uint32_t Be32(const std::string& s, std::size_t at) {
@@ -75,14 +75,14 @@ bool Decode(const std::string& png, Image& image) {
 const char* const kDot = "icon 3 3\n777\n717\n777\n";
 
 TEST(MkIcon, DrawsEverySizeAndAScalableIcon) {
-  const fs::path dir = kit::TempPath("mkicon-out");
+  const fs::path dir = testkit::temp_path("mkicon-out");
   fs::remove_all(dir);
-  ASSERT_EQ(Draw(kit::TempFile("dot.txt", kDot), dir).code, 0);
+  ASSERT_EQ(Draw(testkit::temp_file("dot.txt", kDot), dir).code, 0);
   for (uint32_t size : {16u, 32u, 48u, 64u, 128u, 256u}) {
     SCOPED_TRACE(::testing::Message() << size << " px");
     const fs::path file = dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "test.icon.png";
     Image image;
-    ASSERT_TRUE(Decode(kit::ReadFile(file.string()), image)) << file;
+    ASSERT_TRUE(Decode(testkit::read_file(file.string()), image)) << file;
     EXPECT_EQ(image.width, size);
     EXPECT_EQ(image.height, size);
     EXPECT_EQ(image.depth, 8);
@@ -94,7 +94,7 @@ TEST(MkIcon, DrawsEverySizeAndAScalableIcon) {
     EXPECT_EQ(image.at(face, size / 2), (std::vector<uint8_t>{170, 170, 170, 255})) << "the light grey tile";
     EXPECT_EQ(image.at(face - 1, size / 2), (std::vector<uint8_t>{255, 255, 255, 255})) << "its white edge";
   }
-  const std::string svg = kit::ReadFile((dir / "scalable/apps/test.icon.svg").string());
+  const std::string svg = testkit::read_file((dir / "scalable/apps/test.icon.svg").string());
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
   EXPECT_NE(svg.find("fill=\"#0000aa\""), std::string::npos) << "the dot, in the program's blue";
@@ -116,15 +116,15 @@ TEST(MkIcon, RefusesAFaultyPictureAndWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path dir = kit::TempPath("mkicon-fault");
+    const fs::path dir = testkit::temp_path("mkicon-fault");
     fs::remove_all(dir);
-    const Outcome r = Draw(kit::TempFile("fault.txt", c.text), dir);
+    const Outcome r = Draw(testkit::temp_file("fault.txt", c.text), dir);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("mkicon: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir)) << "nothing is written for a faulty picture";
   }
-  const Outcome missing = Draw("/nonexistent/picture.txt", kit::TempPath("mkicon-fault"));
+  const Outcome missing = Draw("/nonexistent/picture.txt", testkit::temp_path("mkicon-fault"));
   EXPECT_EQ(missing.code, 1);
   EXPECT_EQ(missing.err, "mkicon: /nonexistent/picture.txt: cannot be read\n");
 }

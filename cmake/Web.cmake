@@ -1,0 +1,55 @@
+# The browser page. Emscripten's toolchain; SDL2, adplug (with libbinio) and
+# zlib built from their Debian sources by scripts/web.sh into the prefix that
+# the web preset points pkg-config at. No threads: the program waits through
+# Asyncify, and close and exit unwind by exceptions.
+pkg_check_modules(ZLIB_WEB REQUIRED IMPORTED_TARGET GLOBAL zlib)
+add_library(ZLIB::ZLIB ALIAS PkgConfig::ZLIB_WEB)
+add_library(Threads::Threads INTERFACE IMPORTED)
+
+# Debian's emcc finds acorn, which the link's JavaScript passes need, there;
+# set for each link, so that a plain cmake --build works as the preset does.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+set(TONMERA_WEB_SOURCE ${CMAKE_SOURCE_DIR}/platform/live/web)
+set(TONMERA_WWW ${CMAKE_BINARY_DIR}/www)
+set(TONMERA_WEB_PAGE_FILES index.html page.js audio-worklet.js)
+
+# Makes target the page's program: tonmera.js and .wasm, its data files
+# preloaded at the paths it opens (the fonts are compiled in), and the page
+# around it, in www/.
+function(tonmera_web_page target)
+  set(preloads
+    ${CMAKE_BINARY_DIR}/icons.dat@/icons.dat
+    ${CMAKE_BINARY_DIR}/mouse.dat@/mouse.dat)
+  set(preload_options)
+  foreach(p ${preloads})
+    list(APPEND preload_options "SHELL:--preload-file ${p}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TONMERA_WWW})
+  target_link_options(${target} PRIVATE
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=tonmera_web_sleep
+    -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME -sENVIRONMENT=web
+    -sEXPORTED_FUNCTIONS=_main,_tonmera_web_audio_pull,_tonmera_web_title_tap,_tonmera_web_audio_stat,_tonmera_web_audio_catch_up
+    -sEXPORTED_RUNTIME_METHODS=ccall,HEAP16
+    "SHELL:--js-library ${TONMERA_WEB_SOURCE}/library_tonmera.js"
+    ${preload_options})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${TONMERA_WEB_SOURCE}/library_tonmera.js ${CMAKE_BINARY_DIR}/icons.dat ${CMAKE_BINARY_DIR}/mouse.dat)
+  add_dependencies(${target} data_files)
+
+  set(copied)
+  foreach(f ${TONMERA_WEB_PAGE_FILES})
+    add_custom_command(OUTPUT ${TONMERA_WWW}/${f}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TONMERA_WEB_SOURCE}/${f} ${TONMERA_WWW}/${f}
+      DEPENDS ${TONMERA_WEB_SOURCE}/${f})
+    list(APPEND copied ${TONMERA_WWW}/${f})
+  endforeach()
+  add_custom_target(web_page ALL DEPENDS ${copied})
+
+  # The data-file and font builders run under node at build time, on the real files.
+  target_link_options(mkdata PRIVATE -sNODERAWFS -sENVIRONMENT=node)
+  target_link_options(mkfont PRIVATE -sNODERAWFS -sENVIRONMENT=node)
+endfunction()

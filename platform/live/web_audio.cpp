@@ -1,0 +1,140 @@
+// The browser's audio output: an AudioWorklet fed by the page from the chip's
+// stream, two 128-frame quanta ahead of what it plays (library_tonmera.js,
+// audio-worklet.js). The context runs at the chip's own rate, so the stream
+// goes out unconverted. Where the page has no AudioWorklet (an old browser,
+// or a page not served from a secure origin), SDL's browser audio plays
+// instead: a ScriptProcessorNode, which takes blocks of 256 frames and more
+// and keeps up only with 1024 or more.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "live_audio.h"
+#include "opl_stream.h"
+#include "platform/machine.h"
+#include "sdl_audio.h"
+
+extern "C" {
+int tonmera_web_audio_supported();
+void tonmera_web_audio_open(int rate);
+void tonmera_web_audio_close();
+void tonmera_web_audio_installed();
+}
+
+namespace platform::live {
+namespace {
+
+constexpr int kSdlBlock = 1024;
+constexpr int kQuantum = 128;
+constexpr int kRingQuanta = 2;   // as library_tonmera.js keeps
+
+sound::PullFn g_pull = nullptr;
+int g_rate = 0;
+uint64_t g_start_ns = 0;   // the machine time of the stream's sample 0
+uint64_t g_pulled = 0;     // samples handed out
+int16_t g_chunk[kQuantum];
+
+// The stream's position: what was handed out, less the silence the stream
+// put before it and into its gaps.
+uint64_t stream_position() {
+  const sound::LiveStats s = sound::live_stats();
+  return g_pulled - s.lead_in_samples - s.gap_samples;
+}
+
+class WorkletAudio final : public sound::AudioDevice {
+ public:
+  ~WorkletAudio() override { close(); }
+  bool open(int rate, int /*block*/, sound::PullFn pull, std::string& report) override {
+    g_pull = pull;
+    g_rate = rate;
+    g_start_ns = now_ns();   // sound::start opens the output at the stream's start
+    g_pulled = 0;
+    tonmera_web_audio_open(rate);
+    char line[160];
+    std::snprintf(line, sizeof line, "sound: Web Audio worklet, %d Hz mono, ring of %d x %d frames (%.1f ms)",
+                  rate, kRingQuanta, kQuantum, 1000.0 * kRingQuanta * kQuantum / rate);
+    report = line;
+    return true;
+  }
+  void close() override {
+    if (!g_pull) return;
+    tonmera_web_audio_close();
+    g_pull = nullptr;
+  }
+};
+
+class SdlBrowserAudio final : public sound::AudioDevice {
+ public:
+  bool open(int rate, int block, sound::PullFn pull, std::string& report) override {
+    return sdl_->open(rate, std::max(block, kSdlBlock), pull, report);
+  }
+  void close() override { sdl_->close(); }
+
+ private:
+  std::unique_ptr<sound::AudioDevice> sdl_ = make_sdl_audio();
+};
+
+std::unique_ptr<sound::AudioDevice> make_browser_audio() {
+  if (tonmera_web_audio_supported()) return std::make_unique<WorkletAudio>();
+  return std::make_unique<SdlBrowserAudio>();
+}
+
+}  // namespace
+
+void install_live_audio() {
+  tonmera_web_audio_installed();
+  sound::set_audio_device_factory(&make_browser_audio);
+}
+
+}  // namespace platform::live
+
+// The page asks for the next n <= 128 frames of the stream, while the
+// program waits. Null while they would reach past the machine clock: the
+// program has not come that far, and its writes there are still to come
+// (the pacer would repeat samples in their place, even within a note).
+extern "C" EMSCRIPTEN_KEEPALIVE int16_t* tonmera_web_audio_pull(int n) {
+  namespace l = platform::live;
+  n = std::clamp(n, 0, int(std::size(l::g_chunk)));
+  if (!l::g_pull) return nullptr;
+  const uint64_t safe_end = platform::sound::sample_at(platform::now_ns(), l::g_start_ns, l::g_rate);
+  if (l::stream_position() + uint64_t(n) > safe_end) return nullptr;
+  l::g_pull(l::g_chunk, n);
+  l::g_pulled += uint64_t(n);
+  return l::g_chunk;
+}
+
+// The sound woke from its sleep: the stream, left behind the machine clock
+// while the context stood, is rendered up to it and left out (it was quiet),
+// so that the next note sounds as soon as after any other wait.
+extern "C" EMSCRIPTEN_KEEPALIVE void tonmera_web_audio_catch_up() {
+  namespace l = platform::live;
+  if (!l::g_pull) return;
+  const uint64_t safe_end = platform::sound::sample_at(platform::now_ns(), l::g_start_ns, l::g_rate);
+  int16_t scratch[l::kQuantum];
+  while (l::stream_position() + uint64_t(l::kQuantum) <= safe_end) {
+    l::g_pull(scratch, l::kQuantum);
+    l::g_pulled += l::kQuantum;
+  }
+}
+
+// A tap on the title screen counts as its key: the page sends the first tap
+// made before any key as a space bar.
+extern "C" EMSCRIPTEN_KEEPALIVE void tonmera_web_title_tap() { platform::host_key(' ', 0x39); }
+
+// For the benchmark and the tests: 0 key-on writes handed to the output so
+// far, 1 the mean and 2 the longest time (ms) from such a write to the chunk
+// holding it being taken, 3 samples of silence in gaps (the output reached
+// the machine clock), 4 samples of silence before the stream began.
+extern "C" EMSCRIPTEN_KEEPALIVE double tonmera_web_audio_stat(int which) {
+  const platform::sound::LiveStats s = platform::sound::live_stats();
+  switch (which) {
+    case 0: return double(s.key_ons);
+    case 1: return s.key_ons ? double(s.key_on_latency_sum_ns) / double(s.key_ons) / 1e6 : 0.0;
+    case 2: return double(s.key_on_latency_max_ns) / 1e6;
+    case 3: return double(s.gap_samples);
+    default: return double(s.lead_in_samples);
+  }
+}

@@ -1,0 +1,166 @@
+// Drives the browser page in Debian's headless chromium: a local server for
+// build-web/www, a fresh browser profile, and helpers that read the canvas
+// and move, wait and press as a person does.
+import {spawn, execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '../..');
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch {}
+  }
+  throw new Error('no chromium on PATH (apt-get install chromium)');
+}
+
+// Serves www on a free port of 127.0.0.1; resolves to {url, stop}.
+export function serve(www) {
+  const server = spawn(process.execPath, [path.join(root, 'platform/live/web/serve.js'), www, '0'],
+                       {stdio: ['ignore', 'pipe', 'inherit']});
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.once('exit', (code) => reject(new Error(`the page server ended (${code})`)));
+    server.stdout.once('data', (d) => resolve({url: String(d).trim(), stop: () => server.kill()}));
+  });
+}
+
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tonmera-chromium-'));
+  const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--no-first-run', '--disable-quic', '--disable-gpu', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args,
+                                          userDataDir: profile});
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  };
+  return {browser, close};
+}
+
+// One page of the program with everything it says to the console noted.
+export async function open(browser, url, viewport = {width: 800, height: 600}) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
+  const started = Date.now();
+  await page.goto(url);
+  return {page, errors, started};
+}
+
+// The canvas as 640x480 RGB bytes (the program's own pixels, before scaling).
+export async function grab(page) {
+  const data = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return btoa(s);
+  });
+  return Buffer.from(data, 'base64');
+}
+
+// A PNG file's pixels as 640x480 RGB bytes, decoded by the browser.
+export async function decodePng(page, file) {
+  const url = 'data:image/png;base64,' + fs.readFileSync(file).toString('base64');
+  const data = await page.evaluate(async (u) => {
+    const img = new Image();
+    img.src = u;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height);
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, img.width, img.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return btoa(s);
+  }, url);
+  return Buffer.from(data, 'base64');
+}
+
+// The bounding box of the pixels where a and b differ, or null.
+export function difference(a, b, width = 640) {
+  let box = null;
+  for (let i = 0; i < a.length; i += 3) {
+    if (a[i] === b[i] && a[i + 1] === b[i + 1] && a[i + 2] === b[i + 2]) continue;
+    const p = i / 3, x = p % width, y = Math.floor(p / width);
+    if (!box) box = {x0: x, y0: y, x1: x, y1: y, count: 0};
+    box.x0 = Math.min(box.x0, x); box.x1 = Math.max(box.x1, x);
+    box.y0 = Math.min(box.y0, y); box.y1 = Math.max(box.y1, y);
+    ++box.count;
+  }
+  return box;
+}
+
+// Waits until the canvas holds still for `quiet` ms and `accept` takes it.
+export async function settle(page, accept = () => true, {quiet = 400, timeout = 15000} = {}) {
+  const end = Date.now() + timeout;
+  let last = await grab(page), since = Date.now();
+  for (;;) {
+    await sleep(100);
+    const now = await grab(page);
+    if (!now.equals(last)) {
+      last = now;
+      since = Date.now();
+    } else if (Date.now() - since >= quiet && accept(now)) {
+      return now;
+    }
+    if (Date.now() > end) throw new Error('the canvas did not settle on the expected screen');
+  }
+}
+
+// Page coordinates of the centre of screen pixel (x, y) at the canvas's scale.
+export async function pagePoint(page, x, y) {
+  const r = await page.evaluate(() => {
+    const b = document.getElementById('canvas').getBoundingClientRect();
+    return {left: b.left, top: b.top, width: b.width};
+  });
+  const k = r.width / 640;
+  return {x: r.left + (x + 0.5) * k, y: r.top + (y + 0.5) * k};
+}
+
+// Move, wait, press, hold, release: the way a person clicks.
+export async function click(page, x, y) {
+  const p = await pagePoint(page, x, y);
+  await page.mouse.move(p.x, p.y);
+  await sleep(80);
+  await page.mouse.down();
+  await sleep(60);
+  await page.mouse.up();
+  await sleep(80);
+}
+
+export async function moveTo(page, x, y) {
+  const p = await pagePoint(page, x, y);
+  await page.mouse.move(p.x, p.y);
+  await sleep(150);
+}
+
+export async function key(page, name) {
+  await page.keyboard.down(name);
+  await sleep(60);
+  await page.keyboard.up(name);
+  await sleep(80);
+}
+
+// Writes the desktop program's headless picture of the main screen (pointer
+// at 505,190) and gives its path.
+export function desktopPicture(buildDir) {
+  const tool = path.join(buildDir, 'tonmera-screenshot');
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tonmera-shot-')), 'main.png');
+  execFileSync(tool, [out], {cwd: buildDir, stdio: ['ignore', 'ignore', 'inherit']});
+  return out;
+}
+export const kPictureX = 505, kPictureY = 190;
