@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,6 +336,47 @@ TEST_F(InEmptyFolder, ARecordingCutShortEndsTheRunWithOne) {
     }
     EXPECT_NE(platform::headless::stdout_text().find(cp866::from_utf8("Программисты: ")), std::string::npos);
   }
+}
+
+// Past a file-size limit set in the shell (ulimit -f, SIGXFSZ at its
+// default) the programs that write a picture without a window say so and
+// end with 1, and the file they were to replace is as it was, with nothing
+// left beside it; the signal must not end them without a word.
+TEST_F(Binaries, AWritePastTheFileSizeLimitFailsWithAMessage) {
+  struct LimitCase {
+    std::vector<std::string> argv;
+    std::string target;
+    std::string err_starts;
+  };
+  const LimitCase cases[] = {
+      {{SCREENSHOT_PATH, "shot.png"}, "shot.png", "tonmera-screenshot: cannot write shot.png: File too large\n"},
+      {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"}, "chart.png",
+       "tonmera: chart chart.png: "},
+  };
+  struct sigaction by_default {}, previous {};
+  by_default.sa_handler = SIG_DFL;
+  sigaction(SIGXFSZ, &by_default, &previous);
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    const std::string old(1000, 'o');
+    std::ofstream(dir_ / c.target, std::ios::binary) << old;
+    std::vector<std::string> argv = {"/usr/bin/prlimit", "--fsize=2000"};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    livetest::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(child.started());
+    const auto status = child.wait(20s);
+    ASSERT_TRUE(status.has_value()) << "did not end";
+    EXPECT_EQ(*status, 1) << child.err();
+    EXPECT_EQ(child.err().rfind(c.err_starts, 0), 0u) << child.err();
+    std::ifstream in(dir_ / c.target, std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    const std::string after = kept.str();
+    EXPECT_TRUE(after == old) << "the old file is as it was: " << after.size() << " bytes";
+    EXPECT_EQ(Files(), std::vector<std::string>{c.target});
+  }
+  sigaction(SIGXFSZ, &previous, nullptr);
 }
 
 }  // namespace
