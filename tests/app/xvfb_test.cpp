@@ -1,6 +1,7 @@
 // The real program in a real window: build/tonmera on a private Xvfb display,
 // driven with xdotool and looked at with ImageMagick's import, for a short
-// session: the main screen, a note exercise with its window, "Выход".
+// session: the main screen, a note exercise with its window, its check and
+// the history it leaves, "Выход".
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -109,6 +110,8 @@ class Xvfb : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     dir_ = fs::temp_directory_path() / ("tonmera-xvfb-" + std::to_string(getpid()));
     fs::create_directories(dir_);
+    // The history of the exercises checked here goes into the scratch folder, never the user's own.
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
   }
   void TearDown() override {
     if (program_ > 0 && WaitFor(program_, 0) < 0) {
@@ -162,6 +165,14 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   EXPECT_EQ(after.At(105, 107), kBlack) << "wiped back to wallpaper";
   EXPECT_EQ(after.At(488, 323), kLightGrey) << "\"Проверка\" unlocked";
 
+  Click(496, 125);   // "Ре" for the first note
+  Click(540, 331);   // "Проверка"
+  Sleep(0.5);
+  const Capture checked = Grab(window_, dir_ / "checked.ppm");
+  EXPECT_EQ(checked.At(100, 15), kBlue) << "title bar of the check window";
+  std::system(("xdotool key --window " + window_ + " space").c_str());
+  Sleep(0.5);
+
   Click(290, 420);   // "Выход"
   const int code = WaitFor(program_, 10);
   if (code >= 0) program_ = -1;
@@ -171,6 +182,13 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("Программисты: "), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("Написание программ на заказ: "), std::string::npos) << text.str();
+
+  // The check went into the history in the scratch folder, and the statistics read it back.
+  EXPECT_TRUE(fs::exists(dir_ / "data/tonmera/history.sqlite"));
+  const std::string stats = Output("./tonmera --stats 2>&1");
+  EXPECT_EQ(stats.rfind("Tonmera history: 1 exercise checked\n", 0), 0u) << stats;
+  const std::string csv = Output("./tonmera --stats --format=csv 2>&1");
+  EXPECT_NE(csv.find("\nperiod,notes,all time,,1,8,"), std::string::npos) << csv;
 }
 
 // The program started from an empty folder, as built and as a moved
