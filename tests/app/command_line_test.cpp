@@ -129,18 +129,21 @@ TEST_F(TonmeraCommandLine, ARecordingNeverReplacesADataFile) {
   ASSERT_TRUE(fs::exists(exe_dir / "icons.dat")) << "the data files are built beside the tests";
   fs::create_symlink(exe_dir / "mouse.dat", dir_ / "link.wav");
   fs::create_directories(dir_ / "sub");
+  std::ofstream(dir_ / "mouse.dat") << "a user's own pointer file";
+  const std::string replace = "it would replace the data file ";
+  const std::string instead = "the next start would read it as the data file icons.dat, in place of ";
   struct RecordCase {
     std::string path;
-    std::string replaces;   // the data file named in the refusal; "" = accepted
+    std::string why;   // the reason given for the refusal; "" = accepted
   };
   const RecordCase cases[] = {
-      {(exe_dir / "icons.dat").string(), (exe_dir / "icons.dat").string()},   // the one the lookup finds
-      {(exe_dir / "mouse.dat").string(), (exe_dir / "mouse.dat").string()},
-      {"link.wav", (exe_dir / "mouse.dat").string()},   // the same file by another name
+      {(exe_dir / "icons.dat").string(), replace + (exe_dir / "icons.dat").string()},   // the one the lookup finds
+      {"link.wav", replace + (exe_dir / "mouse.dat").string()},   // the same file by another name
+      {"./mouse.dat", replace + "./mouse.dat"},   // a user's own, found first
+      {(exe_dir / "mouse.dat").string(), replace + (exe_dir / "mouse.dat").string()},   // one the lookup passes over
       // A new file here would be found first at the next start.
-      {"icons.dat", "./icons.dat"},
-      {"./mouse.dat", "./mouse.dat"},
-      {(dir_ / "icons.dat").string(), "./icons.dat"},
+      {"icons.dat", instead + (exe_dir / "icons.dat").string()},
+      {(dir_ / "icons.dat").string(), instead + (exe_dir / "icons.dat").string()},
       {"sub/icons.dat", ""},   // a folder the lookup does not search
       {"icons.dat.wav", ""},
       {"out.wav", ""},
@@ -148,13 +151,14 @@ TEST_F(TonmeraCommandLine, ARecordingNeverReplacesADataFile) {
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.path);
     const tonmera::CommandLine r = Parse({"--record", c.path});
-    if (c.replaces.empty()) {
+    if (c.why.empty()) {
       EXPECT_EQ(int(r.action), int(A::Run)) << r.error;
     } else {
       EXPECT_EQ(int(r.action), int(A::UsageError));
-      EXPECT_EQ(r.error, "will not record into '" + c.path + "': it would replace the data file " + c.replaces);
+      EXPECT_EQ(r.error, "will not record into '" + c.path + "': " + c.why);
     }
   }
+  fs::remove(dir_ / "mouse.dat");
 }
 
 // ---- The real binaries ----------------------------------------------------
@@ -192,7 +196,8 @@ TEST_F(Binaries, HelpVersionAndUsageErrorsOpenNoWindowAndWriteNoFile) {
       {TONMERA_PATH, {"--scale", "0"}, 2, "", TryHelp(t, "invalid scale '0' (a whole number from 1 to 64)")},
       {TONMERA_PATH, {"--seed", "x"}, 2, "", TryHelp(t, "invalid seed 'x' (a whole number from 0 to 4294967295)")},
       {TONMERA_PATH, {"--record", "mouse.dat"}, 2, "",
-       TryHelp(t, "will not record into 'mouse.dat': it would replace the data file ./mouse.dat")},
+       TryHelp(t, "will not record into 'mouse.dat': the next start would read it as the data file mouse.dat, "
+                  "in place of " + (fs::path(TONMERA_PATH).parent_path() / "mouse.dat").string())},
       {SCREENSHOT_PATH, {"--help"}, 0, "Usage: tonmera-screenshot [OPTION]... FILE.png\n", ""},
       {SCREENSHOT_PATH, {"--version"}, 0, "tonmera-screenshot (tonmera) " + v + "\n", ""},
       {SCREENSHOT_PATH, {}, 2, "", TryHelp(s, "missing operand FILE.png")},
