@@ -58,22 +58,27 @@ std::string epilogue() {
   return text;
 }
 
-// Why a recording into `path` would destroy one of the program's data files,
-// or "" when it would not: it is one (by any name, through links), or it is a
-// new file of a data file's name in a folder the lookup searches, which the
-// next start would read in place of the real one.
-std::string clobbers_data_file(const std::string& path) {
+// Why a recording into `path` would spoil one of the program's data files,
+// or "" when it would not: it is one, in any folder the lookup searches (by
+// any name, through links), or it is a new file of a data file's name in one
+// of those folders, which the next start would read in place of the real one.
+std::string spoils_data_file(const std::string& path) {
   const std::vector<std::string> folders = platform::data_folders();
   const fs::path target(path);
   fs::path parent = target.parent_path();
   if (parent.empty()) parent = ".";
   for (const char* name : kDataFiles) {
     std::error_code ec;
-    const std::string found = platform::find_data_file(name, folders);
-    if (fs::equivalent(target, found, ec) && !ec) return found;
-    if (target.filename() != name) continue;
     for (const std::string& folder : folders) {
-      if (fs::equivalent(parent, folder, ec) && !ec) return (fs::path(folder) / name).string();
+      const std::string there = (fs::path(folder) / name).string();
+      if (fs::equivalent(target, there, ec) && !ec) return "it would replace the data file " + there;
+    }
+    if (target.filename() != name) continue;
+    const std::string found = platform::find_data_file(name, folders);
+    for (const std::string& folder : folders) {
+      if (fs::equivalent(parent, folder, ec) && !ec)
+        return std::string("the next start would read it as the data file ") + name +
+               (found.empty() ? std::string() : ", in place of " + found);
     }
   }
   return "";
@@ -124,8 +129,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     }
   }
   if (!c.options.record_path.empty()) {
-    if (const std::string data = clobbers_data_file(c.options.record_path); !data.empty())
-      return refuse("will not record into '" + c.options.record_path + "': it would replace the data file " + data);
+    if (const std::string why = spoils_data_file(c.options.record_path); !why.empty())
+      return refuse("will not record into '" + c.options.record_path + "': " + why);
   }
   return c;
 }

@@ -2,10 +2,12 @@
 #include "command_line.h"
 #include "history/check_recording.h"
 #include "history/cli.h"
+#include "platform/diagnostics.h"
 #include "platform/live.h"
 #include "tonquiz.h"
 
 int main(int argc, char** argv) {
+  platform::fail_writes_past_size_limit();   // the history and the chart, before any window
   const tonmera::CommandLine c = tonmera::parse_command_line(argc, argv);
   if (const auto status = tonmera::answer(c)) return *status;
   history::Options history_options;

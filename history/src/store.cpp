@@ -199,6 +199,14 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// SQLite says only "disk I/O error" or "unable to open" of a folder.
+bool IsFolder(const std::string& path, std::string& message) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  message = "a folder, not a history file";
+  return true;
+}
+
 }  // namespace
 
 Store::~Store() { sqlite3_close_v2(db_); }
@@ -222,6 +230,7 @@ Store::Opened Store::OpenForWriting(const std::string& path) {
 
 Store::Opened Store::OpenForWritingOnce(const std::string& path, int& rc) {
   Opened o;
+  if (IsFolder(path, o.message)) return o;
   Handle h;
   rc = sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
@@ -264,6 +273,7 @@ Store::Opened Store::OpenForReading(const std::string& path) {
     o.message = "no history yet";
     return o;
   }
+  if (IsFolder(path, o.message)) return o;
   Handle h;
   int rc = sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READONLY, nullptr);
   if (rc != SQLITE_OK) {

@@ -2,6 +2,7 @@
 #include "platform/diagnostics.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace platform {
@@ -36,6 +37,12 @@ std::string named(std::string_view text) {
 void report(std::string_view text) {
   const std::string line = named(text) + "\n";
   std::fputs(line.c_str(), stderr);
+}
+
+void fail_writes_past_size_limit() {
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 }  // namespace platform

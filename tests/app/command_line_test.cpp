@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,18 +126,21 @@ TEST_F(TonmeraCommandLine, ARecordingNeverReplacesADataFile) {
   ASSERT_TRUE(fs::exists(exe_dir / "icons.dat")) << "the data files are built beside the tests";
   fs::create_symlink(exe_dir / "mouse.dat", dir_ / "link.wav");
   fs::create_directories(dir_ / "sub");
+  std::ofstream(dir_ / "mouse.dat") << "a user's own pointer file";
+  const std::string replace = "it would replace the data file ";
+  const std::string instead = "the next start would read it as the data file icons.dat, in place of ";
   struct RecordCase {
     std::string path;
-    std::string replaces;   // the data file named in the refusal; "" = accepted
+    std::string why;   // the reason given for the refusal; "" = accepted
   };
   const RecordCase cases[] = {
-      {(exe_dir / "icons.dat").string(), (exe_dir / "icons.dat").string()},   // the one the lookup finds
-      {(exe_dir / "mouse.dat").string(), (exe_dir / "mouse.dat").string()},
-      {"link.wav", (exe_dir / "mouse.dat").string()},   // the same file by another name
+      {(exe_dir / "icons.dat").string(), replace + (exe_dir / "icons.dat").string()},   // the one the lookup finds
+      {"link.wav", replace + (exe_dir / "mouse.dat").string()},   // the same file by another name
+      {"./mouse.dat", replace + "./mouse.dat"},   // a user's own, found first
+      {(exe_dir / "mouse.dat").string(), replace + (exe_dir / "mouse.dat").string()},   // one the lookup passes over
       // A new file here would be found first at the next start.
-      {"icons.dat", "./icons.dat"},
-      {"./mouse.dat", "./mouse.dat"},
-      {(dir_ / "icons.dat").string(), "./icons.dat"},
+      {"icons.dat", instead + (exe_dir / "icons.dat").string()},
+      {(dir_ / "icons.dat").string(), instead + (exe_dir / "icons.dat").string()},
       {"sub/icons.dat", ""},   // a folder the lookup does not search
       {"icons.dat.wav", ""},
       {"out.wav", ""},
@@ -144,13 +148,14 @@ TEST_F(TonmeraCommandLine, ARecordingNeverReplacesADataFile) {
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.path);
     const tonmera::CommandLine r = Parse({"--record", c.path});
-    if (c.replaces.empty()) {
+    if (c.why.empty()) {
       EXPECT_EQ(int(r.action), int(A::Run)) << r.error;
     } else {
       EXPECT_EQ(int(r.action), int(A::UsageError));
-      EXPECT_EQ(r.error, "will not record into '" + c.path + "': it would replace the data file " + c.replaces);
+      EXPECT_EQ(r.error, "will not record into '" + c.path + "': " + c.why);
     }
   }
+  fs::remove(dir_ / "mouse.dat");
 }
 
 // ---- The real binaries ----------------------------------------------------
@@ -188,7 +193,8 @@ TEST_F(Binaries, HelpVersionAndUsageErrorsOpenNoWindowAndWriteNoFile) {
       {TONMERA_PATH, {"--scale", "0"}, 2, "", TryHelp(t, "invalid scale '0' (a whole number from 1 to 64)")},
       {TONMERA_PATH, {"--seed", "x"}, 2, "", TryHelp(t, "invalid seed 'x' (a whole number from 0 to 4294967295)")},
       {TONMERA_PATH, {"--record", "mouse.dat"}, 2, "",
-       TryHelp(t, "will not record into 'mouse.dat': it would replace the data file ./mouse.dat")},
+       TryHelp(t, "will not record into 'mouse.dat': the next start would read it as the data file mouse.dat, "
+                  "in place of " + (fs::path(TONMERA_PATH).parent_path() / "mouse.dat").string())},
       {SCREENSHOT_PATH, {"--help"}, 0, "Usage: tonmera-screenshot [OPTION]... FILE.png\n", ""},
       {SCREENSHOT_PATH, {"--version"}, 0, "tonmera-screenshot (tonmera) " + v + "\n", ""},
       {SCREENSHOT_PATH, {}, 2, "", TryHelp(s, "missing operand FILE.png")},
@@ -332,6 +338,47 @@ TEST_F(InEmptyFolder, ARecordingCutShortEndsTheRunWithOne) {
     }
     EXPECT_NE(platform::headless::stdout_text().find(cp866::from_utf8("Программисты: ")), std::string::npos);
   }
+}
+
+// Past a file-size limit set in the shell (ulimit -f, SIGXFSZ at its
+// default) the programs that write a picture without a window say so and
+// end with 1, and the file they were to replace is as it was, with nothing
+// left beside it; the signal must not end them without a word.
+TEST_F(Binaries, AWritePastTheFileSizeLimitFailsWithAMessage) {
+  struct LimitCase {
+    std::vector<std::string> argv;
+    std::string target;
+    std::string err_starts;
+  };
+  const LimitCase cases[] = {
+      {{SCREENSHOT_PATH, "shot.png"}, "shot.png", "tonmera-screenshot: cannot write shot.png: File too large\n"},
+      {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"}, "chart.png",
+       "tonmera: chart chart.png: "},
+  };
+  struct sigaction by_default {}, previous {};
+  by_default.sa_handler = SIG_DFL;
+  sigaction(SIGXFSZ, &by_default, &previous);
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    const std::string old(1000, 'o');
+    std::ofstream(dir_ / c.target, std::ios::binary) << old;
+    std::vector<std::string> argv = {"/usr/bin/prlimit", "--fsize=2000"};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    livetest::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(child.started());
+    const auto status = child.wait(20s);
+    ASSERT_TRUE(status.has_value()) << "did not end";
+    EXPECT_EQ(*status, 1) << child.err();
+    EXPECT_EQ(child.err().rfind(c.err_starts, 0), 0u) << child.err();
+    std::ifstream in(dir_ / c.target, std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    const std::string after = kept.str();
+    EXPECT_TRUE(after == old) << "the old file is as it was: " << after.size() << " bytes";
+    EXPECT_EQ(Files(), std::vector<std::string>{c.target});
+  }
+  sigaction(SIGXFSZ, &previous, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real program in a real window: build/tonmera on a private Xvfb display,
 // driven with xdotool and looked at with ImageMagick's import, for a short
-// session: the main screen, a note exercise with its window, "Выход".
+// session: the main screen, a note exercise with its window, its check and
+// the history it leaves, "Выход".
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -95,6 +96,8 @@ class Xvfb : public ::testing::Test {
     ASSERT_TRUE(fs::exists("tonmera")) << "run from the build folder";
     ASSERT_NO_FATAL_FAILURE(StartServer());
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The history of the exercises checked here goes into the scratch folder, never the user's own.
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
   }
   void TearDown() override {
     EndProgram();
@@ -160,6 +163,14 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   EXPECT_EQ(At(after, 105, 107), kBlack) << "wiped back to wallpaper";
   EXPECT_EQ(At(after, 488, 323), kLightGrey) << "\"Проверка\" unlocked";
 
+  Click(496, 125);   // "Ре" for the first note
+  Click(540, 331);   // "Проверка"
+  Sleep(0.5);
+  const livetest::Picture checked = Grab(window_);
+  EXPECT_EQ(At(checked, 100, 15), kBlue) << "title bar of the check window";
+  std::system(("xdotool key --window " + window_ + " space").c_str());
+  Sleep(0.5);
+
   Click(290, 420);   // "Выход"
   const int code = WaitFor(program_, 10);
   if (code >= 0) program_ = -1;
@@ -167,6 +178,13 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   const std::string text = testkit::read_file(out.string());
   EXPECT_NE(text.find("Программисты: "), std::string::npos) << text;
   EXPECT_NE(text.find("Написание программ на заказ: "), std::string::npos) << text;
+
+  // The check went into the history in the scratch folder, and the statistics read it back.
+  EXPECT_TRUE(fs::exists(dir_ / "data/tonmera/history.sqlite"));
+  const std::string stats = Output("./tonmera --stats 2>&1");
+  EXPECT_EQ(stats.rfind("Tonmera history: 1 exercise checked\n", 0), 0u) << stats;
+  const std::string csv = Output("./tonmera --stats --format=csv 2>&1");
+  EXPECT_NE(csv.find("\nperiod,notes,all time,,1,8,"), std::string::npos) << csv;
 }
 
 // The program started from an empty folder, as built and as a moved

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "history/cli.h"
@@ -256,6 +257,12 @@ const BadFile kBadFiles[] = {
        return d / "plain/h.sqlite";
      },
      "unable to open", After::NotThere},
+    {"a folder named as the file",
+     [](const ScratchFolder& d) {
+       std::filesystem::create_directory(d / "h.sqlite");
+       return d / "h.sqlite";
+     },
+     "a folder, not a history file", After::Untouched},
 };
 
 TEST(BadFiles, OneLineAndTheSessionGoesOnWithoutOverwritingAnything) {

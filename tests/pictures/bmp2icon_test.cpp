@@ -34,7 +34,8 @@ struct Outcome {
 };
 
 // How the converter is run: a size limit (bytes) up to which every file it
-// writes may grow, a write beyond it failing (SIGXFSZ ignored); and, for a
+// writes may grow, with SIGXFSZ at its default as after `ulimit -f` in a
+// shell, so that the converter itself must turn it into a failed write; and, for a
 // test run as root, whom no folder refuses, as the user nobody.
 struct Limits {
   rlim_t file_size = RLIM_INFINITY;
@@ -51,7 +52,7 @@ Outcome Convert(const std::string& args, const Limits& limits = {}) {
     if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
     if (limits.file_size != RLIM_INFINITY) {
       const rlimit limit{limits.file_size, limits.file_size};
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_DFL);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     if (limits.unprivileged && geteuid() == 0 &&

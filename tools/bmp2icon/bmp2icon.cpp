@@ -68,6 +68,7 @@ bool CountRecords(const char* path, int& count, std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::fail_writes_past_size_limit();
   if (argc > 0) platform::set_program_name(argv[0]);
   const platform::cli::Parsed parsed = platform::cli::parse(kAbout, argc, argv);
   if (const auto status = platform::cli::answer(kAbout, parsed)) return *status;

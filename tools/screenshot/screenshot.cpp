@@ -39,7 +39,8 @@ void Chunk(std::vector<unsigned char>& png, const char* type, const std::vector<
 }
 
 // The screen through the colour table, 6-bit components widened to 8 bits.
-bool WritePng(const char* path) {
+// On a failure `error` says what failed.
+bool WritePng(const char* path, std::string& error) {
   const int w = platform::kScreenWidth, h = platform::kScreenHeight;
   std::vector<unsigned char> raw;
   raw.reserve(static_cast<std::size_t>(h) * (1 + 3 * w));
@@ -52,7 +53,10 @@ bool WritePng(const char* path) {
   }
   uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
   std::vector<unsigned char> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+    error = "cannot compress the picture";
+    return false;
+  }
   packed.resize(packed_size);
 
   std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -66,12 +70,15 @@ bool WritePng(const char* path) {
 
   // A picture that cannot be written whole leaves the old one in place.
   platform::ReplacingFile f(path);
-  return f.write(png.data(), png.size()) && f.commit();
+  if (f.write(png.data(), png.size()) && f.commit()) return true;
+  error = f.error();
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::fail_writes_past_size_limit();
   namespace cli = platform::cli;
   const cli::Program about{
       "tonmera-screenshot", "[OPTION]... FILE.png",
@@ -85,6 +92,7 @@ int main(int argc, char** argv) {
   if (parsed.operands.size() > 1) return cli::usage_error(about.name, "extra operand '" + parsed.operands[1] + "'");
   const std::string path = parsed.operands[0];
   bool moved = false, written = false, failed = false;
+  std::string write_error;
   hl::RunOptions run;
   run.idle_limit_ns = 60'000'000'000ull;   // a program that never shows its screen still ends
   run.script = [&] {
@@ -98,16 +106,16 @@ int main(int argc, char** argv) {
         return;
       }
       if (hl::pending_events() > 0) return;
-      if (WritePng(path.c_str())) written = true; else failed = true;
+      if (WritePng(path.c_str(), write_error)) written = true; else failed = true;
       hl::close_window();
     });
   };
   const int code = hl::run(tonmera_main, run);
   hl::on_poll(nullptr);
   if (!written) {
-    platform::report(path + ": " + (failed ? "cannot write the picture" : "the main screen was never shown"));
+    platform::report(failed ? write_error : path + ": the main screen was never shown");
     // What the program said on its way out (a missing data file), as it would on the terminal.
-    std::fputs(cp866::to_utf8(hl::stdout_text()).c_str(), stderr);
+    if (!failed) std::fputs(cp866::to_utf8(hl::stdout_text()).c_str(), stderr);
     return code != 0 ? code : 1;
   }
   return code;

@@ -20,4 +20,10 @@ std::string named(std::string_view text);
 // One line "NAME: text" on standard error.
 void report(std::string_view text);
 
+// Past a file-size limit (ulimit -f) a write then fails with EFBIG, which the
+// writer reports and recovers from, instead of SIGXFSZ ending the program
+// without a word and with its temporary file left behind. Call first thing
+// in main of every program that writes files.
+void fail_writes_past_size_limit();
+
 }  // namespace platform
