@@ -45,6 +45,8 @@ class InterruptAsClose {
   void arm() {
     g_interrupted = 0;
     sigaction(SIGINT, nullptr, &g_sdl_action);
+    // Started with SIGINT ignored (a background job of a shell script): it stays ignored.
+    if (!(g_sdl_action.sa_flags & SA_SIGINFO) && g_sdl_action.sa_handler == SIG_IGN) return;
     struct sigaction mine {};
     mine.sa_sigaction = on_interrupt;
     mine.sa_flags = SA_SIGINFO;

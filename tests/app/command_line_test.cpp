@@ -290,6 +290,28 @@ TEST_F(Binaries, CtrlCEndsWithTheCreditsThenAsSigint) {
   }
 }
 
+// Started with SIGINT ignored, as a shell starts a background job, the
+// program leaves it ignored: Ctrl+C meant for the script does not end it,
+// and a close (SIGTERM, which SDL takes as one) still ends it normally.
+TEST_F(Binaries, AnIgnoredSigintStaysIgnored) {
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGINT, &ignore, &previous), 0);
+  livetest::Child child({TONMERA_PATH}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
+  sigaction(SIGINT, &previous, nullptr);
+  ASSERT_TRUE(child.started());
+  std::this_thread::sleep_for(1500ms);   // on the title screen, waiting for a key
+  kill(child.pid(), SIGINT);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(child.running()) << "an ignored SIGINT ended the program";
+  kill(child.pid(), SIGTERM);
+  const auto status = child.wait(10s);
+  ASSERT_TRUE(status.has_value()) << "did not end";
+  EXPECT_EQ(*status, 0) << child.err();
+  EXPECT_NE(child.out().find("Программисты: "), std::string::npos) << child.out();
+}
+
 // A recording that stopped early (here at a file-size limit, as on a full
 // disk) makes a run that ends normally end with 1, and says why again at the
 // end, below the credits.
