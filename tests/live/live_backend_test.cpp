@@ -3,18 +3,14 @@
 // frames.
 #include <gtest/gtest.h>
 
-<<<<<<< HEAD
+#include <SDL.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
-=======
-#include <SDL.h>
-
-#include <cstdlib>
 #include <ostream>
->>>>>>> window
+#include <thread>
 #include <vector>
 
 #include "adlib.h"
@@ -22,11 +18,8 @@
 #include "console.h"
 #include "dosrt.h"
 #include "live_backend.h"
-<<<<<<< HEAD
-#include "platform/headless.h"
-=======
 #include "mousedrv.h"
->>>>>>> window
+#include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
 
