@@ -92,10 +92,7 @@ int main() {
   unsetenv("SDL_VIDEODRIVER");
 
   std::string error;
-  if (!platform::reset_machine(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  platform::reset_machine();
   platform::live::LiveBackend window;
   platform::Options options;
   options.scale = 1;

@@ -25,6 +25,9 @@ class Recorder {
   bool open(const std::string& path, int rate, std::string& error);
   bool is_open() const { return wav_.is_open(); }
 
+  // A new stream goes on in the same file (the machine was reset): its
+  // samples count from 0.
+  void restart_stream() { last_flush_sample_ = 0; }
   // Headless: the stream's next n samples, which end at stream sample `end`.
   void append(const int16_t* samples, std::size_t n, uint64_t end);
   // Live, from the renderer's thread: samples to write at the next write_kept.

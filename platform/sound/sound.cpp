@@ -18,28 +18,34 @@ namespace {
 
 class Session {
  public:
-  explicit Session(const Config& c)
+  // recorder: the recording to go on with (a machine reset), or none.
+  Session(const Config& c, std::unique_ptr<Recorder> recorder)
       : config_(c),
         start_ns_(platform::now_ns()),
         chip_([this](uint8_t r, uint8_t v, uint64_t t) { on_write(r, v, t); }),
-        stream_(kSampleRate) {}
+        stream_(kSampleRate),
+        recorder_(recorder ? std::move(recorder) : std::make_unique<Recorder>()) {
+    recorder_->restart_stream();
+  }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   // false with a message when the recording cannot be created.
   bool open_recording(std::string& error) {
-    return config_.record_path.empty() || recorder_.open(config_.record_path, kSampleRate, error);
+    return config_.record_path.empty() || recorder_->open(config_.record_path, kSampleRate, error);
   }
   // Puts the chip on the bus and, live, opens the device.
   void start(AudioDeviceFactory factory);
-  // Off the bus, everything rendered up to the machine clock and recorded.
+  // Off the bus, everything rendered up to the machine clock and recorded;
+  // the recording is closed, or handed back to go on in another session.
   void stop();
+  std::unique_ptr<Recorder> stop_keeping_recording();
 
   bool live() const { return config_.live_audio; }
   const Config& config() const { return config_; }
   const Opl2Chip& chip() const { return chip_; }
   LiveStream* live_stream() { return live_.get(); }
-  std::string recording_failure() const { return recorder_.failure(); }
+  std::string recording_failure() const { return recorder_->failure(); }
   // Headless: everything rendered up to the machine clock.
   const std::vector<int16_t>& rendered() {
     render_to(platform::now_ns());
@@ -55,7 +61,8 @@ class Session {
   uint64_t start_ns_;
   Opl2Chip chip_;
   OplStream stream_;
-  Recorder recorder_;
+  dos::PortHandle ports_;
+  std::unique_ptr<Recorder> recorder_;
   std::vector<int16_t> all_;           // headless: the whole stream
   std::unique_ptr<LiveStream> live_;   // live: the device's side
 };
@@ -67,18 +74,25 @@ std::mutex g_recording_error_mutex;
 std::string g_recording_error;
 
 void Session::start(AudioDeviceFactory factory) {
-  if (live()) live_ = std::make_unique<LiveStream>(stream_, recorder_, start_ns_, factory);
-  dos::attach_ports(dos::kOplIndexStatus, dos::kOplData, &chip_);
+  if (live()) live_ = std::make_unique<LiveStream>(stream_, *recorder_, start_ns_, factory);
+  ports_.install(dos::kOplIndexStatus, dos::kOplData, &chip_);
   if (live_) live_->start();
 }
 
 void Session::stop() {
-  dos::detach_ports(&chip_);
+  std::unique_ptr<Recorder> recording = stop_keeping_recording();
+  recording->close();
+  recorder_ = std::move(recording);   // for its failure
+}
+
+std::unique_ptr<Recorder> Session::stop_keeping_recording() {
+  ports_.uninstall();
   if (live_)
     live_->stop();
   else
     render_to(platform::now_ns());
-  recorder_.close();
+  live_.reset();
+  return std::move(recorder_);
 }
 
 void Session::on_write(uint8_t reg, uint8_t value, uint64_t t_ns) {
@@ -98,7 +112,7 @@ void Session::render_to(uint64_t t_ns) {
   const auto n = std::size_t(end - stream_.position());
   all_.resize(at + n);
   stream_.render(all_.data() + at, n);
-  recorder_.append(all_.data() + at, n, end);
+  recorder_->append(all_.data() + at, n, end);
 }
 
 LiveStream* live_stream() { return g_session ? g_session->live_stream() : nullptr; }
@@ -111,7 +125,7 @@ bool start(const Config& config, std::string& error) {
     std::lock_guard lock(g_recording_error_mutex);
     g_recording_error.clear();
   }
-  auto s = std::make_unique<Session>(config);
+  auto s = std::make_unique<Session>(config, nullptr);
   if (!s->open_recording(error)) return false;
   g_session = std::move(s);
   g_session->start(g_factory);
@@ -126,6 +140,15 @@ void stop() {
     g_recording_error = g_session->recording_failure();
   }
   g_session.reset();
+}
+
+void machine_reset() {
+  if (!g_session) return;
+  const Config config = g_session->config();
+  std::unique_ptr<Recorder> recording = g_session->stop_keeping_recording();
+  g_session.reset();
+  g_session = std::make_unique<Session>(config, std::move(recording));
+  g_session->start(g_factory);
 }
 
 std::string recording_error() {
