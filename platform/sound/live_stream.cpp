@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 
+#include "platform/diagnostics.h"
 #include "platform/machine.h"
 
 namespace platform::sound {
@@ -193,15 +193,14 @@ void LiveStream::pull(int16_t* out, int n) {
 // only a success.
 bool LiveStream::open_device(bool first) {
   if (!factory_) {
-    if (first) std::fprintf(stderr, "tonmera: no audio output in this build, running silently\n");
+    if (first) report("no audio output in this build, running silently");
     return false;
   }
   std::unique_ptr<AudioDevice> d = factory_();
   if (!d) return false;
-  std::string report;
-  if (!d->open(kSampleRate, kDeviceBlock, &pull_from_current, report)) {
-    if (first)
-      std::fprintf(stderr, "tonmera: %s, running silently\n", report.empty() ? "no audio device" : report.c_str());
+  std::string said;
+  if (!d->open(kSampleRate, kDeviceBlock, &pull_from_current, said)) {
+    if (first) platform::report((said.empty() ? std::string("no audio device") : said) + ", running silently");
     return false;
   }
   audible_.store(d->audible());
@@ -216,7 +215,7 @@ bool LiveStream::open_device(bool first) {
     last_pull_wall_ns_.store(wall_ns(), std::memory_order_relaxed);
     set_taken(stream_.position(), true);
   }
-  std::fprintf(stderr, first ? "tonmera: %s\n" : "tonmera: the audio device is back: %s\n", report.c_str());
+  platform::report(first ? said : "the audio device is back: " + said);
   return true;
 }
 
@@ -245,7 +244,7 @@ void LiveStream::watch_device() {
     ++stats_.devices_lost;
   }
   close_device();
-  std::fprintf(stderr, "tonmera: the audio device went away; running silently until it is back\n");
+  report("the audio device went away; running silently until it is back");
 }
 
 void LiveStream::service_loop() {

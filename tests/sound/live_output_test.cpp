@@ -16,6 +16,7 @@
 #include "adlib.h"
 #include "console.h"
 #include "dosrt.h"
+#include "platform/diagnostics.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
@@ -261,10 +262,14 @@ TEST_F(LiveOutputTest, WithoutADeviceTheRecordingStillHoldsEverything) {
   platform::headless::reset();
   TestDevice::refuse = true;
   const std::string path = Path("no_device");
+  // The line names the running program; as the product it is this.
+  const std::string was = platform::program_name();
+  platform::set_program_name("tonmera");
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(StartLive(path));
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "tonmera: no audio device (refused by the test), running silently\n");
+  platform::set_program_name(was);
   EXPECT_EQ(platform::sound::output(), platform::sound::Output::silent);
   EXPECT_FALSE(platform::sound::device_limit_ns()) << "the wall clock paces the machine";
   Program();   // the service thread renders meanwhile
