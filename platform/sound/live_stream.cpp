@@ -14,14 +14,14 @@ namespace {
 // The block asked of a live device: 1.3 ms.
 constexpr int kDeviceBlock = 64;
 // How far the machine may run ahead of what the device has taken: the
-// device's next block (the largest it asked for) and a slack for the
-// program's thread to wake and for the jitter of the device's calls, 1.9 ms
-// at first, a little more after every gap, up to 3.2 ms. A click polled by
-// the program reaches the device within this lead and the note's own
-// register time (the chip reset and the voice, 6.7 ms at ISA speed).
-constexpr uint64_t kLeadSlack = 96;
-constexpr uint64_t kLeadSlackGrowth = 16;
-constexpr uint64_t kLeadSlackMax = 160;
+// device's next block (the largest it asked for) and a slack for the jitter
+// of the device's calls, 1.3 ms; a program a little late to wake is covered
+// by the device's patience below. A click polled by the program reaches the
+// device within this lead and the note's own register time (the chip reset
+// and the voice, 6.7 ms at ISA speed), 10 ms in all. The slack does not grow
+// after gaps: every sample of it is latency, and the host stalls that cause
+// gaps here (2 to 5 ms) are longer than any slack within those 10 ms.
+constexpr uint64_t kLeadSlack = 64;
 // How often the service thread looks at the device (milliseconds).
 constexpr int kServiceIntervalMs = 50;
 // The recording is written out this often (milliseconds).
@@ -58,7 +58,7 @@ LiveStream::LiveStream(OplStream& stream, Recorder& recorder, uint64_t start_ns,
       recorder_(recorder),
       start_ns_(start_ns),
       factory_(factory),
-      pacer_(kDeviceBlock, kLeadSlack, kLeadSlackGrowth, kLeadSlackMax) {}
+      pacer_(kDeviceBlock, kLeadSlack) {}
 
 LiveStream::~LiveStream() { stop(); }
 
@@ -119,24 +119,24 @@ void LiveStream::take_queue() {
   key_ons_queued_.clear();
 }
 
-void LiveStream::set_taken(uint64_t position) {
+void LiveStream::set_limit(uint64_t limit) {
   {
     std::lock_guard lock(pull_mutex_);
-    taken_ = position;
+    limit_ = limit;
   }
   pulled_.notify_all();
 }
 
-void LiveStream::set_taken(uint64_t position, bool on) {
+void LiveStream::set_limit(uint64_t limit, bool on) {
   {
     std::lock_guard lock(pull_mutex_);
-    taken_ = position;
+    limit_ = limit;
     device_on_ = on;
   }
   pulled_.notify_all();
 }
 
-uint64_t LiveStream::limit_ns() const { return start_ns_ + ns_of_samples(pacer_.limit(taken_)); }
+uint64_t LiveStream::limit_ns() const { return start_ns_ + ns_of_samples(limit_); }
 
 void LiveStream::count_key_ons() {
   const uint64_t now = wall_ns();
@@ -164,7 +164,7 @@ void LiveStream::pull(int16_t* out, int n) {
   for (const uint64_t until = wall_ns() + kPullPatienceNs;
        sample_at(platform::now_ns(), start_ns_, kSampleRate) < want && wall_ns() < until;)
     std::this_thread::sleep_for(std::chrono::microseconds(50));
-  uint64_t position = 0;
+  uint64_t limit = 0;
   {
     std::lock_guard lock(render_mutex_);
     // The queue first: a write queued after this was stamped at the clock
@@ -182,10 +182,10 @@ void LiveStream::pull(int16_t* out, int n) {
     stats_.gap_samples = pacer_.gap_samples();
     stats_.lead_in_samples = pacer_.lead_in_samples();
     stats_.late_writes = stream_.late_writes();
-    position = stream_.position();
+    limit = pacer_.limit(stream_.position());
   }
   last_pull_wall_ns_.store(wall_ns(), std::memory_order_relaxed);
-  set_taken(position);
+  set_limit(limit);
 }
 
 // Opens a device to take the stream from the machine clock on. The first
@@ -213,7 +213,7 @@ bool LiveStream::open_device(bool first) {
     device_ = std::move(d);
     ++stats_.devices_opened;
     last_pull_wall_ns_.store(wall_ns(), std::memory_order_relaxed);
-    set_taken(stream_.position(), true);
+    set_limit(pacer_.limit(stream_.position()), true);
   }
   platform::report(first ? said : "the audio device is back: " + said);
   return true;
@@ -227,7 +227,7 @@ void LiveStream::close_device() {
   }
   // Outside render_mutex_: closing waits for a pull in progress.
   if (d) d->close();
-  set_taken(0, false);
+  set_limit(0, false);
   audible_.store(false);
 }
 

@@ -7,7 +7,7 @@
 // recording, notices a device that went away and tries to open one again.
 // Everything the program's thread shares with them sits behind queue_mutex_
 // (the writes), render_mutex_ (the stream and what follows it) and
-// pull_mutex_ (how far the device has taken the stream).
+// pull_mutex_ (how far the machine may run, from what the device has taken).
 #pragma once
 
 #include <atomic>
@@ -70,10 +70,10 @@ class LiveStream {
   // render_mutex_ held.
   void take_queue();
   void count_key_ons();   // render_mutex_ held
-  // How far the device has taken the stream; with on, whether a device
-  // takes it at all.
-  void set_taken(uint64_t position);
-  void set_taken(uint64_t position, bool on);
+  // The stream sample the machine may run to before it waits, now that the
+  // device has taken what it has; with on, whether a device takes it at all.
+  void set_limit(uint64_t limit);
+  void set_limit(uint64_t limit, bool on);
   uint64_t limit_ns() const;   // pull_mutex_ held
 
   bool open_device(bool first);
@@ -99,7 +99,7 @@ class LiveStream {
 
   std::mutex pull_mutex_;
   std::condition_variable pulled_;
-  uint64_t taken_ = 0;
+  uint64_t limit_ = 0;   // a stream sample
   bool device_on_ = false;
   std::atomic<uint64_t> last_pull_wall_ns_{0};
   std::atomic<bool> audible_{false};
