@@ -15,12 +15,14 @@ namespace {
 constexpr int kDeviceBlock = 64;
 // How far the machine may run ahead of what the device has taken: the
 // device's next block (the largest it asked for) and a slack for the jitter
-// of the device's calls, 1.3 ms; a program a little late to wake is covered
-// by the device's patience below. A click polled by the program reaches the
-// device within this lead and the note's own register time (the chip reset
-// and the voice, 6.7 ms at ISA speed), 10 ms in all. The slack does not grow
-// after gaps: every sample of it is latency, and the host stalls that cause
-// gaps here (2 to 5 ms) are longer than any slack within those 10 ms.
+// of the device's calls, one more block (1.3 ms); a program a little late to
+// wake is covered by the device's patience below. A key-on waits for the
+// device in whole blocks, so the lead is a whole number of them: 2 blocks,
+// 2.6 ms, and with the note's own register time (the chip reset and the
+// voice, 6.7 ms at ISA speed) a click is heard within 10 ms; anything above 2
+// blocks costs a third. The slack does not grow after gaps for the same
+// reason, and the host stalls that cause gaps (2 to 5 ms) are longer than
+// any slack within those 10 ms anyway.
 constexpr uint64_t kLeadSlack = 64;
 // How often the service thread looks at the device (milliseconds).
 constexpr int kServiceIntervalMs = 50;
