@@ -204,22 +204,30 @@ TEST_F(LiveOutputTest, NoteLengthsAreTheSameSamplesAsHeadless) {
 }
 
 TEST_F(LiveOutputTest, KeyOnReachesTheDeviceWithinTheLead) {
-  ASSERT_TRUE(StartLive(""));
-  DeviceSim device;
-  PacedBackend paced(device);
-  platform::set_backend(&paced);
-  delay(200);
-  FMReset();
-  FMSetVoice(0, &kTestInst);
-  FMKeyOn(0, 577, 4);
-  const uint64_t written_at = device.played_ns();   // device time of the key-on write
-  delay(20);
-  const auto first = std::find_if(device.heard.begin(), device.heard.end(), [](int16_t v) { return v != 0; });
-  ASSERT_NE(first, device.heard.end());
-  const std::size_t handed_block = std::size_t(first - device.heard.begin()) / std::size_t(device.block);
-  const uint64_t handed_at = uint64_t(double(handed_block * std::size_t(device.block)) * 1e9 / kSampleRate);
-  // At most the lead: the device's block and the 0.6 ms for the program to wake.
-  EXPECT_LE(handed_at - written_at, 3'300'000u);
+  // The block the live output asks for, and a device that takes larger ones.
+  for (const int block : {64, 128}) {
+    SCOPED_TRACE(::testing::Message() << "blocks of " << block);
+    platform::headless::reset();
+    ASSERT_TRUE(StartLive(""));
+    DeviceSim device;
+    device.block = block;
+    PacedBackend paced(device);
+    platform::set_backend(&paced);
+    delay(200);
+    FMReset();
+    FMSetVoice(0, &kTestInst);
+    FMKeyOn(0, 577, 4);
+    const uint64_t written_at = device.played_ns();   // device time of the key-on write
+    delay(20);
+    const auto first = std::find_if(device.heard.begin(), device.heard.end(), [](int16_t v) { return v != 0; });
+    ASSERT_NE(first, device.heard.end());
+    const std::size_t handed_block = std::size_t(first - device.heard.begin()) / std::size_t(device.block);
+    const uint64_t handed_at = uint64_t(double(handed_block * std::size_t(device.block)) * 1e9 / kSampleRate);
+    // At most the lead: the device's block and the 0.6 ms for the program to wake.
+    EXPECT_LE(handed_at - written_at, 3'300'000u);
+    platform::sound::stop();
+    platform::set_backend(nullptr);
+  }
 }
 
 TEST_F(LiveOutputTest, AStallLongerThanTheLeadIsOneCountedGap) {
