@@ -21,6 +21,7 @@
 #include "console.h"
 #include "live_backend.h"
 #include "mousedrv.h"
+#include "platform/diagnostics.h"
 #include "platform/machine.h"
 #include "support/processes.h"
 #include "support/x_server.h"
@@ -83,7 +84,7 @@ int main() {
   } else {
     own_server = std::make_unique<livetest::Xvfb>(1280, 1024);
     if (!own_server->running()) {
-      std::fprintf(stderr, "bench_live: %s\n", own_server->error().c_str());
+      platform::report(own_server->error());
       return 1;
     }
     display = own_server->name();
@@ -92,10 +93,7 @@ int main() {
   unsetenv("SDL_VIDEODRIVER");
 
   std::string error;
-  if (!platform::reset_machine(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  platform::reset_machine();
   platform::live::LiveBackend window;
   platform::Options options;
   options.scale = 1;
@@ -137,7 +135,7 @@ int main() {
   // ---- 2. Host motion to the frame that shows it -------------------------
   auto id = livetest::find_window(display, kTitle);
   if (!id) {
-    std::fprintf(stderr, "bench_live: cannot find the window\n");
+    platform::report("cannot find the window");
     return 1;
   }
   struct Target {

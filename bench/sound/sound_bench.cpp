@@ -362,10 +362,7 @@ void LiveOutput(bool sdl) {
   setenv("SDL_RENDER_DRIVER", "software", 1);
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   std::string error;
-  if (!platform::reset_machine(error)) {
-    std::printf("  cannot start: %s\n", error.c_str());
-    return;
-  }
+  platform::reset_machine();
   platform::live::LiveBackend window;
   platform::Options o;
   o.scale = 1;

@@ -26,9 +26,28 @@ class PortDevice {
   virtual void write(uint16_t port, uint8_t value) = 0;
 };
 
-// The device answers ports first..last; it stays owned by the caller and must
-// outlive its registration (detach_ports removes it).
-void attach_ports(uint16_t first, uint16_t last, PortDevice* device);
-void detach_ports(PortDevice* device);
+// A device's place on the bus: while the handle is installed, the device
+// answers ports first..last; it uninstalls itself when destroyed. The device
+// stays owned by the caller and must outlive the handle. A later handle over
+// the same ports takes them over; uninstalling gives back only the ports the
+// device still answers.
+class PortHandle {
+ public:
+  PortHandle() = default;
+  PortHandle(uint16_t first, uint16_t last, PortDevice* device) { install(first, last, device); }
+  ~PortHandle() { uninstall(); }
+  PortHandle(const PortHandle&) = delete;
+  PortHandle& operator=(const PortHandle&) = delete;
+
+  // Moves the handle to these ports (uninstalling it from any it held).
+  void install(uint16_t first, uint16_t last, PortDevice* device);
+  void uninstall();
+  bool installed() const { return device_ != nullptr; }
+
+ private:
+  uint16_t first_ = 0;
+  uint16_t last_ = 0;
+  PortDevice* device_ = nullptr;
+};
 
 }  // namespace dos

@@ -8,6 +8,7 @@
 
 #include "host_wait.h"
 #include "key_map.h"
+#include "platform/diagnostics.h"
 #include "platform/sound.h"
 #include "screen_image.h"
 #include "x11_watch.h"
@@ -38,7 +39,7 @@ const char* env(const char* name) {
 bool start_video(std::string& error) {
   if (env("SDL_VIDEODRIVER")) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    error = std::string("tonmera: cannot open the window: ") + SDL_GetError();
+    error = named(std::string("cannot open the window: ") + SDL_GetError());
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     return false;
   }
@@ -54,8 +55,8 @@ bool start_video(std::string& error) {
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-  error = tried.empty() ? "tonmera: no display to open the window on (DISPLAY is not set)"
-                        : "tonmera: no display to open the window on (" + tried + ")";
+  error = named(tried.empty() ? "no display to open the window on (DISPLAY is not set)"
+                              : "no display to open the window on (" + tried + ")");
   return false;
 }
 
@@ -87,7 +88,7 @@ bool LiveBackend::open(const Options& options, std::string& error) {
 
   window_ = create_window(options);
   if (!make_picture_target()) {
-    error = std::string("tonmera: cannot open the window: ") + SDL_GetError();
+    error = named(std::string("cannot open the window: ") + SDL_GetError());
     close();
     return false;
   }
@@ -115,7 +116,7 @@ SDL_Window* LiveBackend::create_window(const Options& options) {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
   const ScaleChoice choice = choose_scale(options.scale, usable.w, usable.h);
-  if (!choice.note.empty()) std::fprintf(stderr, "tonmera: %s\n", choice.note.c_str());
+  if (!choice.note.empty()) report(choice.note);
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -76,10 +76,7 @@ class InterruptAsClose {
 
 int run(const Options& options, int (*program)()) {
   std::string error;
-  if (!reset_machine(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
+  reset_machine();
   // Over a file-size limit (ulimit -f) the recording's writes fail and say
   // so, instead of the signal killing the program without its credits.
   signal(SIGXFSZ, SIG_IGN);

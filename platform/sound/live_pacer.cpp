@@ -17,10 +17,7 @@ BlockPlan LivePacer::plan(uint64_t n, uint64_t position, uint64_t safe_end) {
   p.gap = n - p.render;
   if (p.gap > 0) {
     // A block that starts with stream samples ends the gap before it.
-    if (!in_gap_ || p.render > 0) {
-      ++gaps_;
-      slack_ = std::min(slack_ + grow_, max_slack_);
-    }
+    if (!in_gap_ || p.render > 0) ++gaps_;
     gap_samples_ += p.gap;
   }
   in_gap_ = p.gap > 0;

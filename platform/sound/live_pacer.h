@@ -11,7 +11,6 @@
 // that is counted, and the stream goes on from where it was.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 namespace platform::sound {
@@ -26,12 +25,8 @@ class LivePacer {
  public:
   // How far ahead of the device the machine may run: the largest block the
   // device has asked for (at first `block`) and a slack (samples) for the
-  // program to wake and render, and for the jitter of the device's calls.
-  // The slack starts at `slack` and grows by `grow` with every gap, up to
-  // `max_slack`: a device or a host that keeps missing costs a little
-  // latency instead of a gap every so often.
-  LivePacer(uint64_t block, uint64_t slack, uint64_t grow = 0, uint64_t max_slack = 0)
-      : block_(block), slack_(slack), grow_(grow), max_slack_(std::max(slack, max_slack)) {}
+  // jitter of the device's calls.
+  LivePacer(uint64_t block, uint64_t slack) : block_(block), slack_(slack) {}
 
   // The device wants n samples. position: stream samples taken so far;
   // safe_end: the sample at the machine clock. lead_in + render + gap == n
@@ -54,8 +49,6 @@ class LivePacer {
  private:
   uint64_t block_;
   uint64_t slack_;
-  uint64_t grow_;
-  uint64_t max_slack_;
   bool started_ = false;
   bool in_gap_ = false;
   uint64_t lead_in_samples_ = 0;

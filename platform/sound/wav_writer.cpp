@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/diagnostics.h"
+
 namespace platform::sound {
 
 namespace {
@@ -25,7 +27,7 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error) {
   close();
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
-    error = "tonmera: cannot create the recording " + path + ": " + std::strerror(errno);
+    error = named("cannot create the recording " + path + ": " + std::strerror(errno));
     return false;
   }
   path_ = path;
@@ -48,7 +50,7 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error) {
   std::memcpy(h + 36, "data", 4);
   put32(h + 40, 0);
   if (std::fwrite(h, 1, sizeof h, file_) != sizeof h || std::fflush(file_) != 0) {
-    error = "tonmera: cannot write the recording " + path + ": " + std::strerror(errno);
+    error = named("cannot write the recording " + path + ": " + std::strerror(errno));
     std::fclose(file_);
     file_ = nullptr;
     return false;
@@ -67,7 +69,7 @@ void WavWriter::append(const int16_t* samples, std::size_t n) {
 
 bool WavWriter::fail(const char* what) {
   failed_ = true;
-  error_ = std::string("tonmera: ") + what + " the recording " + path_ + ": " + std::strerror(errno);
+  error_ = named(std::string(what) + " the recording " + path_ + ": " + std::strerror(errno));
   return false;
 }
 

@@ -79,8 +79,8 @@ void HeadlessBackend::poll() {
 }  // namespace
 
 void reset() {
-  std::string error;
-  if (!reset_machine(error)) fatal(error);
+  sound::stop();   // the last run's sound, if any, goes with it
+  reset_machine();
   g_backend.events.clear();
   g_backend.hook = nullptr;
   g_backend.hook_replaced = true;
@@ -90,7 +90,7 @@ void reset() {
   auto& m = detail::machine();
   m.time_base = 0;  // dos::time counts from the epoch: runs repeat exactly
   m.capture_stdout = true;
-  sound::stop();
+  std::string error;
   if (!sound::start(sound::Config{}, error)) fatal(error);
 }
 

@@ -6,6 +6,7 @@
 
 #include "machine_state.h"
 #include "platform/session.h"
+#include "platform/sound.h"
 #include "cp866.h"
 #include "fonts.h"
 
@@ -64,7 +65,7 @@ void end_terminal_line() {
   m.terminal_line_open = false;
 }
 
-bool reset_machine(std::string& /*error*/) {
+void reset_machine() {
   detail::Machine& m = detail::machine();
   static const detail::Machine fresh;  // static: the machine is too big for the stack
   m = fresh;
@@ -72,10 +73,8 @@ bool reset_machine(std::string& /*error*/) {
   detail::reset_text_mode();
   detail::reset_graphics_state();
   g_now.store(0);
-  detail::clear_port_bus();
   detail::reset_dac();
-  detail::attach_dac();
-  return true;
+  sound::machine_reset();
 }
 
 uint64_t now_ns() { return g_now.load(std::memory_order_acquire); }

@@ -92,10 +92,7 @@ void reset_graphics_state();
 void reset_text_mode();
 // The 8x8 graphics glyph of a CP866 byte: 8 rows, most significant bit left.
 const uint8_t* graphics_glyph(uint8_t ch);
-// Puts the VGA colour table on the bus in its power-on state.
-void attach_dac();
+// The VGA colour table (always on the bus) back in its power-on state.
 void reset_dac();
-// Removes every device from the bus.
-void clear_port_bus();
 
 }  // namespace platform::detail

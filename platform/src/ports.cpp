@@ -6,7 +6,7 @@
 
 namespace {
 
-// Not owned: devices belong to whoever attached them.
+// Not owned: devices belong to whoever installed them (see PortHandle).
 std::array<dos::PortDevice*, 65536> g_bus{};
 
 void record(uint16_t port, uint8_t value, bool write) {
@@ -32,18 +32,20 @@ uint8_t inportb(uint16_t port) {
 
 namespace dos {
 
-void attach_ports(uint16_t first, uint16_t last, PortDevice* device) {
+void PortHandle::install(uint16_t first, uint16_t last, PortDevice* device) {
+  uninstall();
+  if (!device || first > last) return;
+  first_ = first;
+  last_ = last;
+  device_ = device;
   for (uint32_t p = first; p <= last; ++p) g_bus[p] = device;
 }
 
-void detach_ports(PortDevice* device) {
-  if (!device) return;
-  for (auto& slot : g_bus)
-    if (slot == device) slot = nullptr;
+void PortHandle::uninstall() {
+  if (!device_) return;
+  for (uint32_t p = first_; p <= last_; ++p)
+    if (g_bus[p] == device_) g_bus[p] = nullptr;
+  device_ = nullptr;
 }
 
 }  // namespace dos
-
-namespace platform::detail {
-void clear_port_bus() { g_bus.fill(nullptr); }
-}  // namespace platform::detail

@@ -68,7 +68,9 @@ void VgaDac::write(uint16_t port, uint8_t value) {
 namespace detail {
 namespace {
 VgaDac g_dac;
-}
+// The card is on the bus for the whole run; a reset only reloads it.
+dos::PortHandle g_dac_ports(dos::kDacPixelMask, dos::kDacData, &g_dac);
+}  // namespace
 
 void reset_dac() {
   g_dac.reset();
@@ -77,8 +79,6 @@ void reset_dac() {
     for (int c = 0; c < 3; ++c) pal[i * 3 + c] = kStandardColours[i % 16][c];
   touch_screen();
 }
-
-void attach_dac() { dos::attach_ports(dos::kDacPixelMask, dos::kDacData, &g_dac); }
 
 }  // namespace detail
 }  // namespace platform

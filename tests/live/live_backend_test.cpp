@@ -34,7 +34,7 @@ class OffscreenLive : public ::testing::Test {
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);   // no GL stack loaded at all
     std::string error;
-    ASSERT_TRUE(platform::reset_machine(error)) << error;
+    platform::reset_machine();
     platform::Options o;
     o.scale = 1;
     o.title = "Tonmera offscreen test";
@@ -109,7 +109,7 @@ TEST(LiveClock, ADelayLastsItsLengthHoweverLongTheHostSleeps) {
     SCOPED_TRACE("delay(" + std::to_string(c.ms) + ") with sleeps " + std::to_string(c.overshoot_ns / kMs) +
                  " ms late");
     std::string error;
-    ASSERT_TRUE(platform::reset_machine(error)) << error;
+    platform::reset_machine();
     OversleepingClock host(c.overshoot_ns);
     platform::live::LiveBackend window;
     window.set_host_clock(&host);
@@ -194,7 +194,7 @@ TEST_F(OffscreenLive, ADeviceFasterThanRealTimeGetsTheHeadlessRender) {
   const std::vector<int16_t> expected = platform::sound::rendered();
 
   std::string error;
-  ASSERT_TRUE(platform::reset_machine(error)) << error;
+  platform::reset_machine();
   platform::set_backend(&window_);
   platform::sound::set_audio_device_factory([]() -> std::unique_ptr<platform::sound::AudioDevice> {
     return std::make_unique<FastDevice>();
@@ -378,7 +378,7 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
         SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << ", " << c << ", taken at "
                                           << (buttons_first ? "function 3" : "function 0x0B"));
         std::string error;
-        ASSERT_TRUE(platform::reset_machine(error)) << error;
+        platform::reset_machine();
         platform::live::LiveBackend window;
         platform::Options o;
         o.scale = 1;
@@ -452,7 +452,7 @@ TEST(OffscreenLiveWindow, FullscreenKeysToggleAndStayOutOfTheKeyboardBuffer) {
   setenv("SDL_RENDER_DRIVER", "software", 1);
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   std::string error;
-  ASSERT_TRUE(platform::reset_machine(error)) << error;
+  platform::reset_machine();
   platform::live::LiveBackend window;
   platform::Options o;
   o.scale = 1;

@@ -339,8 +339,7 @@ TEST(ScreenImage, ColourTableValuesReachFullIntensity) {
 class ScreenImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(platform::reset_machine(error)) << error;
+    platform::reset_machine();
   }
   // Renders with a pitch wider than the picture, to show rows are placed by it.
   void render() {

@@ -412,13 +412,13 @@ class Latch : public dos::PortDevice {
 
 TEST_F(Machine, PortBusRoutesToAttachedDevicesAndTracesEveryAccess) {
   Latch latch;
-  dos::attach_ports(0x300, 0x301, &latch);
+  dos::PortHandle handle(0x300, 0x301, &latch);
   hl::trace_ports(true);
   EXPECT_EQ(inportb(0x2FF), 0xFF) << "unconnected";
   outportb(0x2FF, 9);
   outportb(0x301, 7);
   EXPECT_EQ(inportb(0x300), 7);
-  dos::detach_ports(&latch);
+  handle.uninstall();
   EXPECT_EQ(inportb(0x300), 0xFF);
   const auto& t = hl::port_trace();
   ASSERT_EQ(t.size(), 5u);
@@ -439,6 +439,29 @@ TEST_F(Machine, PortBusRoutesToAttachedDevicesAndTracesEveryAccess) {
   hl::trace_ports(false);
   inportb(0x300);
   EXPECT_TRUE(hl::port_trace().empty());
+}
+
+TEST_F(Machine, PortHandleGivesBackItsPortsWhenItGoes) {
+  Latch first, second;
+  first.value = 1;
+  second.value = 2;
+  {
+    dos::PortHandle a(0x300, 0x302, &first);
+    {
+      // A later handle takes the ports it covers; the first keeps the rest.
+      dos::PortHandle b(0x301, 0x301, &second);
+      EXPECT_EQ(inportb(0x300), 1);
+      EXPECT_EQ(inportb(0x301), 2);
+      EXPECT_EQ(inportb(0x302), 1);
+    }
+    EXPECT_EQ(inportb(0x301), 0xFF) << "gone with the handle that held it";
+    EXPECT_EQ(inportb(0x300), 1) << "the first handle's own ports stay";
+    // Installed again elsewhere: off the old ports.
+    a.install(0x310, 0x310, &first);
+    EXPECT_EQ(inportb(0x300), 0xFF);
+    EXPECT_EQ(inportb(0x310), 1);
+  }
+  EXPECT_EQ(inportb(0x310), 0xFF);
 }
 
 TEST_F(Machine, ColourTableReadsBackThroughTheDac) {

@@ -16,6 +16,7 @@
 #include "adlib.h"
 #include "console.h"
 #include "dosrt.h"
+#include "platform/diagnostics.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
@@ -203,22 +204,30 @@ TEST_F(LiveOutputTest, NoteLengthsAreTheSameSamplesAsHeadless) {
 }
 
 TEST_F(LiveOutputTest, KeyOnReachesTheDeviceWithinTheLead) {
-  ASSERT_TRUE(StartLive(""));
-  DeviceSim device;
-  PacedBackend paced(device);
-  platform::set_backend(&paced);
-  delay(200);
-  FMReset();
-  FMSetVoice(0, &kTestInst);
-  FMKeyOn(0, 577, 4);
-  const uint64_t written_at = device.played_ns();   // device time of the key-on write
-  delay(20);
-  const auto first = std::find_if(device.heard.begin(), device.heard.end(), [](int16_t v) { return v != 0; });
-  ASSERT_NE(first, device.heard.end());
-  const std::size_t handed_block = std::size_t(first - device.heard.begin()) / std::size_t(device.block);
-  const uint64_t handed_at = uint64_t(double(handed_block * std::size_t(device.block)) * 1e9 / kSampleRate);
-  // At most the lead: the device's block and the 0.6 ms for the program to wake.
-  EXPECT_LE(handed_at - written_at, 3'300'000u);
+  // The block the live output asks for, and a device that takes larger ones.
+  for (const int block : {64, 128}) {
+    SCOPED_TRACE(::testing::Message() << "blocks of " << block);
+    platform::headless::reset();
+    ASSERT_TRUE(StartLive(""));
+    DeviceSim device;
+    device.block = block;
+    PacedBackend paced(device);
+    platform::set_backend(&paced);
+    delay(200);
+    FMReset();
+    FMSetVoice(0, &kTestInst);
+    FMKeyOn(0, 577, 4);
+    const uint64_t written_at = device.played_ns();   // device time of the key-on write
+    delay(20);
+    const auto first = std::find_if(device.heard.begin(), device.heard.end(), [](int16_t v) { return v != 0; });
+    ASSERT_NE(first, device.heard.end());
+    const std::size_t handed_block = std::size_t(first - device.heard.begin()) / std::size_t(device.block);
+    const uint64_t handed_at = uint64_t(double(handed_block * std::size_t(device.block)) * 1e9 / kSampleRate);
+    // At most the lead: the device's block and the 0.6 ms for the program to wake.
+    EXPECT_LE(handed_at - written_at, 3'300'000u);
+    platform::sound::stop();
+    platform::set_backend(nullptr);
+  }
 }
 
 TEST_F(LiveOutputTest, AStallLongerThanTheLeadIsOneCountedGap) {
@@ -261,10 +270,14 @@ TEST_F(LiveOutputTest, WithoutADeviceTheRecordingStillHoldsEverything) {
   platform::headless::reset();
   TestDevice::refuse = true;
   const std::string path = Path("no_device");
+  // The line names the running program; as the product it is this.
+  const std::string was = platform::program_name();
+  platform::set_program_name("tonmera");
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(StartLive(path));
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "tonmera: no audio device (refused by the test), running silently\n");
+  platform::set_program_name(was);
   EXPECT_EQ(platform::sound::output(), platform::sound::Output::silent);
   EXPECT_FALSE(platform::sound::device_limit_ns()) << "the wall clock paces the machine";
   Program();   // the service thread renders meanwhile

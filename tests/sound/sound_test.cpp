@@ -18,6 +18,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
+#include "ports.h"
 #include "signal.h"
 #include "wav_file.h"
 
@@ -246,6 +247,44 @@ TEST_F(SoundTest, RenderingIsDeterministic) {
   EXPECT_GT(soundtest::Peak(a, 0, a.size()), 1000) << "something was played";
 }
 
+// The chip's sound and registers do not depend on whether the sound was
+// started before or after the machine's reset.
+TEST_F(SoundTest, StartAndResetGiveTheSameMachineInEitherOrder) {
+  struct Order {
+    const char* name;
+    bool start_first;
+  };
+  std::vector<int16_t> heard[2];
+  uint8_t status[2] = {};
+  for (const Order& o : {Order{"reset, then start", false}, Order{"start, then reset", true}}) {
+    SCOPED_TRACE(o.name);
+    platform::sound::stop();
+    std::string error;
+    delay(123);   // a clock a reset must take back to 0
+    if (o.start_first) {
+      ASSERT_TRUE(platform::sound::start({}, error)) << error;
+    }
+    platform::reset_machine();
+    if (!o.start_first) {
+      ASSERT_TRUE(platform::sound::start({}, error)) << error;
+    }
+    EXPECT_EQ(platform::now_ns(), 0u);
+    status[o.start_first] = inportb(0x388);
+    PlayNote(577, 100);
+    delay(50);
+    heard[o.start_first] = rendered();
+    EXPECT_EQ(platform::sound::chip_register(0x01), 0x20) << "the chip is on the bus";
+    outportb(0x3C7, 1);
+    EXPECT_EQ(inportb(0x3C9), 0) << "and so is the colour table";
+    EXPECT_EQ(inportb(0x3C9), 0);
+    EXPECT_EQ(inportb(0x3C9), 42);
+  }
+  EXPECT_NE(status[1], 0xFF) << "the chip answers the status port";
+  EXPECT_EQ(status[0], status[1]);
+  ASSERT_GT(soundtest::Peak(heard[0], 0, heard[0].size()), 1000);
+  EXPECT_EQ(heard[0], heard[1]) << "the same samples from sample 0";
+}
+
 void ExpectWellFormed(const Wav& w) {
   EXPECT_EQ(w.riff, "RIFF");
   EXPECT_EQ(w.wave, "WAVE");
@@ -315,6 +354,19 @@ TEST_F(RecordingTest, RecordingThatCannotBeWrittenFailsTheStart) {
     EXPECT_NE(error.find(c.path), std::string::npos) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
+}
+
+TEST_F(RecordingTest, AResetGoesOnRecordingInTheSameFile) {
+  const std::string path = Path("reset");
+  Record(path);
+  PlayNote(577, 100);
+  std::vector<int16_t> played = rendered();
+  platform::reset_machine();
+  PlayNote(385, 100);
+  const std::vector<int16_t> after = rendered();
+  played.insert(played.end(), after.begin(), after.end());
+  platform::sound::stop();
+  EXPECT_EQ(ReadWav(path).samples, played) << "both runs, one after the other";
 }
 
 }  // namespace

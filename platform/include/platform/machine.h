@@ -10,12 +10,16 @@
 
 namespace platform {
 
-// A fresh machine: 80x25 text mode cleared, standard colour table, devices of
-// the core on the bus (the VGA colour table), empty input, clock at 0. Leaves
-// the backend and the sound alone, but the bus holds only the core's devices
-// afterwards: start the sound after the reset. The fonts are compiled in, so
-// nothing can fail today; false with a message in `error` is kept for callers.
-bool reset_machine(std::string& error);
+// A fresh machine: 80x25 text mode cleared, standard colour table, empty
+// input, clock at 0. The devices stay on the bus; a sound that was started
+// starts again from the new clock (see sound::machine_reset), so the sound
+// may be started before or after. Leaves the backend alone.
+void reset_machine();
+// For callers written when a reset could fail: it cannot, and this is true.
+inline bool reset_machine(std::string& /*error*/) {
+  reset_machine();
+  return true;
+}
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;

@@ -36,6 +36,10 @@ struct Config {
 bool start(const Config& config, std::string& error);
 // Renders up to the machine clock, completes the recording, closes the device.
 void stop();
+// The machine was reset and its clock is at 0 again (reset_machine calls
+// this): a running sound starts again as start would, the chip at power-on
+// and sample 0 at the new clock, and its recording goes on in the same file.
+void machine_reset();
 // Why the recording stopped early (a full disk), or "" when it is whole or
 // there is none. Read it after stop; it lasts until the next start.
 std::string recording_error();
