@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Debian package: cpack -G DEB in the build folder writes
 # tonmera_VERSION_ARCH.deb from what `cmake --install` puts in place.
 

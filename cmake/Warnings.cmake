@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Warnings for the project's own code (not for third-party headers), errors
 # unless TONMERA_WERROR is switched off (an untried compiler may warn anew).
 option(TONMERA_WERROR "Treat warnings in the project's own code as errors" ON)

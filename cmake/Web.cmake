@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The browser page. Emscripten's toolchain; SDL2, adplug (with libbinio) and
 # zlib built from their Debian sources by scripts/web.sh into the prefix that
 # the web preset points pkg-config at. No threads: the program waits through

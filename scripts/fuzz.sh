@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs every fuzz target of a fuzz build for a few seconds, from its seed corpus.
 set -euo pipefail
 build=${1:-build-fuzz}

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing to build and run Tonmera, builds the program alone
 # (no tests; the tools stay configured, so that a package made from this
 # build folder later still holds them) and starts it. Arguments go to the program.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what Tonmera needs on Debian 12: with no argument what building and
 # running it needs, with --test also the test, fuzzing and packaging tools.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds Tonmera and runs the whole test suite:
 # the normal build; the desktop entry, the AppStream metadata, the manual
 # pages and the Debian package checked with Debian's tools; the same suite

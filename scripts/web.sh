@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds Tonmera as a static web page in build-web/www/ (index.html and its
 # assets), from Debian packages only: Debian's Emscripten, and the Debian
 # source packages of SDL2, adplug, libbinio and zlib at the versions installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The moment the user checks an exercise, offered to whoever wants to keep
 // it (the history). The program itself shows and does the same with or
 // without a hook.

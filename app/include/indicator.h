@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The position indicator with its stroke digits, and the note-pattern
 // wallpaper that also wipes the pop-up windows away.
 #pragma once

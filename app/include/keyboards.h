@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two note keyboards: twelve keys each, drawn as plain rectangles on the
 // records N1..N12 and S1..S12, showing the answers at the current position.
 // None of these hides the pointer; callers do. They leave the drawing colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pop-up windows: the two playing windows, shown while notes play, and
 // the check window with one verdict line per note. Each lives only inside its
 // handler: opened over the wallpaper, then wiped with the note pattern and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The quiz model: the state of one exercise and the rules that act on it.
 // Everything here is what the user hears and what counts as right; the main
 // screen reaches back through QuizView to show what changed.

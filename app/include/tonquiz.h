@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ear trainer's screen objects and its entry. Every object is a heap
 // object behind a module-level pointer, made once when the screen is built
 // and released once at shut-down; a null pointer means not made (or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's command line: its options, their checks, its --help.
 #include "command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tonmera: the ear trainer in a window on the desktop, with its history.
 #include "command_line.h"
 #include "history/check_recording.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tonmera in the browser: the ear trainer on the page's canvas, without the
 // history the desktop entry adds.
 #include "command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main screen: one table of its objects, made, tested and released in
 // loops over it, and the polling loop that turns presses into the quiz
 // model's steps.

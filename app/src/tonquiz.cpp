@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's entry: the title screen, the graphics set-up, the main screen
 // and loop, and the shut-down with the credit lines.
 #include "tonquiz.h"

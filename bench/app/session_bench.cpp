@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A whole headless session: past the title, count 18, "Прослушать" (18 notes
 // of 400 ms), an answer at every position, "Проверка", a key, "Выход".
 // Prints the wall time against the machine time the session covers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The history's costs in wall time: one record appended (what a check
 // waits for), a long history read and summed for --stats, and its chart.
 // The scratch files go in the working directory (a real disk, not /tmp).

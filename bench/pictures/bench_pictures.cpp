@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Prints what building a picture costs: wall time and machine time for the
 // colour map (N x N reads of the colour table through the DAC ports) and the
 // drawing, for a 4-bit and an 8-bit bitmap; and the icon widget's load.

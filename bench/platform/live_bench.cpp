@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figures of the live backend in a real window:
 //  1. the share of a core it takes while the program busy-polls the mouse
 //     driver and the keyboard with nothing happening;

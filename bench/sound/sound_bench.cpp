@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figures of the sound: render speed of the chosen OPL2 core beside the
 // reference (libadplug's Nuked core), the timbre of every instrument the
 // program plays on both, note-length accuracy, the chip reset's length at ISA

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The timbre of a note on an OPL2 core: the levels of its first harmonics,
 // measured on the same register writes, at the same samples, for the core the
 // sound uses and for libadplug's Nuked core written directly.

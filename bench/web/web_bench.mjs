@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figures of the browser page in headless chromium from a local server: page
 // load to the title screen, download size (gzip), click to the first sounding
 // sample the AudioWorklet plays, key and pointer motion to the frame showing

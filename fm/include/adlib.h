@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FM driver for the OPL2 (YM3812) chip of an AdLib-compatible card at ports
 // 0x388 (index / status) and 0x389 (data). It keeps no state of its own.
 #pragma once

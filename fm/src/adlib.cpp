@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FM driver for the OPL2 (YM3812). All state lives in the chip's registers;
 // every register access goes through WriteFM, whose status reads are the
 // pauses the chip needs after an index byte (about 3.3 us) and after a data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the BMP readers: the file check of the converter, both picture
 // widgets (construction and a second Repaint, in boxes of any size down to
 // none) and the icon record they write.

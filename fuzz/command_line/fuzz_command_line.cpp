@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's command line: the input split at NUL bytes into arguments,
 // read by the program's parser and by the tools' shared one. Whatever the
 // line, a run gets only checked values and a refusal is one line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the history file's reader and writer. Input: the bytes of a
 // history file. Reading it must give whole exercises only and statistics
 // that add up and fit 80 columns; opening it for writing must refuse it

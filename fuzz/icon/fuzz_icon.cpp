@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the icon-file reader. Input: one byte choosing the record asked for
 // (signed, so negative numbers are tried too), then the file's bytes. The
 // whole-file check must agree with the reader. A record the reader accepts

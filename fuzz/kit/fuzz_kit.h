@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Set-up shared by the fuzz targets that draw or read files by name.
 #pragma once
 

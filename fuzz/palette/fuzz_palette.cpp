@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the palette-file loader: every entry the file holds in full is set
 // from its top 6 bits, every other entry keeps its colour.
 #include <array>

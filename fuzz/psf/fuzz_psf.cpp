@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console-font reader on arbitrary bytes. The glyphs are copied out of
 // the input, so a read past its end shows under the sanitizers; a font that
 // is accepted must hold exactly 256 glyphs of its height.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // LoadSBI on arbitrary file contents: it must store exactly the record bytes
 // the file holds (from offset 36) and leave the rest of the record alone.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text files as the text window reads them: any bytes, then the word-wrapped
 // drawing of what was kept, in a window-sized and a tiny rectangle.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's mouse: the DOS mouse driver's motion counters and buttons,
 // and a software pointer drawn from a pointer file, with the screen under it
 // saved and restored.

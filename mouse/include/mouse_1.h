@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's one mouse object and the helpers that turn a press into
 // widget actions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reader of the pointer file: records of five little-endian int16 (width,
 // height, hot spot column and row, hide_pixel) followed by width x height
 // colour bytes, row by row; no file header, no count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The software mouse pointer over the DOS mouse driver.
 //
 // Driver functions used (interrupt 0x33, AX):

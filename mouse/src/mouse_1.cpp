@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hit-testing helpers: a press under the pointer becomes a widget's action.
 // Each helper uses its own rectangle: note keys take the record's left and top
 // edges, buttons exclude all four edges, entry fields keep 3 pixels inside.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Graphics services with the semantics of the DOS BGI library, on the
 // 640x480 16-colour screen of the emulated VGA.
 //

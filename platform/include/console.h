@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text console services of the DOS run time: the 80x25 colour text screen
 // and the BIOS keyboard buffer.
 //

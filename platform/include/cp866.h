@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 866 (DOS Cyrillic), the program's 8-bit character set.
 //
 // Source files keep their texts readable in UTF-8; the literal suffix _cp866

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Run-time services of the DOS program: standard output, time, the random
 // generator, program exit and the video BIOS. They live in namespace dos
 // because the C library has functions of the same names.

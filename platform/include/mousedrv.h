@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS mouse driver, interrupt 0x33. Supported functions (AX):
 //   3     position and buttons: BX = button bits (bit 0 left, bit 1 right),
 //         CX, DX = driver position

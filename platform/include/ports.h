@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Byte-wide port I/O of the emulated PC. Devices register the ports they
 // answer; an unconnected port reads 0xFF and ignores writes. Every access
 // costs machine time as an ISA bus cycle would, and is recorded in the port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host's clock as the live backend sees it, and the wall clock standing
 // in for an audio device when there is none.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // When the live window shows a new frame: only when the screen changed since
 // the last frame shown (or the window needs repainting), and at most once per
 // display refresh. Wall times are nanoseconds on a monotonic clock.

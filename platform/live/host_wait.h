@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How the live backend reads the host's clock and waits on it. On the
 // desktop a wait sleeps the thread; in the browser it hands the page's event
 // loop its turn (input, drawing, audio) and resumes the program after it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host keys that give no text, as the DOS keyboard BIOS reports them.
 // Printable keys are not here: they reach the program as text input only,
 // so that a key is never queued twice and the host's layout decides the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live backend: the machine's screen in an SDL2 window, host mouse and
 // keyboard into the driver and the BIOS buffer, and the machine clock paced
 // by the audio device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host mouse events on their way to the driver. A host delivers events in
 // batches: a pointer motion, a press and its release may all come in one
 // (xdotool, a touch screen, a remote desktop). A mouse on the original

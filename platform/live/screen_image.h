@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The picture the live window shows, built from the machine's screen state:
 // graphics mode as 640x480 pixels through the colour table, text mode as
 // 80x25 cells of 8x16 glyphs. Free of SDL; the backend copies the result into

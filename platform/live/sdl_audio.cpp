@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SDL2 audio device. SDL's audio thread calls the callback, which pulls
 // the chip's stream (mono 16-bit at the chip's rate). When the device took
 // another format, rate or channel count, an SDL audio stream converts.

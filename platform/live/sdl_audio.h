@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host's audio device through SDL2, as the live output of the sound.
 #pragma once
 

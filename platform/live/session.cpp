@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live entry: the machine booted with the window and the sound device,
 // the program run to its end, and Ctrl+C turned into a close of the window.
 #include <signal.h>

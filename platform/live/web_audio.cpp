@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's audio output: an AudioWorklet fed by the page from the chip's
 // stream, two 128-frame quanta ahead of what it plays (library_tonmera.js,
 // audio-worklet.js). The context runs at the chip's own rate, so the stream

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's wait: the program runs under Asyncify, and a sleep unwinds it
 // to the page's event loop, which resumes it once the clock has moved on that
 // far, or at once after a key, click or pointer motion. Meanwhile the page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the 640x480 screen goes in the live window: the scale a new window
 // is made at, the rectangle the picture fills in a window of any size (its
 // aspect kept, black borders around), and the mapping of window pixels back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The X connection under the window. Xlib's own handlers end the process
 // when the server goes away (exit 1 from a thread that may hold others
 // running) or when a request names a window destroyed from outside. Both

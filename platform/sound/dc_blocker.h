@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The AC coupling of the card's output: a one-pole high-pass of a few hertz,
 // as the output capacitor makes it, so that the constant level the chip holds
 // (after a reset, say) does not sit on the output.

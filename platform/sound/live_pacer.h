@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How a live output takes the chip's stream: the device's sample clock
 // paces the machine.
 //

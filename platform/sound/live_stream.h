@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chip's stream on a live audio device: the device's thread renders it
 // as it takes it, block by block, and its sample clock paces the machine.
 //

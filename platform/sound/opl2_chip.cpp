@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OPL2 (YM3812) chip on ports 0x388/0x389.
 //
 //   port 0x388 write  index latch: the register that the next data byte goes to

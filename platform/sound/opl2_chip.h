@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The OPL2 (YM3812) chip of an AdLib card, as the port bus sees it: the index
 // latch, the register file, the status byte and the two timers. The sound
 // itself is made elsewhere; every data byte is handed on with its machine time.

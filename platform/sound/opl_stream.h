@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound of the chip as a stream of samples: the YM3812 emulator of
 // libadplug, fed with register writes that each take effect at their own
 // sample, and the card's AC-coupled output.

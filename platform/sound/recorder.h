@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recording: everything the chip plays, in a WAV file that reaches the
 // disk at least every quarter of a second, so that a crash loses no more.
 //

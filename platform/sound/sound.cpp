@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The AdLib card: the chip on the bus and its stream, rendered as the writes
 // come (headless) or taken by a live device (LiveStream), and recorded.
 #include "platform/sound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A 16-bit PCM mono WAV file written while the sound plays. The header's
 // sizes are brought up to date at every flush, so that the file on disk is
 // a valid WAV of everything flushed so far.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GNU-style command lines: the parser, the help and version texts.
 #include "platform/command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 80x25 text screen and the BIOS keyboard buffer.
 #include <cstdarg>
 #include <cstdio>

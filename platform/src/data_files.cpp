@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The data-file lookup: current folder, the executable's folder, the installed data folder.
 #include "platform/data_files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host-side messages named for the running program.
 #include "platform/diagnostics.h"
 

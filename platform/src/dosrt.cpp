@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Run-time services: standard output, time, random numbers, exit, video BIOS.
 #include "dosrt.h"
 

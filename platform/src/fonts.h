@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The glyphs of the two console fonts, compiled in from console-data's
 // alt-8x8 (graphics text) and cp866-8x16 (text mode) by tools/mkfont.
 // Glyph i is the CP866 character of byte i; one byte a row, most

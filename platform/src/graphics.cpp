@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // BGI-style drawing into the 640x480 framebuffer of colour numbers.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless backend: scripted input applied at polling points, nothing
 // shown, nothing slept.
 #include "platform/headless.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine: its clock, the screen state that backends present, host input
 // and the backend in use.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // State of the emulated PC shared by the platform's modules. One machine per
 // process; everything here runs on the program's thread except the clock,
 // which the audio thread reads.

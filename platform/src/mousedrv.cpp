@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse driver, interrupt 0x33.
 #include "mousedrv.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The port bus: one device pointer per port, 0xFF from unconnected ports.
 #include <array>
 

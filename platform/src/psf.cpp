@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PSF1: magic 36 04, mode (bit 0: 512 glyphs), bytes per glyph; glyphs follow.
 // PSF2: magic 72 b5 4a 86, then little-endian uint32 version, header size,
 // flags, glyph count, bytes per glyph, height, width; glyphs at header size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reader of PC screen fonts (PSF1 and PSF2), as Debian's console-data ships
 // them, usually gzip-compressed.
 #pragma once

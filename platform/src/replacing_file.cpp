@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-or-nothing file writes: a temporary file beside the target, renamed
 // over it at the end.
 #include "platform/replacing_file.h"

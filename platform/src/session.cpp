@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How a program's session ends, on either backend.
 #include "platform/session.h"
 

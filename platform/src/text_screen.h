@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing into the text screen, shared by the console and standard output.
 #pragma once
 

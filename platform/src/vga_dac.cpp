@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VGA colour table, 256 entries of 6-bit red, green, blue, shared with
 // setrgbpalette.
 //

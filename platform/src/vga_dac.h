@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA colour table (DAC) as a device on the port bus.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's command line and its tools': each option, each bad value and
 // the exit statuses, through the real parsing function and, for the rows a
 // user meets first, through the real binaries (with no display, so that a

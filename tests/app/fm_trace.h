@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reads the port trace back as FM driver operations, so that tests can say
 // what the program played in the driver's own words.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The quiz model without the screen: conversion, random draws, generation,
 // scoring, answers, position moves, the count change, the note length, and
 // what each playback sequence sends to the chip and how it sounds.

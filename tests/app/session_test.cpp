@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-program sessions on the headless machine: the start-up screen, the
 // exercises, keys, position, count changes, the check window, the wipes,
 // locked buttons, the exit codes and closing the window in every wait.

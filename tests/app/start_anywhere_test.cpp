@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built tools started from anywhere find the program's data files: from
 // an empty folder (beside the executable), from a moved installed tree
 // (<prefix>/share/tonmera), a file of one's own in the current folder first,

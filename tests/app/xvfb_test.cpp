@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program in a real window: build/tonmera on a private Xvfb display,
 // driven with xdotool and looked at with ImageMagick's import, for a short
 // session: the main screen, a note exercise with its window, its check and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The FM driver against the emulated chip: the register sequences as they
 // arrive at the ports (status reads included), the chip's state afterwards,
 // the presence test, the instrument file reader and the tick wait.

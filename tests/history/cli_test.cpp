@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The history's options, the chart files, and the program itself run for
 // its statistics without a display.
 #include <cairo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared by the history tests: exercises made to order, text split in lines,
 // and running a piece of test in a child process.
 #pragma once

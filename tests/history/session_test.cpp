@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole headless sessions with the history attached: what is checked is
 // recorded and read back by the statistics, the screen is the same as
 // without it, and a history that cannot be written is mentioned once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The figures of a history: a small known history line by line, the CSV
 // table, and odd histories (empty, one record, counts 1 and 18).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The history file on disk: whole records only, also when the writer is
 // killed or two write at once; damaged, foreign, newer and unwritable files.
 #include <gtest/gtest.h>

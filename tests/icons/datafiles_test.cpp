@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's data files as built: every record of icons.dat loads, the
 // clock and the playing picture fit where the screen shows them, and the
 // pointer of mouse.dat has its hot spot at the tip and reads on every

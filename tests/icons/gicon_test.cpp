@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The icon widget: which record it loads, how it fits the caller's record,
 // its bare, framed and pressed looks, and the files it refuses.
 #include "gicon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The data-file builder: records in the order of their sources, and a clear
 // refusal naming the place of any fault, with no output file left behind.
 #include <sys/wait.h>

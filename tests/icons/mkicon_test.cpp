@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The desktop icon builder: every hicolor size as an RGBA PNG showing the
 // picture in the program's colours on a tile with transparent corners, a
 // scalable SVG, and a clear refusal of a faulty picture with nothing written.

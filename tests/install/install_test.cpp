@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program as a user gets it: `cmake --install` into a scratch prefix
 // gives the installed layout, and the program started from an empty folder,
 // as the build leaves it and as installed, reaches its main screen.

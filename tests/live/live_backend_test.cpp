@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live backend in-process, on SDL's offscreen video driver: how it holds
 // the machine clock by the wall clock or an audio device, and when it shows
 // frames.

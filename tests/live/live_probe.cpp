@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small program for the real-window tests and the benchmark: it runs in
 // the live backend and shows what the tests read back from the X server.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The entry without a display: the headless harness, the live entry's
 // refusal to start with no display, and the SDL-free pieces of the window
 // (scaling, frame pacing, the picture built from the screen state).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live backend in a real window on a private X server: the picture read
 // back from the server, the host mouse and keys reaching the program, and the
 // ways the program ends.

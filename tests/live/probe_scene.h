@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the live probe draws, shared with the tests that read it back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hit-testing helpers on scripted mouse paths: which rectangle each one
 // takes, the held-button tracking, the entry field's cursor cell, centred text.
 #include "mouse_1.h"

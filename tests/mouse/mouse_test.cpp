@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The software pointer: drawing with its hot spot and transparent colour,
 // background save and restore, motion, limits, buttons and the pointer file.
 #include "mouse.h"

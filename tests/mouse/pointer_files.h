@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pointer files for the tests, written into the test's temporary folder.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The converter as a user runs it: a BMP in, an icon record out, read back
 // by the icon widget pixel for pixel; clear refusals for what it cannot convert.
 #include <signal.h>

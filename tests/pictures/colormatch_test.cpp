@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The nearest-colour rule: city-block distance on 6-bit components against
 // the first N entries of the display's colour table, read through the DAC
 // ports, the lowest number winning a tie.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The plain BMP widget: natural size with the top-left pixel on (x, y + 1),
 // the same colour map as the picture widget, and its messages.
 #include "dbitmap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The BMP picture widget: the colour map, 8-bit pictures scaled into the
 // box, 4-bit ones at natural size, the red cross of a missing file, and what
 // it shows for bitmaps it cannot draw or files that are cut short or lie.

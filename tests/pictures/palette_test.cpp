@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Palette files: 256 entries of 8-bit red, green, blue into the colour table.
 #include "palette.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // BMP to icon record: the bitmap drawn at natural size at (x + 4, y + 4),
 // read back from the screen and written as one record; the record then shows
 // at (300, 300). The icon widget reads back what was written.

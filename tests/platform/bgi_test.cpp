@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Graphics with BGI semantics, checked on small regions of the framebuffer.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GNU-style command-line parser every program and tool uses: what it
 // takes, what it refuses and how, and the help and version texts.
 #include <gtest/gtest.h>

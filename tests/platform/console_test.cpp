@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text screen, standard output and the keyboard buffer.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The data-file lookup: which folder wins when several hold the file, and
 // what is opened when none does.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Messages named for the running program: the name taken from the command
 // line, and the one line each report makes on standard error.
 #include "platform/diagnostics.h"

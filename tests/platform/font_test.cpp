@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console fonts: glyphs as drawn, and the PSF reader on good and bad files.
 #include <gtest/gtest.h>
 #include <zlib.h>

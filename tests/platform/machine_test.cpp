@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine clock, polling points and window close, the mouse driver, the
 // port bus with the VGA colour table, and the run-time services.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-or-nothing file writes: what the target holds after a commit, after
 // a write that was never committed, through a link, and its permissions.
 #include "platform/replacing_file.h"

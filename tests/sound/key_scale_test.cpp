@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chip's key-scale level: an operator is softer the higher it plays, by
 // 0, 3, 1.5 or 6 dB an octave for the register values 00, 01, 10 and 11
 // (bits 7-6 of 0x40-0x55). Measured on the stream the sound makes, on one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live output with a device of the test's own, whose clock runs as fast
 // as the test lets it: a backend of the test paces the machine by it as the
 // live backend does, letting the device take a block whenever the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live pacer: what a device gets for each block, and how far the
 // machine may run ahead of it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The chip's status byte and timers, driven at explicit machine times.
 #include <gtest/gtest.h>
 

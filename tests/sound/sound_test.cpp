@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the chip plays, rendered headless: pitch, note lengths, the AC
 // coupling, determinism and the recording.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A WAV file as the recording writes it, read back field by field, for the
 // sound tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture files made in memory for tests: icon-file records and small BMP
 // files over the standard colours.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files for tests: scratch folders that go with their owner, whole files read
 // and written in one call.
 #pragma once

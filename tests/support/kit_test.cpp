@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The kit's own checks: each comparison finds a single changed pixel wherever
 // it lies and says where, the text check tells a drawn text from a near miss,
 // scratch folders go with their owner, and the BMP bytes have their layout.

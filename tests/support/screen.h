@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless screen for tests: a fresh graphics screen, copies of what is
 // shown, and comparisons that say where and how two pictures differ.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scripted sessions of the whole program on the headless machine: a list of
 // phases, each queueing some input and, once the input is used up and the
 // program is ready, looking at the screen.

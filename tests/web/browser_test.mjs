@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser page in Debian's headless chromium, from a local server: the
 // title screen, the main screen as the desktop program draws it at every
 // whole scale, a note exercise played, answered and checked, the reference

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives the browser page in Debian's headless chromium: a local server for
 // build-web/www, a fresh browser profile, and helpers that read the canvas
 // and move, wait and press as a person does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The push button's released, pressed and locked looks, and its caption
 // placement inside the clip viewport.
 #include "gbutton.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The decorated window: frame, title bar styles, the band under the title,
 // the status line, and the pop-up switch.
 #include "gdecwindow.h"

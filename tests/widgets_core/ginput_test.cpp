@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The entry field: its frame, its editing loop driven by scripted keys, the
 // blinking cursor and the trimming of trailing blanks.
 #include "ginput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The widget base: its panel and 3-D frame, the engraved line, the record
 // helpers and the do-nothing virtual operations.
 #include "gwindow.h"

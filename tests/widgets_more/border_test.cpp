@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The movable frame: the dotted outline, and the pixels under it restored
 // when it moves or goes.
 #include "border.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The gallery on the headless machine: it starts, a click chooses a switch,
 // a drag moves the frame, and closing the window ends it with code 0.
 #include "gallery.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu: its panel, the rows of entries and separators, the highlight bar
 // and the pointer-driven Goto.
 #include "gmenu.h"

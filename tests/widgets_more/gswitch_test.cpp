@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The switch group: its flat panel, the marks and labels of its items, the
 // choice, and what deleting and destroying do.
 #include "gswitch.h"

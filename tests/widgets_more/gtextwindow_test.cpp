@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text window: the text it keeps from a file, its frame, and its text.
 #include "gtextwindow.h"
 

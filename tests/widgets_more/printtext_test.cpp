@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Layout of the word-wrapping text drawer, as a table: each case gives a text,
 // a rectangle and the cells where characters must land.
 #include "printtext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tonmera-bmp2icon [--append] INPUT.bmp ICONFILE
 //
 // Turns an uncompressed 4- or 8-bit BMP into one icon-file record: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The widget gallery. Layout: a desktop window with a status line, and six
 // panels in two rows: buttons and entry fields; icons and the movable frame;
 // a switch group; a menu; a text window; pictures.

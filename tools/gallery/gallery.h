@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The widget gallery: every widget of the library on one screen, working
 // with the mouse.
 #pragma once

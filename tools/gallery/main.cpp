@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tonmera-gallery [OPTION]...: the widget library at work in a window.
 #include "gallery.h"
 #include "platform/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The gallery's sample files: a text file and two BMP pictures, written at
 // start into a folder of the gallery's own.
 #pragma once

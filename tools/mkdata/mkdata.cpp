@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mkdata OUTPUT SOURCE...
 //
 // Builds an icon file or a pointer file from text sources, one picture a

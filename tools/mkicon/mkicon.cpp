@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mkicon PICTURE.txt OUTDIR NAME: the desktop icon, drawn from one of the
 // program's own pictures (a data/icons source) in the program's colours on a
 // raised light grey tile like its buttons. Writes the hicolor theme's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tonmera-screenshot FILE.png: runs the program on the headless machine, gets
 // past the title screen, and writes the main screen as a PNG once it is
 // built, then closes the window. It finds icons.dat and mouse.dat as the

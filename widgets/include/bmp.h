@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Windows bitmap (BMP) records shared by the picture widgets, and the rule
 // that maps a bitmap colour to the nearest colour of the display palette.
 //

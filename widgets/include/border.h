@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A dotted rectangular outline over whatever is on the screen, which keeps
 // the pixels under its four edges so it can move or vanish without a trace.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A plainer BMP widget: an uncompressed 4- or 8-bit bitmap drawn at its
 // natural size, pixel by pixel, with its top-left pixel on (x, y + 1) of the
 // box, colour-matched to the display palette like GPicture. The file stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Push button: a raised 3-D rectangle with a centred caption; sunken while
 // held, dark grey while locked. The hit-testing helper decides when it is
 // pressed and asks for the looks through the virtual interface.

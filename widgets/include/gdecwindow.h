@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Decorated window: the 3-D panel with a title bar, an optional status line
 // along the bottom and an optional second band under the title. It draws its
 // own decoration only; what its owner puts on it is not redrawn.

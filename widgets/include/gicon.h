@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small picture from an icon file, drawn bare at its corner or inside a
 // framed light-grey box, with a pressed look for clicks.
 //

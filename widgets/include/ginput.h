@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One-line entry field: a sunken white box with a short text, edited in the
 // caller's own buffer by a modal keyboard loop with a blinking underline cursor.
 #pragma once

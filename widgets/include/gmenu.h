@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A vertical menu of one-line entries on a raised panel, with engraved
 // separators and a highlight bar (white on blue) on one entry at a time.
 #pragma once

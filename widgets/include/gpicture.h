@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A framed box showing an uncompressed 4- or 8-bit BMP file: an 8-bit
 // picture scaled to fit the box, a 4-bit one at its natural size. The file
 // stays open and the pixels stream from it on every Repaint; no picture is

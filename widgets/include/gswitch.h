@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A group of labelled round switches (radio buttons) on a flat panel.
 #pragma once
 

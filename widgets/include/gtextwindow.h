@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A framed white window showing a text file, word-wrapped.
 #pragma once
 

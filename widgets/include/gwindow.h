@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The widget library's base: the placement record, the widget base class
 // with its virtual interface, and the shared 3-D drawing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Palette files: 256 entries of red, green, blue, one 8-bit byte each
 // (768 bytes, no header), loaded into the display's colour table.
 #pragma once

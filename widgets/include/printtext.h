@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Word-wrapped text on a fixed character grid inside a rectangle.
 #pragma once
 

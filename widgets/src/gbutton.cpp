@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Push button looks. Both looks redraw everything they show, whatever the
 // state was, so the caller never has to erase first.
 #include "gbutton.h"

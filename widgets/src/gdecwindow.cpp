@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Decorated window drawing: panel, title bar in one of three styles, the
 // separator under the title band (20 or 40 pixels), and the status line.
 #include "gdecwindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Entry field drawing and its editing loop. Text and cursor are drawn in a
 // viewport over the white interior, so erasing is drawing again in white.
 #include "ginput.h"

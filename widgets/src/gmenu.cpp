@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu: entries, separators and the highlight bar.
 #include "gmenu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The switch group: items with round marks and wrapped labels.
 #include "gswitch.h"
 

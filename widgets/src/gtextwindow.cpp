@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text window: reads a text file once and shows it with PrintText.
 #include "gtextwindow.h"
 

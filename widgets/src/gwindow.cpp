@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The widget base: placement records, the plain 3-D panel and its frame, the
 // engraved line, and the empty default operations of the virtual interface.
 #include "gwindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The word-wrapping text drawer of the text window and the switch group.
 #include "printtext.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A picture of a history: the share right per day for each kind as lines,
 // the exercises checked per day as bars. PNG or SVG, drawn with cairo.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ties the history to the ear trainer: while a CheckRecording lives, every
 // exercise the user checks goes to the history (unless it is turned off).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The history's command-line options and the statistics run. The program's
 // command line hands these options over as given; its entry runs the
 // statistics instead of a session when asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One checked exercise as the history keeps it, and the verdicts that can be
 // recomputed from it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keeps a session's checked exercises in the history file. Never in the
 // way: when the file cannot be opened or written, one line goes to the
 // message stream and the session goes on unrecorded; a damaged file is set

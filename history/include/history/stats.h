@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figures of a history: per kind the exercises, positions and share right
 // over the last 7 and 30 days and all time; the share right per note count
 // and per note length; and what was answered for what was played.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The history file: an SQLite database of checked exercises. Every record is
 // written in one transaction, so a reader (or a crash) sees whole records
 // only; the database is in WAL mode with a busy timeout, so two programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GNU-style command lines for the program and its tools: long options given
 // as "--name VALUE" or "--name=VALUE", -h/--help and -V/--version on every
 // program, "--" ending the options. A value is never taken from an argument

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the program and its tools find their data files (icons.dat,
 // mouse.dat), wherever they are started from: the current folder first (a
 // user's own file beside them wins), then the executable's own folder (a

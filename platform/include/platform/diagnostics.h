@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Messages about the run itself, for the terminal: each names the running
 // program ("tonmera-gallery: cannot ..."), so that a line on a shared
 // terminal says who wrote it. The DOS program's own failure texts go through

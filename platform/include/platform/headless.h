@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless machine, for tests: no window, no device, nothing sleeps.
 // The clock moves only by charges. Tests script input, run a program or a
 // widget in-process, and read back the screen, the colour table, the text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated PC as its backends see it: the machine clock, the screen state
 // to present, and the entry points through which host input reaches the
 // mouse driver and the keyboard buffer. Only the platform and its backends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A file written whole or not at all. The bytes go to a temporary file in
 // the target's folder, which is renamed over the target only once every
 // write, the flush to disk and the close have succeeded. Until then, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program's session on the platform: what it starts with and how it ends.
 // The live entry (platform/live.h) and the headless harness
 // (platform/headless.h) boot their machines and end through run_session.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound of the emulated AdLib card: the OPL2 chip on the port bus, the audio
 // it makes, its live output and its recording.
 //

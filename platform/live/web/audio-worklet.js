@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's audio output, on the audio rendering thread: plays the chunks
 // of samples the program posts, in order, and reports after every quantum how
 // far it got, which paces the program's clock and its feeding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // JavaScript the page's program links with: its AudioWorklet output
 // (web_audio.cpp), and the clock and the wait that follow it
 // (web_host_wait.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the program: the canvas scaled to fit, the fullscreen
 // button, the first key or tap that starts the sound, and the credits at exit.
 'use strict';

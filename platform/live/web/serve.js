@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Serves a folder on 127.0.0.1: node serve.js DIR [PORT]. Prints the address
 // on its first line once it listens (PORT 0 takes a free one).
 'use strict';

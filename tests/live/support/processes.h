@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Child processes for the real-window tests: a program run with its own
 // environment and its output kept, and shell commands whose output is read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A private X server for the real-window tests, and the few things the tests
 // ask of it: find a window by its title, read its pixels, ask it to close as
 // a window manager would.

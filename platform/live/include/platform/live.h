@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live entry: a program in a window on the desktop, with sound.
 #pragma once
 
