@@ -3,8 +3,6 @@
 // program's own pictures (a data/icons source) in the program's colours on a
 // raised light grey tile like its buttons. Writes the hicolor theme's
 // OUTDIR/SIZExSIZE/apps/NAME.png for each size and OUTDIR/scalable/apps/NAME.svg.
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "png_writer.h"
 
 namespace fs = std::filesystem;
 namespace hl = platform::headless;
@@ -161,18 +160,6 @@ std::vector<uint8_t> Render(int size, const Picture& pic, const Palette& palette
   return rgba;
 }
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
-}
-
-void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-  Put32(png, static_cast<uint32_t>(data.size()));
-  const std::size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  Put32(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
-}
-
 bool WriteFile(const fs::path& path, const std::string& bytes) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
@@ -188,24 +175,8 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 bool WritePng(const fs::path& path, int size, const std::vector<uint8_t>& rgba) {
-  std::vector<uint8_t> raw;
-  for (int y = 0; y < size; ++y) {
-    raw.push_back(0);   // no filter
-    raw.insert(raw.end(), rgba.begin() + y * size * 4, rgba.begin() + (y + 1) * size * 4);
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
-    return Fail("cannot compress " + path.string());
-  packed.resize(packed_size);
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> ihdr;
-  Put32(ihdr, static_cast<uint32_t>(size));
-  Put32(ihdr, static_cast<uint32_t>(size));
-  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});   // 8-bit RGBA, no interlace
-  Chunk(png, "IHDR", ihdr);
-  Chunk(png, "IDAT", packed);
-  Chunk(png, "IEND", {});
+  const std::vector<uint8_t> png = png::encode(size, size, 4, rgba);
+  if (png.empty()) return Fail("cannot compress " + path.string());
   return WriteFile(path, std::string(png.begin(), png.end()));
 }
 

@@ -3,8 +3,8 @@
 // past the title screen, and writes the main screen as a PNG once it is
 // built, then closes the window. It finds icons.dat and mouse.dat as the
 // program does.
-#include <zlib.h>
-
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/replacing_file.h"
+#include "png_writer.h"
 #include "tonquiz.h"
 
 namespace hl = platform::headless;
@@ -26,48 +27,20 @@ namespace {
 // Where the pointer rests in the picture: on a key, as if about to choose it.
 constexpr int kPointerX = 505, kPointerY = 190;
 
-void Put32(std::vector<unsigned char>& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
-}
-
-void Chunk(std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data) {
-  Put32(png, static_cast<uint32_t>(data.size()));
-  const std::size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  const uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
-  Put32(png, static_cast<uint32_t>(crc));
-}
-
 // The screen through the colour table, 6-bit components widened to 8 bits.
 // On a failure `error` says what failed.
 bool WritePng(const char* path, std::string& error) {
   const int w = platform::kScreenWidth, h = platform::kScreenHeight;
-  std::vector<unsigned char> raw;
-  raw.reserve(static_cast<std::size_t>(h) * (1 + 3 * w));
-  for (int y = 0; y < h; ++y) {
-    raw.push_back(0);   // no filter
-    for (int x = 0; x < w; ++x) {
-      const auto rgb = hl::palette_entry(hl::pixel(x, y));
-      for (uint8_t c : rgb) raw.push_back(static_cast<unsigned char>(c * 255 / 63));
-    }
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<unsigned char> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(h) * w * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (uint8_t c : hl::palette_entry(hl::pixel(x, y))) rgb.push_back(static_cast<uint8_t>(c * 255 / 63));
+  const std::vector<uint8_t> png = png::encode(w, h, 3, rgb);
+  if (png.empty()) {
     error = "cannot compress the picture";
     return false;
   }
-  packed.resize(packed_size);
-
-  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<unsigned char> ihdr;
-  Put32(ihdr, static_cast<uint32_t>(w));
-  Put32(ihdr, static_cast<uint32_t>(h));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});   // 8-bit RGB, no interlace
-  Chunk(png, "IHDR", ihdr);
-  Chunk(png, "IDAT", packed);
-  Chunk(png, "IEND", {});
 
   // A picture that cannot be written whole leaves the old one in place.
   platform::ReplacingFile f(path);
