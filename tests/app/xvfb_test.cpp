@@ -120,6 +120,24 @@ class Xvfb : public ::testing::Test {
     program_ = -1;
   }
 
+  // Starts the program and finds its window.
+  void StartProgram(const std::vector<std::string>& argv, const fs::path& out, const fs::path& cwd = {}) {
+    program_ = Spawn(argv, out.string(), cwd);
+    window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
+    ASSERT_FALSE(window_.empty()) << "no window";
+  }
+  // Enter past the title screen; `main` gets the main screen, which shows the
+  // note exercise's window, keyboard 2 grey and "Прослушать" ready.
+  void ToMainScreen(livetest::Picture& main) {
+    std::system(("xdotool key --window " + window_ + " Return").c_str());
+    Sleep(1.0);
+    main = Grab(window_);
+    ASSERT_EQ(main.width, 640);
+    EXPECT_EQ(At(main, 500, 20), kBlue) << "title bar of the note window";
+    EXPECT_EQ(At(main, 544, 78), kDarkGrey) << "keyboard 2 is grey";
+    EXPECT_EQ(At(main, 23, 413), kLightGrey) << "\"Прослушать\" is not locked";
+  }
+
   // Presses and holds the left button long enough for the program's polling to see it.
   void Click(int x, int y) {
     std::system(("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y)).c_str());
@@ -139,21 +157,14 @@ class Xvfb : public ::testing::Test {
 
 TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   const fs::path out = dir_ / "stdout.txt";
-  program_ = Spawn({"./tonmera", "--scale", "1"}, out.string());
-  window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
-  ASSERT_FALSE(window_.empty()) << "no window";
+  ASSERT_NO_FATAL_FAILURE(StartProgram({"./tonmera", "--scale", "1"}, out));
   const livetest::Picture title = Grab(window_);
   ASSERT_EQ(title.width, 640);
   ASSERT_EQ(title.height, 480) << "--scale 1 gives the screen's own size";
 
-  std::system(("xdotool key --window " + window_ + " Return").c_str());
-  Sleep(1.0);
-  const livetest::Picture main = Grab(window_);
-  ASSERT_EQ(main.width, 640);
-  EXPECT_EQ(At(main, 500, 20), kBlue) << "title bar of the note window";
-  EXPECT_EQ(At(main, 544, 78), kDarkGrey) << "keyboard 2 is grey";
+  livetest::Picture main;
+  ASSERT_NO_FATAL_FAILURE(ToMainScreen(main));
   EXPECT_EQ(At(main, 488, 323), kDarkGrey) << "\"Проверка\" is locked";
-  EXPECT_EQ(At(main, 23, 413), kLightGrey) << "\"Прослушать\" is not";
 
   Click(75, 420);   // "Прослушать": 8 notes of 400 ms
   Sleep(0.6);
@@ -204,17 +215,10 @@ TEST_F(Xvfb, FromAnEmptyFolderToTheMainScreen) {
   for (const fs::path& program : {built, prefix / "bin/tonmera"}) {
     SCOPED_TRACE(program.string());
     const fs::path out = dir_ / "stdout.txt";
-    program_ = Spawn({program.string(), "--scale", "1"}, out.string(), empty);
-    window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
-    ASSERT_FALSE(window_.empty()) << "no window";
+    ASSERT_NO_FATAL_FAILURE(StartProgram({program.string(), "--scale", "1"}, out, empty));
     Sleep(0.3);
-    std::system(("xdotool key --window " + window_ + " Return").c_str());
-    Sleep(1.0);
-    const livetest::Picture main = Grab(window_);
-    ASSERT_EQ(main.width, 640);
-    EXPECT_EQ(At(main, 500, 20), kBlue) << "title bar of the note window";
-    EXPECT_EQ(At(main, 544, 78), kDarkGrey) << "keyboard 2 is grey";
-    EXPECT_EQ(At(main, 23, 413), kLightGrey) << "\"Прослушать\"";
+    livetest::Picture main;
+    ASSERT_NO_FATAL_FAILURE(ToMainScreen(main));
     kill(program_, SIGINT);
     const int code = WaitFor(program_, 10);
     if (code >= 0) program_ = -1;
