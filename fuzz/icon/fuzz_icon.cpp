@@ -15,37 +15,26 @@
 #include "fuzz_kit.h"
 #include "platform/headless.h"
 
-namespace {
-
-const std::string& TempFile() {
-  static const fuzzkit::Scratch scratch("fuzz_icon", ".icn");
-  return scratch.path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = fuzzkit::OpenScreen();
   (void)started;
+  static const fuzzkit::Scratch scratch("fuzz_icon", ".icn");
   if (size < 1) return 0;
   const int16_t number = static_cast<int8_t>(data[0]);
-  std::vector<uint8_t> file(data + 1, data + size);
-  file.push_back(0);   // fmemopen wants a buffer of at least one byte
-  std::FILE* fp = fmemopen(file.data(), size - 1, "rb");
-  if (fp == nullptr) return 0;
   Coor attr{};
   std::vector<int8_t> pixels;
   int record = 0;
-  const IconRead result = ReadIconRecord(fp, number, attr, pixels, record);
-  std::fclose(fp);
+  IconRead result = IconRead::Ok;
+  {
+    const fuzzkit::MemoryFile file(data + 1, size - 1);
+    if (file.get() == nullptr) return 0;
+    result = ReadIconRecord(file.get(), number, attr, pixels, record);
+  }
 
-  std::FILE* out = std::fopen(TempFile().c_str(), "wb");
-  if (out == nullptr) return 0;
-  std::fwrite(data + 1, 1, size - 1, out);
-  std::fclose(out);
+  if (!scratch.write(data + 1, size - 1)) return 0;
   // The whole-file check finds the file sound, with the record asked for in
   // it, only where reading that record succeeds.
-  const std::string whole = IconFileProblem(TempFile().c_str(), std::max<int>(number, 0) + 1);
+  const std::string whole = IconFileProblem(scratch.path.c_str(), std::max<int>(number, 0) + 1);
   if (!whole.empty() && whole.rfind("Bad icon file ", 0) != 0) std::abort();
   if (whole.empty() && result != IconRead::Ok) std::abort();
 
@@ -55,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (attr.width < 0 || attr.height < 0 || pixels.size() != size_t(attr.width) * size_t(attr.height)) std::abort();
   GSAttr a{3, 5, 0, 0, static_cast<int16_t>(data[0] & 1 ? 1 : 7), 0};
-  GIcon icon(&a, TempFile().c_str(), number);
+  GIcon icon(&a, scratch.path.c_str(), number);
   // The fitted corner is held at the largest 16-bit value.
   if (a.x1 != std::min(3 + attr.width + 4, 32767) || a.y1 != std::min(5 + attr.height + 4, 32767)) std::abort();
   const int inset = a.color == 1 ? 0 : 2;

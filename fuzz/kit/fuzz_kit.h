@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bgi.h"
 #include "platform/headless.h"
@@ -28,6 +30,34 @@ struct Scratch {
   ~Scratch() { std::remove(path.c_str()); }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
+  // Replaces the file with the bytes; false when it cannot be opened.
+  bool write(const uint8_t* data, size_t size) const {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    return true;
+  }
+};
+
+// The bytes as a file open for reading in memory, closed with the object;
+// get() is null when it could not be opened.
+class MemoryFile {
+ public:
+  MemoryFile(const uint8_t* data, size_t size) : bytes_(data, data + size) {
+    bytes_.push_back(0);   // fmemopen wants a buffer of at least one byte
+    fp_ = fmemopen(bytes_.data(), size, "rb");
+  }
+  ~MemoryFile() {
+    if (fp_ != nullptr) std::fclose(fp_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  std::FILE* get() const { return fp_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::FILE* fp_ = nullptr;
 };
 
 }  // namespace fuzzkit

@@ -39,20 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   if (size < 1) return 0;
   const int16_t number = static_cast<int8_t>(data[0]);
-  std::vector<uint8_t> file(data + 1, data + size);
-  file.push_back(0);   // fmemopen wants a buffer of at least one byte
-  std::FILE* fp = fmemopen(file.data(), size - 1, "rb");
-  if (fp == nullptr) return 0;
   std::string problem;
-  const std::optional<PointerImage> image = ReadPointerRecord(fp, number, problem);
-  std::fclose(fp);
+  std::optional<PointerImage> image;
+  {
+    const fuzzkit::MemoryFile file(data + 1, size - 1);
+    if (file.get() == nullptr) return 0;
+    image = ReadPointerRecord(file.get(), number, problem);
+  }
 
   // The whole-file check finds the file sound, with the record asked for in
   // it, only where reading that record succeeds.
   static const fuzzkit::Scratch scratch("fuzz_pointer", ".dat");
-  if (std::FILE* out = std::fopen(scratch.path.c_str(), "wb")) {
-    std::fwrite(data + 1, 1, size - 1, out);
-    std::fclose(out);
+  if (scratch.write(data + 1, size - 1)) {
     const std::string whole = PointerFileProblem(scratch.path.c_str(), (number < 0 ? 0 : number) + 1);
     if (!whole.empty() && whole.rfind("Bad pointer file ", 0) != 0) std::abort();
     if (whole.empty() && !image) std::abort();
