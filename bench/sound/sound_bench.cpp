@@ -37,6 +37,7 @@ extern "C" {
 #include "platform/sound.h"
 #include "sdl_audio.h"
 #include "signal.h"
+#include "support/paced_device.h"
 #include "timbre.h"
 #include "wav_file.h"
 
@@ -257,30 +258,14 @@ void ResetLength() {
 
 // A device thread asking for 128-sample blocks on the wall clock, keeping
 // everything it was given.
-struct SimDevice final : platform::sound::AudioDevice {
+struct SimDevice final : testkit::PacedDevice {
   static inline std::vector<int16_t> got;
-  std::thread thread;
-  std::atomic<bool> quit{false};
   bool open(int rate, int block, platform::sound::PullFn pull, std::string& report) override {
     report = "simulated device, " + std::to_string(rate) + " Hz, blocks of " + std::to_string(block);
     got.clear();
     got.reserve(size_t(rate) * 30);
-    thread = std::thread([this, rate, block, pull] {
-      std::vector<int16_t> buf(size_t(block), 0);
-      auto next = Clock::now();
-      const auto period = std::chrono::nanoseconds(int64_t(1e9 * block / rate));
-      while (!quit) {
-        pull(buf.data(), block);
-        got.insert(got.end(), buf.begin(), buf.end());
-        next += period;
-        std::this_thread::sleep_until(next);
-      }
-    });
+    start(rate, block, 1, pull, [](const int16_t* b, int n) { got.insert(got.end(), b, b + n); });
     return true;
-  }
-  void close() override {
-    quit = true;
-    if (thread.joinable()) thread.join();
   }
 };
 

@@ -23,6 +23,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
+#include "support/paced_device.h"
 
 namespace {
 
@@ -139,39 +140,23 @@ TEST(LiveClock, ADelayLastsItsLengthHoweverLongTheHostSleeps) {
 
 // A device on its own thread, taking 128-sample blocks four times as fast as
 // real time, keeping what it got: the lead-in and the counted gaps apart.
-struct FastDevice final : platform::sound::AudioDevice {
+struct FastDevice final : testkit::PacedDevice {
   static inline std::vector<int16_t> heard;
   static inline uint64_t gap_samples = 0;
-  std::thread thread;
-  std::atomic<bool> quit{false};
   bool open(int rate, int, platform::sound::PullFn pull, std::string& report) override {
     report = "fast test device";
     heard.clear();
     gap_samples = 0;
-    thread = std::thread([this, rate, pull] {
-      constexpr int kBlock = 128;
-      const auto period = std::chrono::nanoseconds(int64_t(1e9 * kBlock / rate / 4));
-      auto next = std::chrono::steady_clock::now();
-      uint64_t lead_in = 0, gaps = 0;
-      int16_t block[kBlock];
-      while (!quit) {
-        pull(block, kBlock);
-        const auto st = platform::sound::live_stats();
-        const auto in = std::size_t(st.lead_in_samples - lead_in);
-        const auto gap = std::size_t(st.gap_samples - gaps);
-        lead_in = st.lead_in_samples;
-        gaps = st.gap_samples;
-        gap_samples = gaps;
-        heard.insert(heard.end(), block + in, block + kBlock - gap);
-        next += period;
-        std::this_thread::sleep_until(next);
-      }
+    start(rate, 128, 4, pull, [lead_in = uint64_t(0), gaps = uint64_t(0)](const int16_t* block, int n) mutable {
+      const auto st = platform::sound::live_stats();
+      const auto in = std::size_t(st.lead_in_samples - lead_in);
+      const auto gap = std::size_t(st.gap_samples - gaps);
+      lead_in = st.lead_in_samples;
+      gaps = st.gap_samples;
+      gap_samples = gaps;
+      heard.insert(heard.end(), block + in, block + n - gap);
     });
     return true;
-  }
-  void close() override {
-    quit = true;
-    if (thread.joinable()) thread.join();
   }
 };
 
