@@ -32,21 +32,8 @@ namespace {
 
 // ---- geometry of the main screen -----------------------------------------
 
-struct Rect {
-  int x, y, x1, y1;
-  int cx() const { return (x + x1) / 2; }
-  int cy() const { return (y + y1) / 2; }
-};
-
-constexpr Rect kPlay{20, 410, 130, 430}, kPlay2{140, 410, 230, 430}, kExit{240, 410, 340, 430};
-constexpr Rect kCheck{485, 320, 595, 340}, kKam{485, 350, 595, 370}, kRepeat{485, 380, 595, 400};
-constexpr Rect kFirSec{455, 410, 625, 430}, kLeft{455, 47, 500, 70}, kRight{579, 47, 624, 70};
-constexpr Rect kList{140, 440, 230, 460}, kDelay{40, 440, 130, 460};
-
-Rect Key(int keyboard, int k) {
-  const int y = k == 1 ? 75 : 56 + 20 * k;
-  return keyboard == 1 ? Rect{455, y, 538, 75 + 20 * k} : Rect{542, y, 624, 75 + 20 * k};
-}
+using testkit::Rect;
+using namespace testkit::main_screen;
 
 // The face of a released button, inside its two raised rings.
 int Face(const Screen& f, const Rect& r) { return f.at(r.x + 3, r.y + 3); }
@@ -55,8 +42,6 @@ int KeyFace(const Screen& f, int keyboard, int k) {
   const Rect r = Key(keyboard, k);
   return f.at(r.x + 2, r.y + 2);
 }
-
-void ClickOn(const Rect& r) { testkit::Click(r.cx(), r.cy()); }
 
 // Clears a field's text and types a new one, ending with Enter.
 void Retype(const Rect& field, const std::string& text) {

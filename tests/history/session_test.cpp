@@ -26,17 +26,8 @@ using testkit::Session;
 
 namespace {
 
-struct Rect {
-  int x, y, x1, y1;
-};
-constexpr Rect kPlay{20, 410, 130, 430}, kPlay2{140, 410, 230, 430}, kCheck{485, 320, 595, 340};
-constexpr Rect kLeft{455, 47, 500, 70}, kRight{579, 47, 624, 70}, kList{140, 440, 230, 460};
+using namespace testkit::main_screen;
 
-void ClickOn(const Rect& r) { testkit::Click((r.x + r.x1) / 2, (r.y + r.y1) / 2); }
-Rect Key(int keyboard, int k) {
-  const int y = k == 1 ? 75 : 56 + 20 * k;
-  return keyboard == 1 ? Rect{455, y, 538, 75 + 20 * k} : Rect{542, y, 624, 75 + 20 * k};
-}
 void SetCount(const char* count) {
   testkit::MoveTo(kList.x + 30, (kList.y + kList.y1) / 2);
   testkit::Press();

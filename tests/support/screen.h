@@ -73,6 +73,8 @@ Viewport viewport();
 struct Rect {
   int x, y, x1, y1;
   bool contains(int px, int py) const { return px >= x && px <= x1 && py >= y && py <= y1; }
+  int cx() const { return (x + x1) / 2; }
+  int cy() const { return (y + y1) / 2; }
 };
 std::ostream& operator<<(std::ostream& os, const Rect& r);
 

@@ -110,4 +110,15 @@ void PastTitle() {
   Park();
 }
 
+namespace main_screen {
+
+Rect Key(int keyboard, int k) {
+  const int y = k == 1 ? 75 : 56 + 20 * k;
+  return keyboard == 1 ? Rect{455, y, 538, 75 + 20 * k} : Rect{542, y, 624, 75 + 20 * k};
+}
+
+void ClickOn(const Rect& r) { Click(r.cx(), r.cy()); }
+
+}  // namespace main_screen
+
 }  // namespace testkit

@@ -69,4 +69,16 @@ int RunProgram();
 // The first title-screen key and the pointer parked: the start of most sessions.
 void PastTitle();
 
+// Where the program's main screen has its controls.
+namespace main_screen {
+inline constexpr Rect kPlay{20, 410, 130, 430}, kPlay2{140, 410, 230, 430}, kExit{240, 410, 340, 430};
+inline constexpr Rect kCheck{485, 320, 595, 340}, kKam{485, 350, 595, 370}, kRepeat{485, 380, 595, 400};
+inline constexpr Rect kFirSec{455, 410, 625, 430}, kLeft{455, 47, 500, 70}, kRight{579, 47, 624, 70};
+inline constexpr Rect kList{140, 440, 230, 460}, kDelay{40, 440, 130, 460};
+// Key k of keyboard 1 or 2, counted from the top.
+Rect Key(int keyboard, int k);
+// A click in the middle of r.
+void ClickOn(const Rect& r);
+}  // namespace main_screen
+
 }  // namespace testkit
