@@ -23,6 +23,7 @@
 #include "cp866.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
+#include "support/command_words.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "tonquiz.h"
@@ -62,16 +63,11 @@ struct ParseCase {
   std::optional<uint32_t> seed = {};
   std::string error = {};   // UsageError: the whole message, without the program's name
 };
-std::ostream& operator<<(std::ostream& os, const ParseCase& c) {
-  os << "tonmera";
-  for (const auto& a : c.args) os << " [" << a << "]";
-  return os;
-}
+std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return testkit::print_command(os, "tonmera", c.args); }
 
 tonmera::CommandLine Parse(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"tonmera"};
-  for (const auto& a : args) argv.push_back(a.c_str());
-  return tonmera::parse_command_line(int(argv.size()), argv.data());
+  const testkit::CommandWords words("tonmera", args);
+  return tonmera::parse_command_line(words.argc(), words.argv());
 }
 
 using TonmeraCommandLine = InEmptyFolder;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "support/command_words.h"
 
 namespace cli = platform::cli;
 
@@ -26,17 +27,11 @@ struct ParseCase {
   std::vector<std::string> operands = {};
   std::string error = {};                   // UsageError: the whole message
 };
-std::ostream& operator<<(std::ostream& os, const ParseCase& c) {
-  os << "prog";
-  for (const auto& a : c.args) os << " [" << a << "]";
-  return os;
-}
+std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return testkit::print_command(os, "prog", c.args); }
 
 cli::Parsed Parse(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"prog"};
-  for (const auto& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  return cli::parse(kProgram, int(argv.size()) - 1, argv.data());
+  const testkit::CommandWords words("prog", args);
+  return cli::parse(kProgram, words.argc(), words.argv());
 }
 
 using A = cli::Parsed::Action;
