@@ -37,6 +37,7 @@ extern "C" {
 #include "platform/sound.h"
 #include "sdl_audio.h"
 #include "signal.h"
+#include "support/offscreen_video.h"
 #include "support/paced_device.h"
 #include "timbre.h"
 #include "wav_file.h"
@@ -344,9 +345,7 @@ void LiveOutput(bool sdl) {
   const std::string wav_file = "/tmp/sound_bench_" + std::to_string(getpid()) + ".wav";
   if (sdl && !std::getenv("SDL_DISKAUDIOFILE")) setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
   const bool disk = sdl && std::getenv("SDL_AUDIODRIVER") && std::strcmp(std::getenv("SDL_AUDIODRIVER"), "disk") == 0;
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  const testkit::OffscreenVideo offscreen;
   std::string error;
   platform::reset_machine();
   platform::live::LiveBackend window;

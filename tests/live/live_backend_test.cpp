@@ -23,6 +23,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
+#include "support/offscreen_video.h"
 #include "support/paced_device.h"
 
 namespace {
@@ -32,9 +33,6 @@ constexpr uint64_t kMs = 1'000'000;
 class OffscreenLive : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);   // no GL stack loaded at all
     std::string error;
     platform::reset_machine();
     platform::Options o;
@@ -51,9 +49,6 @@ class OffscreenLive : public ::testing::Test {
   void TearDown() override {
     platform::set_backend(nullptr);
     window_.close();
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("SDL_RENDER_DRIVER");
-    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
   }
   void poll_for(uint64_t ns) {
     const uint64_t end = window_.wall_ns() + ns;
@@ -65,6 +60,7 @@ class OffscreenLive : public ::testing::Test {
     uint32_t probe;   // the picture at the probe pixel
   };
   static constexpr int kProbeX = 100, kProbeY = 100;
+  const testkit::OffscreenVideo offscreen_;   // outlives the window
   platform::live::LiveBackend window_;
   std::vector<Frame> frames_;
 };
@@ -100,9 +96,7 @@ class OversleepingClock final : public platform::live::HostClock {
 };
 
 TEST(LiveClock, ADelayLastsItsLengthHoweverLongTheHostSleeps) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  const testkit::OffscreenVideo offscreen;
   struct Case {
     uint64_t overshoot_ns;
     uint16_t ms;
@@ -133,9 +127,6 @@ TEST(LiveClock, ADelayLastsItsLengthHoweverLongTheHostSleeps) {
     platform::set_backend(nullptr);
     window.close();
   }
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("SDL_RENDER_DRIVER");
-  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
 }
 
 // A device on its own thread, taking 128-sample blocks four times as fast as
@@ -340,9 +331,7 @@ void push(const HostEvent& h, const platform::live::LiveBackend& window) {
 
 TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
   using namespace mouse_batch;
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  const testkit::OffscreenVideo offscreen;
   using H = HostEvent;
   const BatchCase cases[] = {
       {"motion, press", {{H::Motion, 300, 200}, {H::Press, 300, 200}}, 300, 200, false},
@@ -423,9 +412,6 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
       }
     }
   }
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("SDL_RENDER_DRIVER");
-  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
 }
 
 }  // namespace
@@ -434,9 +420,7 @@ namespace {
 
 // Alt+Enter and F11 toggle fullscreen; the keyboard buffer never sees them.
 TEST(OffscreenLiveWindow, FullscreenKeysToggleAndStayOutOfTheKeyboardBuffer) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  const testkit::OffscreenVideo offscreen;
   std::string error;
   platform::reset_machine();
   platform::live::LiveBackend window;
@@ -501,9 +485,6 @@ TEST(OffscreenLiveWindow, FullscreenKeysToggleAndStayOutOfTheKeyboardBuffer) {
   }
   platform::set_backend(nullptr);
   window.close();
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("SDL_RENDER_DRIVER");
-  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
 }
 
 }  // namespace
