@@ -59,6 +59,18 @@ void DecodeInfoHeader(const uint8_t (&bytes)[kInfoHeaderBytes], BitMapHeader& ou
 // shorter than 54 bytes. The palette area of info is left alone.
 bool ReadHeaders(std::FILE* file, BitMapFile_typ& header, BitMapHeader& info);
 
+// Closes a file that turned out not to be a bitmap and frees its headers,
+// leaving all three null: the picture is then shown as a missing file.
+template <class FileHeader, class InfoHeader>
+void Forget(std::FILE*& file, FileHeader*& header, InfoHeader*& info) {
+  std::fclose(file);
+  file = nullptr;
+  delete header;
+  delete info;
+  header = nullptr;
+  info = nullptr;
+}
+
 // Bytes one stored row occupies: width pixels of bits each, padded to a
 // multiple of 4. 0 for a width below 1.
 int64_t RowBytes(int64_t width, int bits);

@@ -16,12 +16,7 @@ DBitMap::DBitMap(GSAttr* Coordinates, const char* filename)
   if (!ReadHeaders()) {
     // Too short to be a bitmap: the box stays empty, as for a missing file.
     dos::printf("\a Error: can not read file %s", filename);
-    std::fclose(File);
-    File = nullptr;
-    delete Header;
-    delete Info;
-    Header = nullptr;
-    Info = nullptr;
+    bmp::Forget(File, Header, Info);
     return;
   }
   if (Info->biCompr == 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bgi.h"
+#include "bmp.h"
 #include "gicon.h"
 #include "platform/replacing_file.h"
 
@@ -25,12 +26,7 @@ GPicture::GPicture(GSAttr* Coordinates, const char* filename)
       std::memcpy(Info->Palette, area, got);
     } else {
       // Too short to be a bitmap: shown like a file that is not there.
-      std::fclose(File);
-      File = nullptr;
-      delete Header;
-      delete Info;
-      Header = nullptr;
-      Info = nullptr;
+      bmp::Forget(File, Header, Info);
     }
   }
   if (File == nullptr) have = 0;
