@@ -22,13 +22,7 @@ testkit::Bmp Pattern(int bits, int32_t width, int32_t height) {
   return testkit::standard_bmp(bits, width, height, [](int c, int t) { return (c + 5 * t) % 15 + 1; });
 }
 
-struct RowCase {
-  int bits;
-  int32_t width, height;
-};
-std::ostream& operator<<(std::ostream& os, const RowCase& c) {
-  return os << c.width << " x " << c.height << " at " << c.bits << " bits";
-}
+using RowCase = testkit::BmpShape;
 
 TEST(DBitMapDrawing, NaturalSizeFromTheBoxCornerOneRowDown) {
   // Widths whose rows have 0 to 3 padding bytes; a wrong row length shifts every row after the first.

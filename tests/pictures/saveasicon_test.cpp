@@ -23,13 +23,7 @@ testkit::Bmp Pattern(int bits, int32_t width, int32_t height) {
   return testkit::standard_bmp(bits, width, height, [](int c, int t) { return (3 * c + t) % 16; });
 }
 
-struct RecordCase {
-  int bits;
-  int32_t width, height;
-};
-std::ostream& operator<<(std::ostream& os, const RecordCase& c) {
-  return os << c.width << " x " << c.height << " at " << c.bits << " bits";
-}
+using RecordCase = testkit::BmpShape;
 
 TEST(SaveAsIcon, WritesTheBitmapAsOneRecordOfDisplayColours) {
   const RecordCase cases[] = {{4, 16, 16}, {4, 5, 3}, {8, 8, 3}, {8, 5, 2}, {8, 1, 1}};

@@ -100,4 +100,8 @@ Bmp standard_bmp(int bits, int32_t width, int32_t height, const std::function<in
   return b;
 }
 
+std::ostream& operator<<(std::ostream& os, const BmpShape& c) {
+  return os << c.width << " x " << c.height << " at " << c.bits << " bits";
+}
+
 }  // namespace testkit

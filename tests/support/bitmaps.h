@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,12 @@ std::vector<std::array<uint8_t, 3>> standard_palette16();
 // 256 entries, so that index i maps to colour i % 16) whose pixel (c, t)
 // holds index pixel(c, t).
 Bmp standard_bmp(int bits, int32_t width, int32_t height, const std::function<int(int c, int t)>& pixel);
+
+// A case of a table over bitmap sizes and depths; prints as "W x H at B bits".
+struct BmpShape {
+  int bits;
+  int32_t width, height;
+};
+std::ostream& operator<<(std::ostream& os, const BmpShape& c);
 
 }  // namespace testkit
