@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace platform::live {
 
@@ -12,5 +13,12 @@ namespace platform::live {
 uint64_t host_monotonic_ns();
 // Waits about ns nanoseconds.
 void host_sleep_ns(uint64_t ns);
+
+// The machine time the program may run to before it waits for the audio
+// output, or nullopt when the host clock paces the machine: no output
+// takes the stream, or the host clock itself follows the output's frames.
+std::optional<uint64_t> host_output_limit_ns();
+// Waits until host_output_limit_ns() reaches t_ns, or for max_wait_ns.
+void host_wait_for_output(uint64_t t_ns, uint64_t max_wait_ns);
 
 }  // namespace platform::live

@@ -21,7 +21,6 @@ mergeInto(LibraryManager.library, {
     node: null,
     running: false,         // the worklet reports
     asleep: false,          // suspended while quiet
-    woken: false,           // resumed, no report yet
     lastLoudMs: 0,          // when a sounding chunk was last posted
     sent: 0,                // frames posted to the worklet
     consumed: 0,            // frames it played from them
@@ -72,10 +71,9 @@ mergeInto(LibraryManager.library, {
       a.offsets.push(now - r.frame * 1000 / a.rate);
       if (a.offsets.length > a.kReportWindow) a.offsets.shift();
       a.frameZeroMs = Math.min.apply(null, a.offsets);
-      if (!a.running && a.woken) {
-        a.woken = false;
-        _tonmera_web_audio_catch_up();
-      }
+      // Its first report, at the start or after a sleep: the stream, left
+      // behind the machine clock while the worklet stood, catches up.
+      if (!a.running) _tonmera_web_audio_catch_up();
       a.running = true;
       if (r.loud >= 0 && a.pressMs >= 0) {
         a.latencies.push(a.frameZeroMs + r.loud * 1000 / a.rate - a.pressMs);
@@ -103,7 +101,6 @@ mergeInto(LibraryManager.library, {
       a.lastLoudMs = performance.now();
       if (!a.asleep || !a.context) return;
       a.asleep = false;
-      a.woken = true;
       a.offsets = [];
       _tonmera_web_audio_catch_up();
       a.context.resume();
