@@ -130,6 +130,9 @@ std::unique_ptr<sound::AudioDevice> make_browser_audio() {
 
 }  // namespace
 
+// The page's audio has no library of its own to print, nor a dynamic loader.
+void quiet_audio_library() {}
+
 void install_live_audio() {
   tonmera_web_audio_installed();
   sound::set_audio_device_factory(&make_browser_audio);
