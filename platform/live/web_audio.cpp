@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host_wait.h"
 #include "live_audio.h"
 #include "opl_stream.h"
 #include "platform/machine.h"
@@ -19,6 +20,9 @@
 
 extern "C" {
 int tonmera_web_audio_supported();
+int tonmera_web_audio_taking();
+int tonmera_web_audio_feed();
+void tonmera_web_sleep(double ms, int fed);
 void tonmera_web_audio_open(int rate);
 void tonmera_web_audio_close();
 void tonmera_web_audio_installed();
@@ -72,12 +76,17 @@ struct Feed {
 
 Feed g_feed;
 int16_t g_chunk[kQuantum];
+// The open output: it alone knows whether it takes the stream now.
+bool (*g_taking)() = nullptr;
+
+bool worklet_taking() { return tonmera_web_audio_taking() != 0; }
 
 class WorkletAudio final : public sound::AudioDevice {
  public:
   ~WorkletAudio() override { close(); }
   bool open(int rate, int /*block*/, sound::PullFn pull, std::string& report) override {
     g_feed.open(pull, rate);
+    g_taking = &worklet_taking;
     tonmera_web_audio_open(rate);
     char line[160];
     std::snprintf(line, sizeof line, "sound: Web Audio worklet, %d Hz mono, ring of %d x %d frames (%.1f ms)",
@@ -89,6 +98,7 @@ class WorkletAudio final : public sound::AudioDevice {
     if (!g_feed.pull) return;
     tonmera_web_audio_close();
     g_feed.pull = nullptr;
+    g_taking = nullptr;
   }
 };
 
@@ -101,17 +111,22 @@ class SdlBrowserAudio final : public sound::AudioDevice {
   bool open(int rate, int block, sound::PullFn pull, std::string& report) override {
     g_feed.open(pull, rate);
     last_ms_ = -1;
+    g_taking = &taking;
     if (sdl_->open(rate, std::max(block, kSdlBlock), &take, report)) return true;
     g_feed.pull = nullptr;
+    g_taking = nullptr;
     return false;
   }
   void close() override {
     if (!g_feed.pull) return;
     sdl_->close();
     g_feed.pull = nullptr;
+    g_taking = nullptr;
   }
 
  private:
+  static bool taking() { return last_ms_ >= 0 && emscripten_get_now() - last_ms_ <= kSdlStoodMs; }
+
   static void take(int16_t* out, int n) {
     const double now = emscripten_get_now();
     if (last_ms_ < 0 || now - last_ms_ > kSdlStoodMs) g_feed.catch_up(uint64_t(n));
@@ -132,6 +147,23 @@ std::unique_ptr<sound::AudioDevice> make_browser_audio() {
 
 // The page's audio has no library of its own to print, nor a dynamic loader.
 void quiet_audio_library() {}
+
+// What the output has taken paces the machine while it takes the stream;
+// the page's clock does before it starts, while it sleeps and should it stop.
+std::optional<uint64_t> host_output_limit_ns() {
+  if (!g_taking || !g_taking()) return std::nullopt;
+  return sound::device_limit_ns();
+}
+
+// No thread takes the stream while the program waits: the page feeds the
+// worklet from its reports, SDL's callback comes between the program's
+// sleeps. The worklet's ring is topped up first; when it has no room, the
+// wait lasts until the worklet's next report, which feeds it.
+void host_wait_for_output(uint64_t /*t_ns*/, uint64_t max_wait_ns) {
+  const bool worklet = g_taking == &worklet_taking;
+  if (worklet && tonmera_web_audio_feed()) return;
+  tonmera_web_sleep(double(max_wait_ns) / 1e6, worklet ? 1 : 0);
+}
 
 void install_live_audio() {
   tonmera_web_audio_installed();
