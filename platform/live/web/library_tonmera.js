@@ -3,11 +3,14 @@
 // (web_host_wait.cpp).
 //
 // The worklet plays in quanta of 128 frames and reports after each one. The
-// program's clock is the time of the frame a ring's depth past the last one
-// played: where the feed goes next. The feed runs while the program waits,
-// and takes the stream only up to the program's machine clock, so that every
-// sample taken has all its register writes: no note is cut short or
-// stretched by a feed that came before the program wrote it.
+// feed runs while the program waits, and takes the stream only up to the
+// program's machine clock, so that every sample taken has all its register
+// writes: no note is cut short or stretched by a feed that came before the
+// program wrote it. While the worklet plays, what the feed has taken paces
+// the machine (web_audio.cpp): the program waits for the next report, which
+// feeds it. The program's clock is the time of the frame a ring's depth past
+// the last one played; it paces the machine before the worklet starts, while
+// the sound sleeps and should the reports stop.
 mergeInto(LibraryManager.library, {
   $tonmeraAudio__deps: ['$tonmeraWait'],
   $tonmeraAudio: {
@@ -73,7 +76,9 @@ mergeInto(LibraryManager.library, {
       if (a.offsets.length > a.kReportWindow) a.offsets.shift();
       a.frameZeroMs = Math.min.apply(null, a.offsets);
       // Its first report, at the start or after a sleep: the stream, left
-      // behind the machine clock while the worklet stood, catches up.
+      // behind the machine clock while the worklet stood, catches up. A
+      // report that comes after the context was told to sleep is its last.
+      if (a.asleep) return;
       if (!a.running) _tonmera_web_audio_catch_up();
       a.running = true;
       if (r.loud >= 0 && a.pressMs >= 0) {
