@@ -248,8 +248,7 @@ void LiveBackend::time_advanced(uint64_t now) {
 }
 
 // How far the machine may run: a lead ahead of what the audio device has
-// played, or of the host clock when no device paces it (none plays, or the
-// host clock itself follows the output, as in the browser).
+// played, or of the wall clock when no device plays.
 uint64_t LiveBackend::run_limit(uint64_t now, uint64_t wall) {
   if (const auto device = host_output_limit_ns()) {
     wall_pacer_.follow(*device, wall);
