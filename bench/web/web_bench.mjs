@@ -181,15 +181,15 @@ try {
               `of one core (target <= 5 %), the page's main thread ${(100 * (m1.TaskDuration - m0.TaskDuration) * 1000 / wall).toFixed(1)} %`);
 
   console.log(`desktop build (${path.relative(process.cwd(), buildDir) || '.'}), the same steps:`);
-  const soundBench = path.join(buildDir, 'sound_bench'), liveBench = path.join(buildDir, 'live_bench');
+  const soundBench = path.join(buildDir, 'bench_sound'), liveBench = path.join(buildDir, 'bench_live');
   const [keyOn] = fs.existsSync(soundBench)
     ? desktopLines(soundBench, [], [/key-on write to its block handed to the device: mean/]) : [null];
-  console.log(`   3. ${keyOn || 'no figure (build/sound_bench missing)'} (sound_bench, its device thread simulated)`);
+  console.log(`   3. ${keyOn || 'no figure (build/bench_sound missing)'} (bench_sound, its device thread simulated)`);
   const [motion, idle] = fs.existsSync(liveBench)
     ? desktopLines('xvfb-run', ['-a', liveBench], [/from the backend taking the event:/, /idle busy-polling/])
     : [null, null];
-  console.log(`   4. motion to frame, ${motion || 'no figure (live_bench under xvfb-run)'}`);
-  console.log(`   6. ${idle || 'no figure (live_bench under xvfb-run)'}`);
+  console.log(`   4. motion to frame, ${motion || 'no figure (bench_live under xvfb-run)'}`);
+  console.log(`   6. ${idle || 'no figure (bench_live under xvfb-run)'}`);
 } finally {
   await close();
   server.stop();

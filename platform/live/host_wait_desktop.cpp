@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/sound.h"
+
 namespace platform::live {
 
 uint64_t host_monotonic_ns() {
@@ -17,5 +19,10 @@ void host_sleep_ns(uint64_t ns) {
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
 }
+
+// The device's thread takes the stream: the program waits on what it took.
+std::optional<uint64_t> host_output_limit_ns() { return sound::device_limit_ns(); }
+
+void host_wait_for_output(uint64_t t_ns, uint64_t max_wait_ns) { sound::wait_for_device(t_ns, max_wait_ns); }
 
 }  // namespace platform::live

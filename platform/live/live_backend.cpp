@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "host_wait.h"
+#include "host_window.h"
 #include "key_map.h"
 #include "platform/diagnostics.h"
 #include "platform/sound.h"
@@ -118,7 +119,8 @@ SDL_Window* LiveBackend::create_window(const Options& options) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
   const ScaleChoice choice = choose_scale(options.scale, usable.w, usable.h);
   if (!choice.note.empty()) report(choice.note);
-  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (host_window_resizable()) flags |= SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * choice.scale, kScreenHeight * choice.scale, flags);
@@ -250,7 +252,7 @@ void LiveBackend::time_advanced(uint64_t now) {
 // How far the machine may run: a lead ahead of what the audio device has
 // played, or of the wall clock when no device plays.
 uint64_t LiveBackend::run_limit(uint64_t now, uint64_t wall) {
-  if (const auto device = sound::device_limit_ns()) {
+  if (const auto device = host_output_limit_ns()) {
     wall_pacer_.follow(*device, wall);
     return *device;
   }
@@ -270,8 +272,8 @@ void LiveBackend::wait_for_output(uint64_t now) {
     uint64_t wait = std::min(now - run_limit_ns_, kPumpIntervalNs);
     if (pacer_.pending(screen_generation()))
       wait = std::min(wait, std::max<uint64_t>(pacer_.next_allowed(), wall + 1) - wall);
-    if (sound::device_limit_ns())
-      sound::wait_for_device(now, wait);
+    if (host_output_limit_ns())
+      host_wait_for_output(now, wait);
     else
       host_->sleep_ns(wait);
   }

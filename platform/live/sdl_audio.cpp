@@ -5,13 +5,14 @@
 #include "sdl_audio.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
+
+#include "live_audio.h"
 
 namespace platform::live {
 
@@ -31,24 +32,6 @@ const char* format_name(SDL_AudioFormat f) {
   }
 }
 
-// ALSA's library prints its own errors on stderr (eight lines on a machine
-// without a sound card, as SDL tries its devices). The program says in one
-// line of its own what it got, so ALSA's printing is turned off, in the very
-// library SDL loads: it is loaded here first and stays loaded.
-void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
-
-void quiet_alsa_errors() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-  if (!alsa) return;   // no ALSA: nothing prints
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using SetHandler = int (*)(Handler);
-  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
-  if (set) set(&ignore_alsa_error);
-}
-
 bool is_heard(const char* driver) { return std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "disk") != 0; }
 
 class SdlAudio final : public sound::AudioDevice {
@@ -56,7 +39,7 @@ class SdlAudio final : public sound::AudioDevice {
   ~SdlAudio() override { close(); }
 
   bool open(int rate, int block, sound::PullFn pull, std::string& report) override {
-    quiet_alsa_errors();
+    quiet_audio_library();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       report = std::string("no audio device (") + SDL_GetError() + ")";
       return false;

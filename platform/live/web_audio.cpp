@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host_wait.h"
 #include "live_audio.h"
 #include "opl_stream.h"
 #include "platform/machine.h"
@@ -20,6 +21,9 @@
 
 extern "C" {
 int tonmera_web_audio_supported();
+int tonmera_web_audio_taking();
+int tonmera_web_audio_feed();
+void tonmera_web_sleep(double ms, int fed);
 void tonmera_web_audio_open(int rate);
 void tonmera_web_audio_close();
 void tonmera_web_audio_installed();
@@ -31,28 +35,59 @@ namespace {
 constexpr int kSdlBlock = 1024;
 constexpr int kQuantum = 128;
 constexpr int kRingQuanta = 2;   // as library_tonmera.js keeps
+// SDL's output that has taken nothing for this long stood (its context
+// waits for the page's first key or tap, or was suspended).
+constexpr double kSdlStoodMs = 100;
 
-sound::PullFn g_pull = nullptr;
-int g_rate = 0;
-uint64_t g_start_ns = 0;   // the machine time of the stream's sample 0
-uint64_t g_pulled = 0;     // samples handed out
+// What the page's output takes of the chip's stream. No thread renders the
+// stream while the output stands, so it is left behind the machine clock
+// then, and caught up when the output goes on.
+struct Feed {
+  sound::PullFn pull = nullptr;
+  int rate = 0;
+  uint64_t start_ns = 0;   // the machine time of the stream's sample 0
+  uint64_t pulled = 0;     // samples handed out
+
+  void open(sound::PullFn p, int r) {
+    pull = p;
+    rate = r;
+    start_ns = now_ns();   // sound::start opens the output at the stream's start
+    pulled = 0;
+  }
+  // The stream's position: what was handed out, less the silence the stream
+  // put before it and into its gaps.
+  uint64_t position() const {
+    const sound::LiveStats s = sound::live_stats();
+    return pulled - s.lead_in_samples - s.gap_samples;
+  }
+  // The sample at the machine clock: the stream is complete up to it.
+  uint64_t safe_end() const { return sound::sample_at(now_ns(), start_ns, rate); }
+  void take(int16_t* out, int n) {
+    pull(out, n);
+    pulled += uint64_t(n);
+  }
+  // Renders the stream and leaves it out (nobody heard it) up to `margin`
+  // samples short of the machine clock, so that the next note sounds as
+  // soon as after any other wait.
+  void catch_up(uint64_t margin) {
+    int16_t scratch[kQuantum];
+    while (position() + kQuantum + margin <= safe_end()) take(scratch, kQuantum);
+  }
+};
+
+Feed g_feed;
 int16_t g_chunk[kQuantum];
+// The open output: it alone knows whether it takes the stream now.
+bool (*g_taking)() = nullptr;
 
-// The stream's position: what was handed out, less the silence the stream
-// put before it and into its gaps.
-uint64_t stream_position() {
-  const sound::LiveStats s = sound::live_stats();
-  return g_pulled - s.lead_in_samples - s.gap_samples;
-}
+bool worklet_taking() { return tonmera_web_audio_taking() != 0; }
 
 class WorkletAudio final : public sound::AudioDevice {
  public:
   ~WorkletAudio() override { close(); }
   bool open(int rate, int /*block*/, sound::PullFn pull, std::string& report) override {
-    g_pull = pull;
-    g_rate = rate;
-    g_start_ns = now_ns();   // sound::start opens the output at the stream's start
-    g_pulled = 0;
+    g_feed.open(pull, rate);
+    g_taking = &worklet_taking;
     tonmera_web_audio_open(rate);
     char line[160];
     std::snprintf(line, sizeof line, "sound: Web Audio worklet, %d Hz mono, ring of %d x %d frames (%.1f ms)",
@@ -61,20 +96,46 @@ class WorkletAudio final : public sound::AudioDevice {
     return true;
   }
   void close() override {
-    if (!g_pull) return;
+    if (!g_feed.pull) return;
     tonmera_web_audio_close();
-    g_pull = nullptr;
+    g_feed.pull = nullptr;
+    g_taking = nullptr;
   }
 };
 
+// SDL's callback runs on the page's thread, between the program's waits.
+// After a stand the stream is caught up first, to a block short of the
+// machine clock, so that the blocks that follow find the stream there.
 class SdlBrowserAudio final : public sound::AudioDevice {
  public:
+  ~SdlBrowserAudio() override { close(); }
   bool open(int rate, int block, sound::PullFn pull, std::string& report) override {
-    return sdl_->open(rate, std::max(block, kSdlBlock), pull, report);
+    g_feed.open(pull, rate);
+    last_ms_ = -1;
+    g_taking = &taking;
+    if (sdl_->open(rate, std::max(block, kSdlBlock), &take, report)) return true;
+    g_feed.pull = nullptr;
+    g_taking = nullptr;
+    return false;
   }
-  void close() override { sdl_->close(); }
+  void close() override {
+    if (!g_feed.pull) return;
+    sdl_->close();
+    g_feed.pull = nullptr;
+    g_taking = nullptr;
+  }
 
  private:
+  static bool taking() { return last_ms_ >= 0 && emscripten_get_now() - last_ms_ <= kSdlStoodMs; }
+
+  static void take(int16_t* out, int n) {
+    const double now = emscripten_get_now();
+    if (last_ms_ < 0 || now - last_ms_ > kSdlStoodMs) g_feed.catch_up(uint64_t(n));
+    last_ms_ = now;
+    g_feed.take(out, n);
+  }
+
+  static inline double last_ms_ = -1;   // when SDL last took a block
   std::unique_ptr<sound::AudioDevice> sdl_ = make_sdl_audio();
 };
 
@@ -84,6 +145,26 @@ std::unique_ptr<sound::AudioDevice> make_browser_audio() {
 }
 
 }  // namespace
+
+// The page's audio has no library of its own to print, nor a dynamic loader.
+void quiet_audio_library() {}
+
+// What the output has taken paces the machine while it takes the stream;
+// the page's clock does before it starts, while it sleeps and should it stop.
+std::optional<uint64_t> host_output_limit_ns() {
+  if (!g_taking || !g_taking()) return std::nullopt;
+  return sound::device_limit_ns();
+}
+
+// No thread takes the stream while the program waits: the page feeds the
+// worklet from its reports, SDL's callback comes between the program's
+// sleeps. The worklet's ring is topped up first; when it has no room, the
+// wait lasts until the worklet's next report, which feeds it.
+void host_wait_for_output(uint64_t /*t_ns*/, uint64_t max_wait_ns) {
+  const bool worklet = g_taking == &worklet_taking;
+  if (worklet && tonmera_web_audio_feed()) return;
+  tonmera_web_sleep(double(max_wait_ns) / 1e6, worklet ? 1 : 0);
+}
 
 void install_live_audio() {
   tonmera_web_audio_installed();
@@ -95,30 +176,21 @@ void install_live_audio() {
 // The page asks for the next n <= 128 frames of the stream, while the
 // program waits. Null while they would reach past the machine clock: the
 // program has not come that far, and its writes there are still to come
-// (the pacer would repeat samples in their place, even within a note).
+// (the stream would have to put silence in their place, even within a note).
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* tonmera_web_audio_pull(int n) {
   namespace l = platform::live;
   n = std::clamp(n, 0, int(std::size(l::g_chunk)));
-  if (!l::g_pull) return nullptr;
-  const uint64_t safe_end = platform::sound::sample_at(platform::now_ns(), l::g_start_ns, l::g_rate);
-  if (l::stream_position() + uint64_t(n) > safe_end) return nullptr;
-  l::g_pull(l::g_chunk, n);
-  l::g_pulled += uint64_t(n);
+  if (!l::g_feed.pull) return nullptr;
+  if (l::g_feed.position() + uint64_t(n) > l::g_feed.safe_end()) return nullptr;
+  l::g_feed.take(l::g_chunk, n);
   return l::g_chunk;
 }
 
-// The sound woke from its sleep: the stream, left behind the machine clock
-// while the context stood, is rendered up to it and left out (it was quiet),
-// so that the next note sounds as soon as after any other wait.
+// The worklet plays again (at its start, or woken from its sleep): the
+// stream, left behind the machine clock while it stood, is rendered up to it
+// and left out.
 extern "C" EMSCRIPTEN_KEEPALIVE void tonmera_web_audio_catch_up() {
-  namespace l = platform::live;
-  if (!l::g_pull) return;
-  const uint64_t safe_end = platform::sound::sample_at(platform::now_ns(), l::g_start_ns, l::g_rate);
-  int16_t scratch[l::kQuantum];
-  while (l::stream_position() + uint64_t(l::kQuantum) <= safe_end) {
-    l::g_pull(scratch, l::kQuantum);
-    l::g_pulled += l::kQuantum;
-  }
+  if (platform::live::g_feed.pull) platform::live::g_feed.catch_up(0);
 }
 
 // A tap on the title screen counts as its key: the page sends the first tap

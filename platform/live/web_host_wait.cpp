@@ -2,23 +2,21 @@
 // The browser's wait: the program runs under Asyncify, and a sleep unwinds it
 // to the page's event loop, which resumes it once the clock has moved on that
 // far, or at once after a key, click or pointer motion. Meanwhile the page
-// feeds the audio output up to the wait's end, which the machine's clock has
-// passed (the backend sleeps only while it is ahead). The clock follows the
-// frames the audio output has played, once it plays, so that the machine
-// keeps the sound's pace (library_tonmera.js).
+// feeds the audio output, up to the machine clock. The clock follows the
+// frames the audio output has played, once it plays (library_tonmera.js).
+// While the output takes the stream, what it has taken paces the machine
+// (web_audio.cpp).
 #include "host_wait.h"
 
 extern "C" {
 double tonmera_web_clock_ms();
-void tonmera_web_sleep(double ms);
+void tonmera_web_sleep(double ms, int fed);
 }
 
 namespace platform::live {
 
 uint64_t host_monotonic_ns() { return uint64_t(tonmera_web_clock_ms() * 1e6); }
 
-void host_sleep_ns(uint64_t ns) {
-  tonmera_web_sleep(double(ns) / 1e6);
-}
+void host_sleep_ns(uint64_t ns) { tonmera_web_sleep(double(ns) / 1e6, 0); }
 
 }  // namespace platform::live

@@ -4,11 +4,14 @@
 // (web_host_wait.cpp).
 //
 // The worklet plays in quanta of 128 frames and reports after each one. The
-// program's clock is the time of the frame a ring's depth past the last one
-// played: where the feed goes next. The feed runs while the program waits,
-// and takes the stream only up to the program's machine clock, so that every
-// sample taken has all its register writes: no note is cut short or
-// stretched by a feed that came before the program wrote it.
+// feed runs while the program waits, and takes the stream only up to the
+// program's machine clock, so that every sample taken has all its register
+// writes: no note is cut short or stretched by a feed that came before the
+// program wrote it. While the worklet plays, what the feed has taken paces
+// the machine (web_audio.cpp): the program waits for the next report, which
+// feeds it. The program's clock is the time of the frame a ring's depth past
+// the last one played; it paces the machine before the worklet starts, while
+// the sound sleeps and should the reports stop.
 mergeInto(LibraryManager.library, {
   $tonmeraAudio__deps: ['$tonmeraWait'],
   $tonmeraAudio: {
@@ -16,13 +19,13 @@ mergeInto(LibraryManager.library, {
     kRingQuanta: 2,         // frames kept queued in the worklet: 2 quanta
     kReportWindow: 64,      // reports the clock's offset is judged over
     kQuietMs: 2000,         // silence after which the context sleeps until the next input
+    kStaleMs: 50,           // reports this late: the worklet has stopped
     rate: 0,
     wanted: false,          // the program opened the output
     context: null,
     node: null,
     running: false,         // the worklet reports
     asleep: false,          // suspended while quiet
-    woken: false,           // resumed, no report yet
     lastLoudMs: 0,          // when a sounding chunk was last posted
     sent: 0,                // frames posted to the worklet
     consumed: 0,            // frames it played from them
@@ -73,10 +76,11 @@ mergeInto(LibraryManager.library, {
       a.offsets.push(now - r.frame * 1000 / a.rate);
       if (a.offsets.length > a.kReportWindow) a.offsets.shift();
       a.frameZeroMs = Math.min.apply(null, a.offsets);
-      if (!a.running && a.woken) {
-        a.woken = false;
-        _tonmera_web_audio_catch_up();
-      }
+      // Its first report, at the start or after a sleep: the stream, left
+      // behind the machine clock while the worklet stood, catches up. A
+      // report that comes after the context was told to sleep is its last.
+      if (a.asleep) return;
+      if (!a.running) _tonmera_web_audio_catch_up();
       a.running = true;
       if (r.loud >= 0 && a.pressMs >= 0) {
         a.latencies.push(a.frameZeroMs + r.loud * 1000 / a.rate - a.pressMs);
@@ -104,17 +108,18 @@ mergeInto(LibraryManager.library, {
       a.lastLoudMs = performance.now();
       if (!a.asleep || !a.context) return;
       a.asleep = false;
-      a.woken = true;
       a.offsets = [];
       _tonmera_web_audio_catch_up();
       a.context.resume();
     },
 
     // Tops the ring up from the program's stream, as far as the program's
-    // clock allows (web_audio.cpp).
+    // clock allows (web_audio.cpp), while the program waits; true when it
+    // took something.
     fill: function() {
       var a = tonmeraAudio;
-      if (!a.running || !tonmeraWait.waiting) return;
+      if (!a.running || !tonmeraWait.waiting) return false;
+      var before = a.sent;
       var n = a.kQuantum;
       while (a.sent - a.consumed < a.kRingQuanta * n) {
         var p = _tonmera_web_audio_pull(n) >> 1;
@@ -131,6 +136,13 @@ mergeInto(LibraryManager.library, {
         a.node.port.postMessage({samples: samples, loud: loud}, [samples.buffer]);
         a.sent += n;
       }
+      return a.sent > before;
+    },
+
+    // The worklet takes the stream now: it runs and its reports come.
+    taking: function() {
+      var a = tonmeraAudio;
+      return a.running && !a.asleep && performance.now() - a.lastReportMs < a.kStaleMs;
     },
 
     // The program's clock: once the worklet plays, the time of the frame at
@@ -139,7 +151,7 @@ mergeInto(LibraryManager.library, {
     now: function() {
       var a = tonmeraAudio;
       var t = performance.now();
-      if (a.running && t - a.lastReportMs < 50) {
+      if (a.running && t - a.lastReportMs < a.kStaleMs) {
         var quantumMs = a.kQuantum * 1000 / a.rate;
         t = a.frameZeroMs + (a.lastFrame + a.kRingQuanta * a.kQuantum) * 1000 / a.rate +
             Math.min(t - a.lastReportMs, quantumMs);
@@ -150,7 +162,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // The program's wait: until the clock reaches its end (checked at each
-  // worklet report, which comes more evenly than a timer), a timer as the
+  // worklet report, which comes more evenly than a timer), or with fed set
+  // until the next report (the feed has taken more by then), a timer as the
   // bound, and cut short by input so that a key or click is taken at once.
   // The program resumes after an input event's dispatch (SDL has queued the
   // event by then), and through callUserCallback, as after emscripten_sleep,
@@ -174,7 +187,7 @@ mergeInto(LibraryManager.library, {
   },
 
   tonmera_web_sleep__deps: ['$tonmeraWait', '$tonmeraAudio', 'tonmera_web_clock_ms'],
-  tonmera_web_sleep: function(ms) {
+  tonmera_web_sleep: function(ms, fed) {
     // While the sound sleeps nothing needs the feed, and input ends a wait
     // at once: the program waits longer and wakes less often.
     var a = tonmeraAudio;
@@ -183,7 +196,7 @@ mergeInto(LibraryManager.library, {
       var w = tonmeraWait;
       var timer = 0;
       w.waiting = true;
-      w.untilMs = _tonmera_web_clock_ms() + ms;
+      w.untilMs = fed ? -Infinity : _tonmera_web_clock_ms() + ms;
       w.resume = function() {
         if (!w.waiting) return;
         w.waiting = false;
@@ -195,6 +208,21 @@ mergeInto(LibraryManager.library, {
       tonmeraAudio.fill();
     });
   },
+
+  // Before the program waits for the output: true when the feed took more
+  // (its limit moved on) and there is no need to wait.
+  tonmera_web_audio_feed__deps: ['$tonmeraAudio', '$tonmeraWait'],
+  tonmera_web_audio_feed: function() {
+    var w = tonmeraWait;
+    var was = w.waiting;
+    w.waiting = true;
+    var fed = tonmeraAudio.fill();
+    w.waiting = was;
+    return fed ? 1 : 0;
+  },
+
+  tonmera_web_audio_taking__deps: ['$tonmeraAudio'],
+  tonmera_web_audio_taking: function() { return tonmeraAudio.taking() ? 1 : 0; },
 
   tonmera_web_audio_supported__deps: ['$tonmeraAudio'],
   tonmera_web_audio_supported: function() { return tonmeraAudio.supported() ? 1 : 0; },
