@@ -3,9 +3,9 @@
 // in for an audio device when there is none.
 //
 // Without a device the wall clock takes machine time as it passes, but never
-// past the machine clock: after a stall the program runs without waiting
-// until it is a lead ahead again, and the machine clock is never moved to
-// meet the wall clock. A delay thus lasts its length in machine time however
+// more than a lead past the machine clock: after a stall the program runs
+// without waiting until it is a lead ahead again, and the machine clock is
+// never moved to meet the wall clock. A delay thus lasts its length in machine time however
 // long the host's sleeps overshoot.
 #pragma once
 
@@ -36,7 +36,9 @@ class WallPacer {
   // The machine time the program may run to, now that the wall clock reads
   // wall and the machine clock machine.
   uint64_t limit(uint64_t machine, uint64_t wall) {
-    if (wall > last_wall_) taken_ = std::min(std::max(machine, taken_), taken_ + (wall - last_wall_));
+    // Wall time is kept up to a lead past the machine clock, so that what a
+    // sleep overshoots is made up by running, not lost from the machine's pace.
+    if (wall > last_wall_) taken_ = std::min(std::max(machine, taken_) + lead_, taken_ + (wall - last_wall_));
     last_wall_ = wall;
     return taken_ + lead_;
   }

@@ -269,10 +269,15 @@ void LiveBackend::wait_for_output(uint64_t now) {
     present_if_due(wall);
     run_limit_ns_ = run_limit(now, wall);
     if (now <= run_limit_ns_) return;
+    const bool output = host_output_limit_ns().has_value();
     uint64_t wait = std::min(now - run_limit_ns_, kPumpIntervalNs);
+    // The wall clock moves on continuously: a busy-polling program would
+    // otherwise sleep for each poll's few microseconds, thousands of times a
+    // second. It sleeps a slice at a time and then runs that much.
+    if (!output) wait = std::max(wait, kWallSliceNs);
     if (pacer_.pending(screen_generation()))
       wait = std::min(wait, std::max<uint64_t>(pacer_.next_allowed(), wall + 1) - wall);
-    if (host_output_limit_ns())
+    if (output)
       host_wait_for_output(now, wait);
     else
       host_->sleep_ns(wait);

@@ -45,6 +45,8 @@ class LiveBackend final : public Backend {
 
   // Without an audio device the machine may run this far ahead of the wall clock.
   static constexpr uint64_t kWallLeadNs = 2'000'000;
+  // Without a device, the shortest wait for the wall clock.
+  static constexpr uint64_t kWallSliceNs = 2'000'000;
 
   void poll() override;
   void time_advanced(uint64_t now_ns) override;

@@ -433,7 +433,7 @@ TEST_F(ScreenImageTest, TextCellsShowGlyphsAttributesAndTheCursor) {
 
 }  // namespace
 
-TEST(WallPacer, TakesMachineTimeAsTheWallPassesButNeverPastTheMachineClock) {
+TEST(WallPacer, TakesMachineTimeAsTheWallPassesButNeverMoreThanALeadPastTheMachineClock) {
   struct Step {
     const char* what;
     uint64_t machine, wall, limit;
@@ -441,8 +441,9 @@ TEST(WallPacer, TakesMachineTimeAsTheWallPassesButNeverPastTheMachineClock) {
   const Step steps[] = {
       {"level at the start", 10'000, 0, 10'000 + 2'000},
       {"the wall moves on while the machine is ahead", 12'000, 1'500, 11'500 + 2'000},
-      {"the machine stalls: the wall takes no more than it has", 12'000, 9'000, 12'000 + 2'000},
-      {"after the stall the program runs a lead ahead again, not to the wall clock", 14'000, 9'500, 12'500 + 2'000},
+      {"the machine stalls: the wall takes a lead more than it has, no more", 12'000, 9'000, 14'000 + 2'000},
+      {"after the stall the program runs two leads ahead at most, not to the wall clock", 14'000, 9'500, 14'500 + 2'000},
+      {"a sleep's overshoot is kept: the machine makes it up by running", 16'000, 12'000, 17'000 + 2'000},
   };
   platform::live::WallPacer pacer(2'000);
   pacer.restart(10'000, 0);
