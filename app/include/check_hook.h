@@ -29,4 +29,4 @@ using CheckHook = std::function<void(const CheckedExercise&)>;
 // wait. The hook must not throw. An empty hook (the default) removes it.
 void SetCheckHook(CheckHook hook);
 
-}  // namespace tonquiz
+}   // namespace tonquiz

@@ -17,9 +17,9 @@ const platform::cli::Program& program_description();
 
 struct CommandLine {
   platform::cli::Parsed::Action action = platform::cli::Parsed::Action::Run;
-  platform::Options options;       // Run: the session's options
-  std::optional<uint32_t> seed;    // Run: --seed N, else nothing (exercises from the time)
-  std::string error;               // UsageError: one line, without the program's name
+  platform::Options options;      // Run: the session's options
+  std::optional<uint32_t> seed;   // Run: --seed N, else nothing (exercises from the time)
+  std::string error;              // UsageError: one line, without the program's name
   // Run: the history's options as given (no-history, history, stats, format,
   // chart), for the product's entry to act on, and the first option of the
   // session itself, "" when none was given.
@@ -43,7 +43,6 @@ std::optional<int> answer(const CommandLine& c);
 int start(const CommandLine& c, Start start, int (*program)());
 
 // The whole entry for a run: answer, else start.
-int main(int argc, const char* const* argv, int (*start)(const platform::Options&, int (*)()),
-         int (*program)());
+int main(int argc, const char* const* argv, int (*start)(const platform::Options&, int (*)()), int (*program)());
 
-}  // namespace tonmera
+}   // namespace tonmera

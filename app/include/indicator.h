@@ -22,4 +22,4 @@ void SetWallPaper(const char* FileName, int16_t number);
 // Selects the note pattern as the fill, for a wipe.
 void SelectNotePattern();
 
-}  // namespace tonquiz
+}   // namespace tonquiz

@@ -12,9 +12,9 @@ namespace tonquiz {
 // Labels of keys 1..12 (CP866), the same on both keyboards.
 extern const char* const KeyLabel[12];
 
-void PrintAll();                    // keyboard 1 against sn[list]
-void PrintSelected(int16_t i);      // key i of keyboard 1; nothing outside 1..12
-void PrintAllS();                   // keyboard 2 against ss[list], grey while last == 0
-void PrintSelectedS(int16_t i);     // key i of keyboard 2; called only while last == 1
+void PrintAll();                  // keyboard 1 against sn[list]
+void PrintSelected(int16_t i);    // key i of keyboard 1; nothing outside 1..12
+void PrintAllS();                 // keyboard 2 against ss[list], grey while last == 0
+void PrintSelectedS(int16_t i);   // key i of keyboard 2; called only while last == 1
 
-}  // namespace tonquiz
+}   // namespace tonquiz

@@ -47,4 +47,4 @@ class PopUp {
 // position, a key wait, the wipe, the pointer shown again.
 void CheckWindow();
 
-}  // namespace tonquiz
+}   // namespace tonquiz

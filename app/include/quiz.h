@@ -18,7 +18,7 @@ namespace tonquiz {
 inline constexpr int16_t kMaxNotes = 18;
 inline constexpr int16_t kNoAnswer = -100;
 inline constexpr int16_t kKamNote = 9;   // "Ля", the reference tone
-inline constexpr int16_t kBlock = 4;      // every note sounds at block 4
+inline constexpr int16_t kBlock = 4;     // every note sounds at block 4
 
 // F-number of each note number; constant.
 extern const int16_t Notes[12];
@@ -85,11 +85,11 @@ void GenerateIntervals();
 void ReadNoteLength(bool trim);
 
 // The playback sequences; each reads the note length first.
-void PlayNotes();          // Play: a new note exercise, last = 0
-void PlayIntervals();      // Play2: a new interval exercise, last = 1
-void RepeatExercise();     // Repeat, in the mode of the last exercise
-void PlayKam();            // Kam: "Ля" for the note length
-void PlayFirSec();         // FirSec: the interval at list, one note after the other
+void PlayNotes();        // Play: a new note exercise, last = 0
+void PlayIntervals();    // Play2: a new interval exercise, last = 1
+void RepeatExercise();   // Repeat, in the mode of the last exercise
+void PlayKam();          // Kam: "Ля" for the note length
+void PlayFirSec();       // FirSec: the interval at list, one note after the other
 
 // Verdicts at position i.
 bool NoteRight(int16_t i);       // sn[i] == note[i] + 1 (also the first note of an interval)
@@ -109,4 +109,4 @@ bool MoveRight();
 // the count, and the exercise buttons locked when the count changed.
 void CountChanged();
 
-}  // namespace tonquiz
+}   // namespace tonquiz

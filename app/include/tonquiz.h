@@ -17,8 +17,8 @@ namespace tonquiz {
 
 // Placement records, each made just before its object. The widgets keep
 // their address and never free them; the shut-down does.
-extern GSAttr *SelectWindowS, *PlayWindowS, *PlayS, *Play2S, *DelayS, *ListS, *ClockS, *CheckS, *KamS,
-    *FirSecS, *RepeatS, *LeftS, *RightS, *ExitS, *Attributes;
+extern GSAttr *SelectWindowS, *PlayWindowS, *PlayS, *Play2S, *DelayS, *ListS, *ClockS, *CheckS, *KamS, *FirSecS,
+    *RepeatS, *LeftS, *RightS, *ExitS, *Attributes;
 // The rectangles of the 24 note keys; they belong to no widget.
 extern GSAttr *N1, *N2, *N3, *N4, *N5, *N6, *N7, *N8, *N9, *N10, *N11, *N12;
 extern GSAttr *S1, *S2, *S3, *S4, *S5, *S6, *S7, *S8, *S9, *S10, *S11, *S12;
@@ -53,7 +53,7 @@ void ReleaseObjects();
 // next field edited, or closing the next window that waits for a key).
 void AnyKey();
 
-}  // namespace tonquiz
+}   // namespace tonquiz
 
 // The DOS program's main: the whole run, from the title screen to the
 // credit lines. Returns the exit code.

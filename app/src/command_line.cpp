@@ -85,15 +85,14 @@ std::string spoils_data_file(const std::string& path) {
   return "";
 }
 
-}  // namespace
+}   // namespace
 
 const cli::Program& program_description() {
   static const std::string tail = epilogue();
-  static const cli::Program p{
-      "tonmera", "[OPTION]...",
-      "An ear trainer: it plays random notes or two-note chords on an emulated\n"
-      "AdLib (OPL2) FM synthesiser, and you name them on two on-screen keyboards.",
-      kOptions, tail};
+  static const cli::Program p{"tonmera", "[OPTION]...",
+                              "An ear trainer: it plays random notes or two-note chords on an emulated\n"
+                              "AdLib (OPL2) FM synthesiser, and you name them on two on-screen keyboards.",
+                              kOptions, tail};
   return p;
 }
 
@@ -156,4 +155,4 @@ int main(int argc, const char* const* argv, Start start, int (*program)()) {
   return tonmera::start(c, start, program);
 }
 
-}  // namespace tonmera
+}   // namespace tonmera

@@ -13,8 +13,8 @@ const char NotePattern[8] = {0x00, 0x10, 0x18, 0x14, 0x14, 0x30, 0x60, 0x00};
 
 namespace {
 
-constexpr int kUnlit = 8;     // dark grey strokes
-constexpr int kLit = 10;      // light green digits
+constexpr int kUnlit = 8;   // dark grey strokes
+constexpr int kLit = 10;    // light green digits
 constexpr int kPatternColour = 8;
 
 // The nine strokes of a cell at (x, y): 11 pixels wide, 16 high, middle at y + 7.
@@ -35,25 +35,82 @@ struct Cell {
   void LowerRight() const { line(x + 10, y + 7, x + 10, y + 15); }
 };
 
-}  // namespace
+}   // namespace
 
 void Print_Number(int16_t x, int16_t y, int16_t N) {
   setlinestyle(SOLID_LINE, 0, 1);
   const Cell c{x, y};
   switch (N) {
-    case 0: c.Top(); c.Left(); c.Right(); c.Bottom(); break;
-    case 1: c.UpperUp(); c.Right(); break;
-    case 2: c.Top(); c.UpperRight(); c.LowerUp(); c.Bottom(); break;
-    case 3: c.Top(); c.UpperUp(); c.Middle(); c.LowerUp(); break;
-    case 4: c.UpperLeft(); c.Middle(); c.Right(); break;
-    case 5: c.Top(); c.UpperLeft(); c.Middle(); c.LowerRight(); c.Bottom(); break;
-    case 6: c.Top(); c.Left(); c.Middle(); c.LowerRight(); c.Bottom(); break;
-    case 7: c.Top(); c.UpperUp(); c.LowerLeft(); break;
-    case 8: c.Top(); c.Left(); c.Right(); c.Bottom(); c.Middle(); break;
-    case 9: c.Top(); c.Right(); c.Bottom(); c.Middle(); c.UpperLeft(); break;
+    case 0:
+      c.Top();
+      c.Left();
+      c.Right();
+      c.Bottom();
+      break;
+    case 1:
+      c.UpperUp();
+      c.Right();
+      break;
+    case 2:
+      c.Top();
+      c.UpperRight();
+      c.LowerUp();
+      c.Bottom();
+      break;
+    case 3:
+      c.Top();
+      c.UpperUp();
+      c.Middle();
+      c.LowerUp();
+      break;
+    case 4:
+      c.UpperLeft();
+      c.Middle();
+      c.Right();
+      break;
+    case 5:
+      c.Top();
+      c.UpperLeft();
+      c.Middle();
+      c.LowerRight();
+      c.Bottom();
+      break;
+    case 6:
+      c.Top();
+      c.Left();
+      c.Middle();
+      c.LowerRight();
+      c.Bottom();
+      break;
+    case 7:
+      c.Top();
+      c.UpperUp();
+      c.LowerLeft();
+      break;
+    case 8:
+      c.Top();
+      c.Left();
+      c.Right();
+      c.Bottom();
+      c.Middle();
+      break;
+    case 9:
+      c.Top();
+      c.Right();
+      c.Bottom();
+      c.Middle();
+      c.UpperLeft();
+      break;
     case -1:
-      c.Top(); c.Right(); c.Left(); c.Bottom(); c.Middle();
-      c.UpperDown(); c.UpperUp(); c.LowerDown(); c.LowerUp();
+      c.Top();
+      c.Right();
+      c.Left();
+      c.Bottom();
+      c.Middle();
+      c.UpperDown();
+      c.UpperUp();
+      c.LowerDown();
+      c.LowerUp();
       break;
     default: break;
   }
@@ -62,8 +119,7 @@ void Print_Number(int16_t x, int16_t y, int16_t N) {
 void PrintStatus() {
   const int16_t v = static_cast<int16_t>(list + 1);
   const int16_t x = Attributes->x, y = Attributes->y;
-  const int16_t cx[3] = {static_cast<int16_t>(x + 5), static_cast<int16_t>(x + 25),
-                         static_cast<int16_t>(x + 45)};
+  const int16_t cx[3] = {static_cast<int16_t>(x + 5), static_cast<int16_t>(x + 25), static_cast<int16_t>(x + 45)};
   const int16_t cy = static_cast<int16_t>(y + 4);
   setcolor(kUnlit);
   for (int16_t cell : cx) Print_Number(cell, cy, -1);
@@ -87,4 +143,4 @@ void SetWallPaper(const char* /*FileName*/, int16_t /*number*/) {
   bar(0, 0, 639, 479);
 }
 
-}  // namespace tonquiz
+}   // namespace tonquiz

@@ -10,8 +10,8 @@
 namespace tonquiz {
 
 const char* const KeyLabel[12] = {
-    "До"_cp866,   "До #"_cp866,   "Ре"_cp866, "Ре #"_cp866, "Ми"_cp866,   "Фа"_cp866,
-    "Фа #"_cp866, "Соль"_cp866, "Соль #"_cp866, "Ля"_cp866, "Ля #"_cp866, "Си"_cp866,
+    "До"_cp866,   "До #"_cp866, "Ре"_cp866,     "Ре #"_cp866, "Ми"_cp866,   "Фа"_cp866,
+    "Фа #"_cp866, "Соль"_cp866, "Соль #"_cp866, "Ля"_cp866,   "Ля #"_cp866, "Си"_cp866,
 };
 
 namespace {
@@ -34,7 +34,7 @@ void DrawKey(GSAttr** const keys[12], int16_t answer, int16_t i, bool grey) {
   CenterText(key, KeyLabel[i - 1]);
 }
 
-}  // namespace
+}   // namespace
 
 void PrintAll() {
   for (int16_t i = 1; i <= 12; ++i) PrintSelected(i);
@@ -48,4 +48,4 @@ void PrintAllS() {
 
 void PrintSelectedS(int16_t i) { DrawKey(SKey, ss[list], i, false); }
 
-}  // namespace tonquiz
+}   // namespace tonquiz

@@ -50,7 +50,7 @@ void Verdict(int x, int y, bool right, const char* text) {
   outtextxy(x, y, text);
 }
 
-}  // namespace
+}   // namespace
 
 void SetCheckHook(CheckHook hook) { Hook() = std::move(hook); }
 
@@ -109,8 +109,7 @@ void CheckWindow() {
       std::snprintf(text, sizeof text, "%d%s", p,
                     second ? "(2)-я нота угадана правильно"_cp866 : "(2)-я нота угадана неправильно"_cp866);
       Verdict(x + 5, y + 35 + 20 * i, second, text);
-      Verdict(x + 265, y + 31 + 20 * i, interval,
-              interval ? "} Интервал угадан"_cp866 : "} Интервал не угадан"_cp866);
+      Verdict(x + 265, y + 31 + 20 * i, interval, interval ? "} Интервал угадан"_cp866 : "} Интервал не угадан"_cp866);
       Line3D(static_cast<int16_t>(x + 10), static_cast<int16_t>(y + 44 + 20 * i), static_cast<int16_t>(x + 430),
              static_cast<int16_t>(y + 44 + 20 * i));
     }
@@ -122,4 +121,4 @@ void CheckWindow() {
   M->ShowMouse();
 }
 
-}  // namespace tonquiz
+}   // namespace tonquiz

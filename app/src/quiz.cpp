@@ -43,7 +43,7 @@ void Hold() { delay(static_cast<uint16_t>(wait)); }
 
 void KeyNote(int16_t voice, int16_t n) { FMKeyOn(voice, Notes[n], kBlock); }
 
-}  // namespace
+}   // namespace
 
 void QuizView::TrimCountText() { TrimTrailingBlanks(List_X); }
 void QuizView::TrimLengthText() { TrimTrailingBlanks(Miliseconds); }
@@ -67,13 +67,15 @@ void ResetQuiz() {
 
 namespace {
 std::optional<uint32_t> g_seed;
-}  // namespace
+}   // namespace
 
 void use_seed(std::optional<uint32_t> seed) { g_seed = seed; }
 
 void randomize() {
-  if (g_seed) dos::srand(*g_seed);
-  else dos::srand(static_cast<uint16_t>(dos::time(nullptr)));
+  if (g_seed)
+    dos::srand(*g_seed);
+  else
+    dos::srand(static_cast<uint16_t>(dos::time(nullptr)));
 }
 
 int16_t random(int16_t n) { return static_cast<int16_t>(static_cast<int32_t>(dos::rand()) * n / 32768); }
@@ -243,4 +245,4 @@ void CountChanged() {
   if (num_lists != old) view->LockExerciseButtons();
 }
 
-}  // namespace tonquiz
+}   // namespace tonquiz

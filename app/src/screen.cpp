@@ -19,8 +19,8 @@
 
 namespace tonquiz {
 
-GSAttr *SelectWindowS, *PlayWindowS, *PlayS, *Play2S, *DelayS, *ListS, *ClockS, *CheckS, *KamS, *FirSecS,
-    *RepeatS, *LeftS, *RightS, *ExitS, *Attributes;
+GSAttr *SelectWindowS, *PlayWindowS, *PlayS, *Play2S, *DelayS, *ListS, *ClockS, *CheckS, *KamS, *FirSecS, *RepeatS,
+    *LeftS, *RightS, *ExitS, *Attributes;
 GSAttr *N1, *N2, *N3, *N4, *N5, *N6, *N7, *N8, *N9, *N10, *N11, *N12;
 GSAttr *S1, *S2, *S3, *S4, *S5, *S6, *S7, *S8, *S9, *S10, *S11, *S12;
 GSAttr** const NKey[12] = {&N1, &N2, &N3, &N4, &N5, &N6, &N7, &N8, &N9, &N10, &N11, &N12};
@@ -166,11 +166,11 @@ void ChooseOnKeyboard2(int16_t k) {
 // itself with its action.
 struct ScreenObject {
   GSAttr** record = nullptr;
-  GSAttr place{};                       // x, y, x1, y1 and color; number unused
-  std::function<void(GSAttr*)> make;    // empty: a bare record
-  std::function<void()> release;        // empty: no widget
-  int test = 0;                         // 1 is tested first; 0 not tested
-  std::function<bool()> press;          // true: leave the main loop
+  GSAttr place{};                      // x, y, x1, y1 and color; number unused
+  std::function<void(GSAttr*)> make;   // empty: a bare record
+  std::function<void()> release;       // empty: no widget
+  int test = 0;                        // 1 is tested first; 0 not tested
+  std::function<bool()> press;         // true: leave the main loop
 };
 
 GSAttr At(int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t color) { return {x, y, x1, y1, color, 0}; }
@@ -179,20 +179,20 @@ GSAttr At(int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t color) { return 
 template <class W, class Make>
 ScreenObject Widget(GSAttr*& record, W*& widget, GSAttr place, Make make, int test = 0,
                     std::function<bool()> press = {}) {
-  return {&record, place, [&widget, make](GSAttr* r) { widget = make(r); }, [&widget] { Remove(widget); }, test,
-          std::move(press)};
+  return {&record, place,           [&widget, make](GSAttr* r) { widget = make(r); }, [&widget] { Remove(widget); },
+          test,    std::move(press)};
 }
 
 // A button runs its action when clicked; the one without an action ends the loop.
-ScreenObject Button(GSAttr*& record, GButton*& button, GSAttr place, const char* caption, int test,
-                    void (*action)()) {
-  return Widget(record, button, place, [caption](GSAttr* r) { return new GButton(r, caption); }, test,
-                [&button, action] {
-                  if (!CheckButtonPressed(button)) return false;
-                  if (action == nullptr) return true;
-                  action();
-                  return false;
-                });
+ScreenObject Button(GSAttr*& record, GButton*& button, GSAttr place, const char* caption, int test, void (*action)()) {
+  return Widget(
+      record, button, place, [caption](GSAttr* r) { return new GButton(r, caption); }, test,
+      [&button, action] {
+        if (!CheckButtonPressed(button)) return false;
+        if (action == nullptr) return true;
+        action();
+        return false;
+      });
 }
 
 // Lines drawn on the screen, on a record of their own when there is one.
@@ -231,29 +231,31 @@ const std::vector<ScreenObject>& Objects() {
         Button(PlayS, Play, At(20, 410, 130, 430, 7), "Прослушать"_cp866, 7, NewNoteExercise),
         Button(Play2S, Play2, At(140, 410, 230, 430, 7), "Интервал"_cp866, 8, NewIntervalExercise),
         Button(ExitS, Exit, At(240, 410, 340, 430, 7), "Выход"_cp866, 1, nullptr),
-        Widget(ListS, List, At(140, 440, 230, 460, 7),
-               [](GSAttr* r) {
-                 std::snprintf(List_X, sizeof List_X, "%d", 8);
-                 auto* f = new GInput(r, List_X, 2);
-                 f->ReturnText(List_X);
-                 num_lists = TextToString(List_X);
-                 return f;
-               },
-               35,
-               [] {
-                 if (CheckInput(List)) CountChanged();
-                 return false;
-               }),
-        Widget(DelayS, Delay, At(40, 440, 130, 460, 1),
-               [](GSAttr* r) {
-                 std::snprintf(Miliseconds, sizeof Miliseconds, "%d", 400);
-                 return new GInput(r, Miliseconds, 4);
-               },
-               34,
-               [] {
-                 CheckInput(Delay);
-                 return false;
-               }),
+        Widget(
+            ListS, List, At(140, 440, 230, 460, 7),
+            [](GSAttr* r) {
+              std::snprintf(List_X, sizeof List_X, "%d", 8);
+              auto* f = new GInput(r, List_X, 2);
+              f->ReturnText(List_X);
+              num_lists = TextToString(List_X);
+              return f;
+            },
+            35,
+            [] {
+              if (CheckInput(List)) CountChanged();
+              return false;
+            }),
+        Widget(
+            DelayS, Delay, At(40, 440, 130, 460, 1),
+            [](GSAttr* r) {
+              std::snprintf(Miliseconds, sizeof Miliseconds, "%d", 400);
+              return new GInput(r, Miliseconds, 4);
+            },
+            34,
+            [] {
+              CheckInput(Delay);
+              return false;
+            }),
         Widget(ClockS, Clock, At(20, 440, 55, 445, 1), [](GSAttr* r) { return new GIcon(r, "icons.dat", 2); }),
         Button(CheckS, Check, At(485, 320, 595, 340, 1), "Проверка"_cp866, 6, CheckWindow),
         Button(KamS, Kam, At(485, 350, 595, 370, 1), "Камертон"_cp866, 5, PlayKam),
@@ -298,7 +300,7 @@ const std::vector<const ScreenObject*>& Tests() {
   return tests;
 }
 
-}  // namespace
+}   // namespace
 
 void BuildScreen() {
   SetQuizView(&screen_view);
@@ -330,4 +332,4 @@ void ReleaseObjects() {
   SetQuizView(nullptr);
 }
 
-}  // namespace tonquiz
+}   // namespace tonquiz

@@ -43,10 +43,8 @@ constexpr int kPointersUsed = 1;
 // pointer would give later, rather than in the middle of a session. A
 // missing file is left to the place that needs it.
 void CheckDataFiles() {
-  if (const std::string problem = IconFileProblem("icons.dat", kIconsUsed); !problem.empty())
-    dos::fatal(problem);
-  if (const std::string problem = PointerFileProblem("mouse.dat", kPointersUsed); !problem.empty())
-    dos::fatal(problem);
+  if (const std::string problem = IconFileProblem("icons.dat", kIconsUsed); !problem.empty()) dos::fatal(problem);
+  if (const std::string problem = PointerFileProblem("mouse.dat", kPointersUsed); !problem.empty()) dos::fatal(problem);
 }
 
 void TitleScreen() {
@@ -75,9 +73,9 @@ void ReleaseAll() {
   Remove(M);
 }
 
-}  // namespace
+}   // namespace
 
-}  // namespace tonquiz
+}   // namespace tonquiz
 
 int tonmera_main() {
   using namespace tonquiz;

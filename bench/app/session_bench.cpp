@@ -54,7 +54,7 @@ Result OneSession() {
   return {std::chrono::duration<double, std::milli>(t1 - t0).count(), platform::now_ns() / 1e9, code, s.phases_done()};
 }
 
-}  // namespace
+}   // namespace
 
 int main() {
   std::vector<double> wall;

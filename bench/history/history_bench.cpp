@@ -36,7 +36,7 @@ history::Exercise Eight(int64_t at, int i) {
   return e;
 }
 
-}  // namespace
+}   // namespace
 
 int main() {
   const std::string dir = "bench_history_" + std::to_string(getpid());

@@ -53,7 +53,7 @@ void Measure(const char* what, int runs, F f) {
   std::printf("%-40s %9.3f ms wall  %9.3f ms machine\n", what, wall, machine);
 }
 
-}  // namespace
+}   // namespace
 
 int main() {
   platform::headless::reset();

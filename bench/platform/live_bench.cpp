@@ -75,7 +75,7 @@ Stats stats(std::vector<double> v) {
   return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 9 / 10)], v.back()};
 }
 
-}  // namespace
+}   // namespace
 
 int main() {
   std::unique_ptr<livetest::Xvfb> own_server;
@@ -129,9 +129,10 @@ int main() {
   }
   const double cpu = cpu_seconds() - cpu0, wall = monotonic_s() - wall0;
   const double machine = double(platform::now_ns() - machine0) / 1e9;
-  std::printf("1. idle busy-polling (int33 0x0B, int33 3, kbhit) for %.1f s: %.2f %% of one core (target <= 2 %%)\n"
-              "   %.0f polling loops a second; machine clock %.3f s over %.3f s of wall time, at most %.2f ms ahead\n",
-              wall, 100.0 * cpu / wall, double(polls) / wall, machine, wall, double(most_ahead) / 1e6);
+  std::printf(
+      "1. idle busy-polling (int33 0x0B, int33 3, kbhit) for %.1f s: %.2f %% of one core (target <= 2 %%)\n"
+      "   %.0f polling loops a second; machine clock %.3f s over %.3f s of wall time, at most %.2f ms ahead\n",
+      wall, 100.0 * cpu / wall, double(polls) / wall, machine, wall, double(most_ahead) / 1e6);
 
   // ---- 2. Host motion to the frame that shows it -------------------------
   auto id = livetest::find_window(display, kTitle);
@@ -168,7 +169,8 @@ int main() {
       run_quiet({"xdotool", "mousemove", "--window", std::to_string(*id), std::to_string(targets[i].x),
                  std::to_string(targets[i].y)});
       const double exit = monotonic_s();
-      while (pending.load() >= 0 && monotonic_s() - start < 1.0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      while (pending.load() >= 0 && monotonic_s() - start < 1.0)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
       if (pending.load() >= 0) {
         pending = -1;
         continue;
@@ -199,9 +201,12 @@ int main() {
   const Stats lo = stats(from_exit), hi = stats(from_start), taken = stats(from_taken), run = stats(xdotool_run);
   std::printf("2. host motion to the frame showing it, %zu of %zu moves seen (target <= one frame, %.2f ms):\n",
               from_exit.size(), targets.size(), refresh_ms);
-  std::printf("   from xdotool's exit (lower bound):  median %.2f ms, 90th %.2f ms, max %.2f ms\n", lo.median, lo.p90, lo.max);
-  std::printf("   from xdotool's start (upper bound): median %.2f ms, 90th %.2f ms, max %.2f ms (xdotool itself takes %.2f ms)\n",
-              hi.median, hi.p90, hi.max, run.median);
+  std::printf("   from xdotool's exit (lower bound):  median %.2f ms, 90th %.2f ms, max %.2f ms\n", lo.median, lo.p90,
+              lo.max);
+  std::printf(
+      "   from xdotool's start (upper bound): median %.2f ms, 90th %.2f ms, max %.2f ms (xdotool itself takes %.2f "
+      "ms)\n",
+      hi.median, hi.p90, hi.max, run.median);
   std::printf("   from the backend taking the event:  median %.2f ms, 90th %.2f ms, max %.2f ms\n", taken.median,
               taken.p90, taken.max);
 

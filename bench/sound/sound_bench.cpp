@@ -77,7 +77,10 @@ std::vector<soundbench::RegWrite> TwoVoices() {
     for (int i = 0; i < 10; ++i) put(uint8_t(cells[i] + v), ins[i]);
     put(uint8_t(0xC0 + v), ins[10]);
   }
-  put(0xA0, 0x41); put(0xB0, 0x32); put(0xA1, 0x81); put(0xB1, 0x31);
+  put(0xA0, 0x41);
+  put(0xB0, 0x32);
+  put(0xA1, 0x81);
+  put(0xB1, 0x31);
   return w;
 }
 
@@ -130,17 +133,18 @@ void RenderSpeed() {
     const std::vector<int16_t> s = platform::sound::rendered();
     const double wall = Seconds(Clock::now() - t0);
     const double machine = double(s.size()) / kSampleRate;
-    std::printf("  18 intervals of 400 ms, headless, chosen core: %.0fx real time (%.2f s of sound)\n",
-                machine / wall, machine);
+    std::printf("  18 intervals of 400 ms, headless, chosen core: %.0fx real time (%.2f s of sound)\n", machine / wall,
+                machine);
   }
 }
 
 // The harmonics of every instrument the program plays, chosen core against
 // the reference, on the same writes at the same samples.
 void Timbre() {
-  std::printf("timbre: harmonics 1-6 in dB re full scale, 40 ms after the key-on, chosen / reference;\n"
-              "  worst: the largest difference at 40 ms, and over the note (every 10 ms, 20-340 ms)\n"
-              "  on the harmonics within 20 dB of the note's strongest\n");
+  std::printf(
+      "timbre: harmonics 1-6 in dB re full scale, 40 ms after the key-on, chosen / reference;\n"
+      "  worst: the largest difference at 40 ms, and over the note (every 10 ms, 20-340 ms)\n"
+      "  on the harmonics within 20 dB of the note's strongest\n");
   const char* names[12] = {"До'", "До#", "Ре", "Ре#", "Ми", "Фа", "Фа#", "Соль", "Соль#", "Ля", "Ля#", "Си"};
   struct Row {
     std::string name;
@@ -158,7 +162,8 @@ void Timbre() {
     file.insert(file.end(), inst, inst + 11);
     file.resize(52, 0);
     const std::string path = "/tmp/sound_bench_" + std::to_string(getpid()) + ".sbi";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     FMInstrument ins{};
     if (LoadSBI(path.c_str(), &ins) == 1) rows.push_back({"loaded SBI, Ля", ins, kNotes[9]});
     std::remove(path.c_str());
@@ -228,8 +233,10 @@ void NoteLengths() {
     worst = std::max(worst, std::abs(heard - chip));
     std::printf("  %8u %12.1f %12.1f %12.0f %+10.1f\n", ms, asked, chip, heard, heard - chip);
   }
-  std::printf("  worst heard vs chip: %.1f samples (the chip's interval includes the key-off's\n"
-              "  own index write and pauses, %.1f us)\n", worst, 8 * platform::kPortAccessNs / 1e3 + 35 * 0.6);
+  std::printf(
+      "  worst heard vs chip: %.1f samples (the chip's interval includes the key-off's\n"
+      "  own index write and pauses, %.1f us)\n",
+      worst, 8 * platform::kPortAccessNs / 1e3 + 35 * 0.6);
 }
 
 void ResetLength() {
@@ -310,8 +317,10 @@ StreamDiff Compare(const std::vector<int16_t>& dev, const std::vector<int16_t>& 
     const int64_t straight = int64_t(i) + int64_t(j0 - j);
     int64_t found = -1, shift = 0;
     for (int64_t k = 0; k < kMaxShift && found < 0; ++k) {
-      if (same(straight + k, j0)) found = straight + k, shift = k;
-      else if (k > 0 && same(straight - k, j0)) found = straight - k, shift = -k;
+      if (same(straight + k, j0))
+        found = straight + k, shift = k;
+      else if (k > 0 && same(straight - k, j0))
+        found = straight - k, shift = -k;
     }
     if (found < 0) {
       std::printf("  (lost track of the stream at its sample %zu)\n", j);
@@ -416,17 +425,18 @@ void LiveOutput(bool sdl) {
   }
   const std::vector<int16_t> rec = soundtest::ReadWav(wav_file).samples;
   std::remove(wav_file.c_str());
-  std::printf("  device: %llu blocks, %llu samples; %llu of lead-in when it opened; %llu gaps (%llu samples) "
-              "counted; late writes %llu\n",
-              (unsigned long long)st.blocks, (unsigned long long)st.device_samples,
-              (unsigned long long)st.lead_in_samples, (unsigned long long)st.gaps,
-              (unsigned long long)st.gap_samples, (unsigned long long)st.late_writes);
+  std::printf(
+      "  device: %llu blocks, %llu samples; %llu of lead-in when it opened; %llu gaps (%llu samples) "
+      "counted; late writes %llu\n",
+      (unsigned long long)st.blocks, (unsigned long long)st.device_samples, (unsigned long long)st.lead_in_samples,
+      (unsigned long long)st.gaps, (unsigned long long)st.gap_samples, (unsigned long long)st.late_writes);
   std::printf("  key-on write to its block handed to the device: mean %.2f ms, max %.2f ms (%llu notes)\n",
               st.key_ons ? double(st.key_on_latency_sum_ns) / double(st.key_ons) / 1e6 : 0.0,
               double(st.key_on_latency_max_ns) / 1e6, (unsigned long long)st.key_ons);
-  std::printf("  click to sound: the note's first register write (FMReset, FMSetVoice: %.2f ms) to its\n"
-              "  key-on's block handed to the device: max %.2f ms\n",
-              double(first_write_to_key_on) / 1e6, double(first_write_to_key_on + st.key_on_latency_max_ns) / 1e6);
+  std::printf(
+      "  click to sound: the note's first register write (FMReset, FMSetVoice: %.2f ms) to its\n"
+      "  key-on's block handed to the device: max %.2f ms\n",
+      double(first_write_to_key_on) / 1e6, double(first_write_to_key_on + st.key_on_latency_max_ns) / 1e6);
   if (sdl && !disk) {
     std::printf("  (the device stream itself is compared with SDL_AUDIODRIVER=disk)\n");
     return;
@@ -462,7 +472,7 @@ void LiveOutput(bool sdl) {
               counted ? sum / counted : 0.0, worst, worst * 1000.0 / kSampleRate, counted);
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   const bool sdl = argc > 1 && std::strcmp(argv[1], "--sdl") == 0;

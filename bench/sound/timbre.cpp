@@ -65,4 +65,4 @@ std::array<double, 6> Harmonics(const std::vector<int16_t>& s, std::size_t from,
   return h;
 }
 
-}  // namespace soundbench
+}   // namespace soundbench

@@ -31,4 +31,4 @@ std::vector<int16_t> RenderNuked(const std::vector<RegWrite>& w, std::size_t sam
 // Harmonics 1-6 of the note, dB re full scale, over 2048 samples from `from`.
 std::array<double, 6> Harmonics(const std::vector<int16_t>& s, std::size_t from, double f0, int rate);
 
-}  // namespace soundbench
+}   // namespace soundbench

@@ -22,7 +22,7 @@ constexpr int kVoices = 11;   // voice numbers are taken modulo this
 // Offset of a voice's modulator cell; its carrier is 3 further on.
 int16_t CellOffset(int16_t voice) { return int16_t(voice % 3 + 8 * (voice / 3)); }
 
-}  // namespace
+}   // namespace
 
 void WriteFM(int16_t reg, int16_t value) {
   outportb(kIndexStatusPort, uint8_t(reg & 0xFF));

@@ -25,7 +25,7 @@ long FileSize(const std::string& path) {
   return n;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = fuzzkit::OpenScreen();

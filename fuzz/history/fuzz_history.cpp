@@ -68,7 +68,7 @@ long ReadCount(bool check_figures) {
   return static_cast<long>(all.size());
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RemoveCompanions();

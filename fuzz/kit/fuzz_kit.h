@@ -60,4 +60,4 @@ class MemoryFile {
   std::FILE* fp_ = nullptr;
 };
 
-}  // namespace fuzzkit
+}   // namespace fuzzkit

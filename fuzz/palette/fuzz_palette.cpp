@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < 256; ++i) {
     const auto now = platform::headless::palette_entry(int(i));
     const std::array<uint8_t, 3> want =
-        i < full ? std::array<uint8_t, 3>{uint8_t(data[3 * i] >> 2), uint8_t(data[3 * i + 1] >> 2), uint8_t(data[3 * i + 2] >> 2)}
+        i < full ? std::array<uint8_t, 3>{uint8_t(data[3 * i] >> 2), uint8_t(data[3 * i + 1] >> 2),
+                                          uint8_t(data[3 * i + 2] >> 2)}
                  : before[i];
     if (now != want) std::abort();
   }

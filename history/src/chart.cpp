@@ -180,7 +180,7 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 bool ChartFormatOf(const std::string& path, ChartFormat& format) {
   if (path.size() < 5) return false;
@@ -233,4 +233,4 @@ bool DrawChart(const std::vector<Exercise>& history, const std::string& path, st
   return true;
 }
 
-}  // namespace history
+}   // namespace history

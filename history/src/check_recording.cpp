@@ -49,4 +49,4 @@ void CheckRecording::Install(Recorder* recorder) {
   });
 }
 
-}  // namespace history
+}   // namespace history

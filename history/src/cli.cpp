@@ -20,8 +20,8 @@ StatsOptions Options::stats_options() const {
   return s;
 }
 
-bool FromCommandLine(const std::vector<platform::cli::Given>& given, std::string_view first_session_option,
-                     Options& o, std::string& error) {
+bool FromCommandLine(const std::vector<platform::cli::Given>& given, std::string_view first_session_option, Options& o,
+                     std::string& error) {
   bool history_given = false;
   for (const platform::cli::Given& g : given) {
     if (g.name == "no-history") {
@@ -107,4 +107,4 @@ int run_stats(const StatsOptions& options, std::FILE* out, std::FILE* err) {
   return 0;
 }
 
-}  // namespace history
+}   // namespace history

@@ -10,14 +10,12 @@ bool SecondRight(const Position& p) { return p.answered2 != kNone && p.answered2
 bool IntervalRight(const Position& p) {
   return p.answered != kNone && p.answered2 != kNone && p.answered - p.answered2 == p.played - p.played2;
 }
-bool PositionRight(Kind kind, const Position& p) {
-  return kind == Kind::Intervals ? IntervalRight(p) : NoteRight(p);
-}
+bool PositionRight(Kind kind, const Position& p) { return kind == Kind::Intervals ? IntervalRight(p) : NoteRight(p); }
 
 namespace {
 bool IsNote(int n) { return n >= 0 && n < kNotes; }
 bool IsAnswer(int n) { return n == kNone || IsNote(n); }
-}  // namespace
+}   // namespace
 
 std::string Problem(const Exercise& e) {
   if (e.count < 1 || e.count > kMaxCount) return "note count " + std::to_string(e.count) + " is not 1..18";
@@ -34,4 +32,4 @@ std::string Problem(const Exercise& e) {
   return "";
 }
 
-}  // namespace history
+}   // namespace history

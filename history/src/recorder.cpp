@@ -38,7 +38,7 @@ bool MakeFolders(const std::string& path, std::string& error) {
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 Recorder::Recorder(std::string path, bool make_folders, std::FILE* messages)
     : path_(std::move(path)), make_folders_(make_folders), messages_(messages) {}
@@ -84,7 +84,7 @@ bool Recorder::Open() {
     }
   } else if (o.status != Store::Status::Ok) {
     Fail(o.status == Store::Status::Foreign || o.status == Store::Status::Newer ? o.message + ", left alone"
-                                                                                 : o.message);
+                                                                                : o.message);
     return false;
   }
   store_ = std::move(o.store);
@@ -100,4 +100,4 @@ bool Recorder::Record(const Exercise& e) {
   return false;
 }
 
-}  // namespace history
+}   // namespace history

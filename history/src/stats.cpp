@@ -10,7 +10,8 @@ namespace {
 constexpr int64_t kDay = 24 * 60 * 60;
 constexpr int kIntervalSizes = 11;   // 1..11 semitones
 
-const char* const kNoteNames[kNotes] = {"До", "До#", "Ре", "Ре#", "Ми", "Фа", "Фа#", "Соль", "Соль#", "Ля", "Ля#", "Си"};
+const char* const kNoteNames[kNotes] = {"До",  "До#",  "Ре",    "Ре#", "Ми",  "Фа",
+                                        "Фа#", "Соль", "Соль#", "Ля",  "Ля#", "Си"};
 // The same, short enough for a table column.
 const char* const kShortNames[kNotes] = {"До", "До#", "Ре", "Ре#", "Ми", "Фа", "Фа#", "Сол", "Сол#", "Ля", "Ля#", "Си"};
 const char* const kPeriodNames[kPeriods] = {"last 7 days", "last 30 days", "all time"};
@@ -58,9 +59,7 @@ std::string Cell(int64_t n) {
 
 bool Checked(const KindStats& k) { return k.period[kAllTime].exercises > 0; }
 
-std::string RowLabel(Kind kind, int row) {
-  return kind == Kind::Notes ? kShortNames[row] : std::to_string(row + 1);
-}
+std::string RowLabel(Kind kind, int row) { return kind == Kind::Notes ? kShortNames[row] : std::to_string(row + 1); }
 std::string ColumnLabel(Kind kind, int column, bool short_name) {
   if (column == kOtherAnswer) return kind == Kind::Notes ? "none" : "other";
   if (kind == Kind::Intervals) return std::to_string(column);
@@ -122,7 +121,7 @@ void ConfusionTable(std::string& out, Kind kind, const KindStats& k) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 const char* NoteName(int note) { return note >= 0 && note < kNotes ? kNoteNames[note] : "?"; }
 
@@ -212,11 +211,11 @@ std::string FormatCsv(const Stats& s) {
       for (int c = 0; c < kAnswerColumns; ++c) {
         if (ks.confusion[r][c] == 0) continue;
         const std::string played = kind == Kind::Notes ? kNoteNames[r] : std::to_string(r + 1);
-        out += std::string("confusion,") + KindName(kind) + "," + played + "," + ColumnLabel(kind, c, false) +
-               ",," + std::to_string(ks.confusion[r][c]) + ",,\n";
+        out += std::string("confusion,") + KindName(kind) + "," + played + "," + ColumnLabel(kind, c, false) + ",," +
+               std::to_string(ks.confusion[r][c]) + ",,\n";
       }
   }
   return out;
 }
 
-}  // namespace history
+}   // namespace history

@@ -208,13 +208,13 @@ bool IsFolder(const std::string& path, std::string& message) {
   return true;
 }
 
-}  // namespace
+}   // namespace
 
 Store::~Store() { sqlite3_close_v2(db_); }
 
 namespace {
 bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
-}  // namespace
+}   // namespace
 
 Store::Opened Store::OpenForWriting(const std::string& path) {
   // Two programs starting on a new file at once: one may find it locked
@@ -385,7 +385,7 @@ bool Column(sqlite3_stmt* s, int i, int64_t lo, int64_t hi, bool nullable, int64
   return value >= lo && value <= hi;
 }
 
-}  // namespace
+}   // namespace
 
 bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error) {
   out.clear();
@@ -452,11 +452,10 @@ bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error
       if (it == index.end()) continue;   // a position of no exercise
       Exercise& e = all[it->second];
       int64_t pos = 0, played = 0, played2 = 0, answered = 0, answered2 = 0;
-      const bool ok = Column(s.get(), 1, 1, kMaxCount, false, pos) &&
-                      Column(s.get(), 2, 0, kNotes - 1, false, played) &&
-                      Column(s.get(), 3, 0, kNotes - 1, true, played2) &&
-                      Column(s.get(), 4, 0, kNotes - 1, true, answered) &&
-                      Column(s.get(), 5, 0, kNotes - 1, true, answered2);
+      const bool ok =
+          Column(s.get(), 1, 1, kMaxCount, false, pos) && Column(s.get(), 2, 0, kNotes - 1, false, played) &&
+          Column(s.get(), 3, 0, kNotes - 1, true, played2) && Column(s.get(), 4, 0, kNotes - 1, true, answered) &&
+          Column(s.get(), 5, 0, kNotes - 1, true, answered2);
       // Positions come in order 1, 2, ...: anything else (a gap, a repeat) spoils the record.
       if (!ok || pos != static_cast<int64_t>(e.positions.size()) + 1 || e.positions.size() >= kMaxCount) {
         bad[it->second] = true;
@@ -480,4 +479,4 @@ bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error
   return true;
 }
 
-}  // namespace history
+}   // namespace history

@@ -23,9 +23,9 @@ class Mouse {
   int16_t mousex, mousey;
   int16_t px, py;
   int16_t mouse_minx, mouse_miny, mouse_maxx, mouse_maxy;
-  int16_t mouse_state;     // 1 shown, 0 hidden
-  uint8_t* BackGround;     // owned, width*height
-  uint8_t* MouseIcon;      // owned, width*height
+  int16_t mouse_state;   // 1 shown, 0 hidden
+  uint8_t* BackGround;   // owned, width*height
+  uint8_t* MouseIcon;    // owned, width*height
 
   Mouse();
   ~Mouse();

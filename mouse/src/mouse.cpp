@@ -64,7 +64,7 @@ void ForEachOnScreen(const MouseAttributes& h, int x, int y, int maxx, int maxy,
     for (int c = c0; c < c1; ++c) f(left + c, top + r, r * h.width + c);
 }
 
-}  // namespace
+}   // namespace
 
 Mouse::Mouse()
     : MWAH(nullptr), mousex(0), mousey(0), px(0), py(0), mouse_state(0), BackGround(nullptr), MouseIcon(nullptr) {

@@ -28,7 +28,7 @@ void ShowReleased(GWindow* Button) {
   M->ShowMouse();
 }
 
-}  // namespace
+}   // namespace
 
 int16_t InWindow(GSAttr* Button) {
   const int X = M->GetMouseX(), Y = M->GetMouseY();

@@ -26,8 +26,8 @@ Step ReadOne(std::FILE* fp, int counter, PointerImage& image, std::string& probl
   h.seg_y = LittleEndian16(raw + 6);
   h.hide_pixel = LittleEndian16(raw + 8);
   if (h.width < 1 || h.height < 1 || h.width > kMaxPointerWidth || h.height > kMaxPointerHeight) {
-    problem = "pointer record " + std::to_string(counter) + " has an unusable size " + std::to_string(h.width) +
-              " x " + std::to_string(h.height);
+    problem = "pointer record " + std::to_string(counter) + " has an unusable size " + std::to_string(h.width) + " x " +
+              std::to_string(h.height);
     return Step::Bad;
   }
   image.pixels.assign(static_cast<size_t>(h.width) * static_cast<size_t>(h.height), 0);
@@ -43,7 +43,7 @@ std::string TooFew(int counter, int wanted) {
          std::to_string(wanted < 0 ? 0 : wanted) + " was asked for";
 }
 
-}  // namespace
+}   // namespace
 
 std::optional<PointerImage> ReadPointerRecord(std::FILE* fp, int16_t number, std::string& problem) {
   PointerImage image;

@@ -13,15 +13,22 @@ void clrscr();
 void _setcursortype(int cursor_type);
 void textcolor(int color);        // bits 0-3; BLINK (128) sets bit 7
 void textbackground(int color);   // bits 4-7: colours 8..15 set bit 7 (bright background)
-void gotoxy(int x, int y);                 // 1-based column and row
+void gotoxy(int x, int y);        // 1-based column and row
 int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Both are polling points. Once the window was closed and WindowClosed was
 // thrown, getch returns 27 (Escape) and kbhit 1 without waiting.
-int getch();                               // waits for a key
-int kbhit();                               // nonzero when a key is waiting
+int getch();   // waits for a key
+int kbhit();   // nonzero when a key is waiting
 
 // Scan codes of the extended keys that the program reads.
 enum : int {
-  KEY_F1 = 0x3B, KEY_F10 = 0x44, KEY_HOME = 0x47, KEY_UP = 0x48, KEY_LEFT = 0x4B,
-  KEY_RIGHT = 0x4D, KEY_END = 0x4F, KEY_DOWN = 0x50, KEY_DELETE = 0x53,
+  KEY_F1 = 0x3B,
+  KEY_F10 = 0x44,
+  KEY_HOME = 0x47,
+  KEY_UP = 0x48,
+  KEY_LEFT = 0x4B,
+  KEY_RIGHT = 0x4D,
+  KEY_END = 0x4F,
+  KEY_DOWN = 0x50,
+  KEY_DELETE = 0x53,
 };

@@ -46,7 +46,7 @@ struct ProgramExit {
 // cleared, cursor at the top left in the normal shape; other modes are ignored.
 void bios_set_video_mode(int mode);
 
-}  // namespace dos
+}   // namespace dos
 
 // delay is called without a namespace, as in the DOS run time.
 using dos::delay;

@@ -22,4 +22,4 @@ struct MouseRegs {
 
 void int33(MouseRegs& regs);
 
-}  // namespace dos
+}   // namespace dos

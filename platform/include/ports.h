@@ -13,8 +13,8 @@ uint8_t inportb(uint16_t port);
 namespace dos {
 
 // Named ports of the devices of this machine.
-inline constexpr uint16_t kOplIndexStatus = 0x388;  // write: register index; read: status
-inline constexpr uint16_t kOplData = 0x389;         // write: data for the indexed register
+inline constexpr uint16_t kOplIndexStatus = 0x388;   // write: register index; read: status
+inline constexpr uint16_t kOplData = 0x389;          // write: data for the indexed register
 inline constexpr uint16_t kDacPixelMask = 0x3C6;
 inline constexpr uint16_t kDacReadIndex = 0x3C7;
 inline constexpr uint16_t kDacWriteIndex = 0x3C8;
@@ -51,4 +51,4 @@ class PortHandle {
   PortDevice* device_ = nullptr;
 };
 
-}  // namespace dos
+}   // namespace dos

@@ -17,8 +17,8 @@ namespace platform::live {
 class HostClock {
  public:
   virtual ~HostClock() = default;
-  virtual uint64_t now_ns() const = 0;    // monotonic
-  virtual void sleep_ns(uint64_t ns) = 0; // at least ns, maybe more
+  virtual uint64_t now_ns() const = 0;      // monotonic
+  virtual void sleep_ns(uint64_t ns) = 0;   // at least ns, maybe more
 };
 
 // CLOCK_MONOTONIC and nanosleep.
@@ -57,4 +57,4 @@ class WallPacer {
   uint64_t last_wall_ = 0;
 };
 
-}  // namespace platform::live
+}   // namespace platform::live

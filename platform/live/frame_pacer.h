@@ -20,15 +20,11 @@ class FramePacer {
   void invalidate() { invalid_ = true; }
 
   // Something is waiting to be shown.
-  bool pending(uint64_t generation) const {
-    return invalid_ || !shown_any_ || generation != shown_generation_;
-  }
+  bool pending(uint64_t generation) const { return invalid_ || !shown_any_ || generation != shown_generation_; }
   // The earliest wall time the next frame may be shown.
   uint64_t next_allowed() const { return shown_any_ ? last_shown_ns_ + interval_ns_ : 0; }
   // A frame is to be shown now.
-  bool due(uint64_t wall_ns, uint64_t generation) const {
-    return pending(generation) && wall_ns >= next_allowed();
-  }
+  bool due(uint64_t wall_ns, uint64_t generation) const { return pending(generation) && wall_ns >= next_allowed(); }
   void shown(uint64_t wall_ns, uint64_t generation) {
     shown_any_ = true;
     invalid_ = false;
@@ -44,4 +40,4 @@ class FramePacer {
   bool invalid_ = false;
 };
 
-}  // namespace platform::live
+}   // namespace platform::live

@@ -24,4 +24,4 @@ std::optional<uint64_t> host_output_limit_ns();
 // the browser the output is fed only while the program waits here.
 void host_wait_for_output(uint64_t t_ns, uint64_t max_wait_ns);
 
-}  // namespace platform::live
+}   // namespace platform::live

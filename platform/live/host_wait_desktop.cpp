@@ -16,8 +16,7 @@ uint64_t host_monotonic_ns() {
 
 void host_sleep_ns(uint64_t ns) {
   timespec ts{time_t(ns / 1'000'000'000u), long(ns % 1'000'000'000u)};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
 // The device's thread takes the stream: the program waits on what it took.
@@ -25,4 +24,4 @@ std::optional<uint64_t> host_output_limit_ns() { return sound::device_limit_ns()
 
 void host_wait_for_output(uint64_t t_ns, uint64_t max_wait_ns) { sound::wait_for_device(t_ns, max_wait_ns); }
 
-}  // namespace platform::live
+}   // namespace platform::live

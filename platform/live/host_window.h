@@ -8,4 +8,4 @@ namespace platform::live {
 // the canvas's pixels as many as the page's.
 bool host_window_resizable();
 
-}  // namespace platform::live
+}   // namespace platform::live

@@ -4,4 +4,4 @@ namespace platform::live {
 
 bool host_window_resizable() { return true; }
 
-}  // namespace platform::live
+}   // namespace platform::live

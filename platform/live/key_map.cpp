@@ -39,7 +39,7 @@ std::optional<DosKey> navigation(SDL_Scancode sc, bool num_lock) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 std::optional<DosKey> dos_key(const SDL_Keysym& key) {
   const SDL_Scancode sc = key.scancode;
@@ -55,8 +55,7 @@ std::optional<DosKey> dos_key(const SDL_Keysym& key) {
     case SDL_SCANCODE_ESCAPE: return character(27);
     default: break;
   }
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10)
-    return extended(uint8_t(0x3B + (sc - SDL_SCANCODE_F1)));
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return extended(uint8_t(0x3B + (sc - SDL_SCANCODE_F1)));
   if (sc == SDL_SCANCODE_F11) return extended(0x85);
   if (sc == SDL_SCANCODE_F12) return extended(0x86);
   if (auto nav = navigation(sc, key.mod & KMOD_NUM)) return nav;
@@ -67,4 +66,4 @@ std::optional<DosKey> dos_key(const SDL_Keysym& key) {
   return std::nullopt;
 }
 
-}  // namespace platform::live
+}   // namespace platform::live

@@ -19,4 +19,4 @@ struct DosKey {
 
 std::optional<DosKey> dos_key(const SDL_Keysym& key);
 
-}  // namespace platform::live
+}   // namespace platform::live

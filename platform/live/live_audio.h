@@ -11,4 +11,4 @@ void install_live_audio();
 // opens a device (the program says in one line what it got). Once is enough.
 void quiet_audio_library();
 
-}  // namespace platform::live
+}   // namespace platform::live

@@ -10,7 +10,7 @@ namespace {
 
 void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
-}  // namespace
+}   // namespace
 
 void install_live_audio() { install_sdl_audio(); }
 
@@ -30,4 +30,4 @@ void quiet_audio_library() {
   if (set) set(&ignore_alsa_error);
 }
 
-}  // namespace platform::live
+}   // namespace platform::live

@@ -46,8 +46,10 @@ bool start_video(std::string& error) {
     return false;
   }
   std::string tried;
-  const struct { const char* driver; const char* variable; } displays[] = {
-      {"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+  const struct {
+    const char* driver;
+    const char* variable;
+  } displays[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
   for (const auto& d : displays) {
     const char* where = env(d.variable);
     if (!where) continue;
@@ -71,7 +73,7 @@ int button_index(uint8_t sdl_button) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 HostClock& system_clock() {
   static SystemClock clock;
@@ -83,8 +85,8 @@ LiveBackend::~LiveBackend() { close(); }
 uint64_t LiveBackend::wall_ns() const { return host_->now_ns() - start_ns_; }
 
 bool LiveBackend::open(const Options& options, std::string& error) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");          // nearest neighbour
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");       // a quiz waiting for clicks may blank
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");      // nearest neighbour
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");   // a quiz waiting for clicks may blank
   if (!start_video(error)) return false;
   video_started_ = true;
 
@@ -136,8 +138,8 @@ bool LiveBackend::make_picture_target() {
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ && !texture_)
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidth, kScreenHeight);
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   return texture_ != nullptr;
 }
 
@@ -216,9 +218,8 @@ void LiveBackend::update_output() {
   placement_ = Placement::for_output(w, h);
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
-  const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
-                     ? mode.refresh_rate
-                     : 60;
+  const int hz =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
   pacer_.set_interval(1'000'000'000u / unsigned(hz));
   pacer_.invalidate();
 }
@@ -312,8 +313,7 @@ void LiveBackend::update_title() {
   const int output = int(sound::output());
   if (!window_ || output == shown_output_) return;
   shown_output_ = output;
-  const std::string title =
-      sound::Output(output) == sound::Output::silent ? title_ + " \u2014 no sound" : title_;
+  const std::string title = sound::Output(output) == sound::Output::silent ? title_ + " \u2014 no sound" : title_;
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
@@ -364,8 +364,7 @@ void LiveBackend::mouse_event(const SDL_Event& e) {
   }
   const int b = button_index(e.button.button);
   if (b >= 0)
-    mouse_.button(b, e.type == SDL_MOUSEBUTTONDOWN, placement_.screen_x(e.button.x),
-                  placement_.screen_y(e.button.y));
+    mouse_.button(b, e.type == SDL_MOUSEBUTTONDOWN, placement_.screen_x(e.button.x), placement_.screen_y(e.button.y));
 }
 
 // A button released outside the window while another one has the focus
@@ -397,4 +396,4 @@ void LiveBackend::present(uint64_t wall) {
   if (on_frame_shown) on_frame_shown(picture_.data(), wall);
 }
 
-}  // namespace platform::live
+}   // namespace platform::live

@@ -102,19 +102,19 @@ class LiveBackend final : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool video_started_ = false;
-  bool closed_ = false;            // the user closed the window: no more pacing or frames
-  uint64_t start_ns_ = 0;          // monotonic clock at machine time 0
+  bool closed_ = false;     // the user closed the window: no more pacing or frames
+  uint64_t start_ns_ = 0;   // monotonic clock at machine time 0
   uint64_t last_pump_ns_ = 0;
   HostClock* host_ = &system_clock();
-  uint64_t run_limit_ns_ = 0;      // machine time the program may run to, at the last look
+  uint64_t run_limit_ns_ = 0;   // machine time the program may run to, at the last look
   WallPacer wall_pacer_{kWallLeadNs};
   std::string title_;
-  int shown_output_ = -1;          // the sound's state the title shows
+  int shown_output_ = -1;   // the sound's state the title shows
   uint64_t last_motion_ns_ = 0;
-  MouseQueue mouse_;               // host mouse events not yet given to the driver
+  MouseQueue mouse_;   // host mouse events not yet given to the driver
   Placement placement_;
   FramePacer pacer_;
   std::vector<uint32_t> picture_;
 };
 
-}  // namespace platform::live
+}   // namespace platform::live

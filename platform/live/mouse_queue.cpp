@@ -72,4 +72,4 @@ std::optional<MouseQueue::Step> MouseQueue::next(uint64_t now, int driver_x, int
   return std::nullopt;
 }
 
-}  // namespace platform::live
+}   // namespace platform::live

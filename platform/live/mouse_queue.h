@@ -33,9 +33,9 @@ class MouseQueue {
   static constexpr uint64_t kMinPressNs = 20'000'000;
 
   struct Step {
-    bool move = false;     // move the pointer to (x, y)
+    bool move = false;   // move the pointer to (x, y)
     int x = 0, y = 0;
-    int button = -1;       // 0 left, 1 right, 2 middle; -1 for a move alone
+    int button = -1;   // 0 left, 1 right, 2 middle; -1 for a move alone
     bool down = false;
   };
 
@@ -73,4 +73,4 @@ class MouseQueue {
   int last_x_ = 0, last_y_ = 0;   // position of the last event queued
 };
 
-}  // namespace platform::live
+}   // namespace platform::live

@@ -34,8 +34,7 @@ void render_graphics(uint32_t* pixels, int pitch) {
 }
 
 void fill_rows(uint32_t* pixels, int pitch, int first, int count) {
-  for (int y = first; y < first + count; ++y)
-    std::memset(pixels + y * pitch, 0, kScreenWidth * sizeof(uint32_t));
+  for (int y = first; y < first + count; ++y) std::memset(pixels + y * pitch, 0, kScreenWidth * sizeof(uint32_t));
 }
 
 void render_text(uint32_t* pixels, int pitch) {
@@ -43,8 +42,7 @@ void render_text(uint32_t* pixels, int pitch) {
   const auto lut = colour_lookup();
   const TextCell* cells = text_cells();
   fill_rows(pixels, pitch, 0, kTextTop);
-  fill_rows(pixels, pitch, kTextTop + kTextRows * kGlyphRows,
-            kScreenHeight - kTextTop - kTextRows * kGlyphRows);
+  fill_rows(pixels, pitch, kTextTop + kTextRows * kGlyphRows, kScreenHeight - kTextTop - kTextRows * kGlyphRows);
   for (int row = 0; row < kTextRows; ++row) {
     for (int col = 0; col < kTextColumns; ++col) {
       const TextCell& cell = cells[row * kTextColumns + col];
@@ -76,7 +74,7 @@ void render_text(uint32_t* pixels, int pitch) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 void render_screen(uint32_t* pixels, int pitch_pixels) {
   if (graphics_active())
@@ -85,4 +83,4 @@ void render_screen(uint32_t* pixels, int pitch_pixels) {
     render_text(pixels, pitch_pixels);
 }
 
-}  // namespace platform::live
+}   // namespace platform::live

@@ -21,4 +21,4 @@ inline constexpr int kTextTop = 40;
 // from row to row.
 void render_screen(uint32_t* pixels, int pitch_pixels);
 
-}  // namespace platform::live
+}   // namespace platform::live

@@ -64,8 +64,7 @@ class SdlAudio final : public sound::AudioDevice {
     if (have_.freq != want.freq || have_.format != want.format || have_.channels != want.channels) {
       convert_ = SDL_NewAudioStream(AUDIO_S16SYS, 1, rate, have_.format, have_.channels, have_.freq);
       if (!convert_) {
-        report = std::string("no audio device (cannot convert to the device's format: ") +
-                 SDL_GetError() + ")";
+        report = std::string("no audio device (cannot convert to the device's format: ") + SDL_GetError() + ")";
         close();
         return false;
       }
@@ -82,9 +81,9 @@ class SdlAudio final : public sound::AudioDevice {
     } else {
       char converted[64] = "";
       if (convert_) std::snprintf(converted, sizeof converted, ", converted from the chip's %d Hz mono", rate);
-      std::snprintf(line, sizeof line, "sound: %s, %d Hz %s %d ch, buffer %d frames (%.1f ms)%s", driver,
-                    have_.freq, format_name(have_.format), int(have_.channels),
-                    int(have_.samples), 1000.0 * have_.samples / have_.freq, converted);
+      std::snprintf(line, sizeof line, "sound: %s, %d Hz %s %d ch, buffer %d frames (%.1f ms)%s", driver, have_.freq,
+                    format_name(have_.format), int(have_.channels), int(have_.samples),
+                    1000.0 * have_.samples / have_.freq, converted);
     }
     report = line;
     SDL_PauseAudioDevice(device_, 0);
@@ -110,9 +109,7 @@ class SdlAudio final : public sound::AudioDevice {
   }
 
  private:
-  static void callback(void* userdata, Uint8* out, int len) {
-    static_cast<SdlAudio*>(userdata)->fill(out, len);
-  }
+  static void callback(void* userdata, Uint8* out, int len) { static_cast<SdlAudio*>(userdata)->fill(out, len); }
 
   void fill(Uint8* out, int len) {
     if (!convert_) {
@@ -124,8 +121,7 @@ class SdlAudio final : public sound::AudioDevice {
     int available = SDL_AudioStreamAvailable(convert_);
     while (available < len) {
       const int frames_out = (len - available + frame_bytes_ - 1) / frame_bytes_;
-      const int frames_in =
-          std::min(int(int64_t(frames_out) * rate_ / have_.freq) + 1, int(std::size(scratch_)));
+      const int frames_in = std::min(int(int64_t(frames_out) * rate_ / have_.freq) + 1, int(std::size(scratch_)));
       pull_(scratch_, frames_in);
       if (SDL_AudioStreamPut(convert_, scratch_, frames_in * 2) != 0) break;
       available = SDL_AudioStreamAvailable(convert_);
@@ -146,10 +142,10 @@ class SdlAudio final : public sound::AudioDevice {
   int16_t scratch_[4096];
 };
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<sound::AudioDevice> make_sdl_audio() { return std::make_unique<SdlAudio>(); }
 
 void install_sdl_audio() { sound::set_audio_device_factory(&make_sdl_audio); }
 
-}  // namespace platform::live
+}   // namespace platform::live

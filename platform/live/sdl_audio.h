@@ -14,4 +14,4 @@ std::unique_ptr<sound::AudioDevice> make_sdl_audio();
 // Call before sound::start.
 void install_sdl_audio();
 
-}  // namespace platform::live
+}   // namespace platform::live

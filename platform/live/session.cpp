@@ -73,7 +73,7 @@ class InterruptAsClose {
   std::_Exit(128 + SIGINT);   // not reached
 }
 
-}  // namespace
+}   // namespace
 
 int run(const Options& options, int (*program)()) {
   std::string error;
@@ -105,4 +105,4 @@ int run(const Options& options, int (*program)()) {
   return code;
 }
 
-}  // namespace platform::live
+}   // namespace platform::live

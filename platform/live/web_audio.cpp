@@ -90,8 +90,8 @@ class WorkletAudio final : public sound::AudioDevice {
     g_taking = &worklet_taking;
     tonmera_web_audio_open(rate);
     char line[160];
-    std::snprintf(line, sizeof line, "sound: Web Audio worklet, %d Hz mono, ring of %d x %d frames (%.1f ms)",
-                  rate, kRingQuanta, kQuantum, 1000.0 * kRingQuanta * kQuantum / rate);
+    std::snprintf(line, sizeof line, "sound: Web Audio worklet, %d Hz mono, ring of %d x %d frames (%.1f ms)", rate,
+                  kRingQuanta, kQuantum, 1000.0 * kRingQuanta * kQuantum / rate);
     report = line;
     return true;
   }
@@ -144,7 +144,7 @@ std::unique_ptr<sound::AudioDevice> make_browser_audio() {
   return std::make_unique<SdlBrowserAudio>();
 }
 
-}  // namespace
+}   // namespace
 
 // The page's audio has no library of its own to print, nor a dynamic loader.
 void quiet_audio_library() {}
@@ -171,7 +171,7 @@ void install_live_audio() {
   sound::set_audio_device_factory(&make_browser_audio);
 }
 
-}  // namespace platform::live
+}   // namespace platform::live
 
 // The page asks for the next n <= 128 frames of the stream, while the
 // program waits. Null while they would reach past the machine clock: the

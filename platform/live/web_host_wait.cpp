@@ -19,4 +19,4 @@ uint64_t host_monotonic_ns() { return uint64_t(tonmera_web_clock_ms() * 1e6); }
 
 void host_sleep_ns(uint64_t ns) { tonmera_web_sleep(double(ns) / 1e6, 0); }
 
-}  // namespace platform::live
+}   // namespace platform::live

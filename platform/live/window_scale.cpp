@@ -23,10 +23,10 @@ ScaleChoice choose_scale(int requested, int usable_width, int usable_height) {
   const int fits = fit_scale(usable_width, usable_height);
   c.scale = requested <= 0 ? fits : std::min(requested, fits);
   if (requested > fits)
-    c.note = "--scale " + std::to_string(requested) + " makes a window of " +
-             std::to_string(kScreenWidth * requested) + "x" + std::to_string(kScreenHeight * requested) +
-             ", larger than the screen's " + std::to_string(usable_width) + "x" +
-             std::to_string(usable_height) + "; using --scale " + std::to_string(fits);
+    c.note = "--scale " + std::to_string(requested) + " makes a window of " + std::to_string(kScreenWidth * requested) +
+             "x" + std::to_string(kScreenHeight * requested) + ", larger than the screen's " +
+             std::to_string(usable_width) + "x" + std::to_string(usable_height) + "; using --scale " +
+             std::to_string(fits);
   return c;
 }
 
@@ -65,11 +65,11 @@ int to_screen(int d, int size, int pixels) {
 // The output offset of the centre of screen pixel s's block.
 int to_output(int s, int size, int pixels) { return int((int64_t(2 * s + 1) * size) / (2 * pixels)); }
 
-}  // namespace
+}   // namespace
 
 int Placement::screen_x(int wx) const { return to_screen(wx - left, width, kScreenWidth); }
 int Placement::screen_y(int wy) const { return to_screen(wy - top, height, kScreenHeight); }
 int Placement::window_x(int sx) const { return left + to_output(sx, width, kScreenWidth); }
 int Placement::window_y(int sy) const { return top + to_output(sy, height, kScreenHeight); }
 
-}  // namespace platform::live
+}   // namespace platform::live

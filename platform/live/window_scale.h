@@ -34,10 +34,10 @@ ScaleChoice choose_scale(int requested, int usable_width, int usable_height);
 // the largest whole factor that fits, centred; in an output smaller than the
 // screen, shrunk to fit with its aspect kept.
 struct Placement {
-  int scale = 1;       // whole factor; 0 when shrunk
-  int left = 0;        // output pixel of screen column 0
-  int top = 0;         // output pixel of screen row 0
-  int width = 640;     // output pixels the picture covers
+  int scale = 1;     // whole factor; 0 when shrunk
+  int left = 0;      // output pixel of screen column 0
+  int top = 0;       // output pixel of screen row 0
+  int width = 640;   // output pixels the picture covers
   int height = 480;
 
   static Placement for_output(int output_width, int output_height);
@@ -50,4 +50,4 @@ struct Placement {
   int window_y(int screen_y) const;
 };
 
-}  // namespace platform::live
+}   // namespace platform::live

@@ -54,7 +54,7 @@ F find(void* lib, const char* name) {
   return reinterpret_cast<F>(dlsym(lib, name));
 }
 
-}  // namespace
+}   // namespace
 
 void watch(SDL_Window* window) {
   g_lost = false;
@@ -96,4 +96,4 @@ void forget() {}
 
 #endif
 
-}  // namespace platform::live::x11
+}   // namespace platform::live::x11

@@ -17,4 +17,4 @@ bool lost();
 // The window is closed normally; errors are no longer ours to take.
 void forget();
 
-}  // namespace platform::live::x11
+}   // namespace platform::live::x11

@@ -6,8 +6,7 @@
 
 namespace platform::sound {
 
-DcBlocker::DcBlocker(int sample_rate)
-    : r_(std::exp(-2.0 * std::numbers::pi * kCornerHz / sample_rate)) {}
+DcBlocker::DcBlocker(int sample_rate) : r_(std::exp(-2.0 * std::numbers::pi * kCornerHz / sample_rate)) {}
 
 int16_t DcBlocker::process(int16_t x) {
   // y[n] = x[n] - x[n-1] + r * y[n-1]
@@ -20,4 +19,4 @@ int16_t DcBlocker::process(int16_t x) {
   return int16_t(rounded);
 }
 
-}  // namespace platform::sound
+}   // namespace platform::sound

@@ -22,4 +22,4 @@ class DcBlocker {
   double y1_ = 0.0;
 };
 
-}  // namespace platform::sound
+}   // namespace platform::sound

@@ -25,4 +25,4 @@ BlockPlan LivePacer::plan(uint64_t n, uint64_t position, uint64_t safe_end) {
   return p;
 }
 
-}  // namespace platform::sound
+}   // namespace platform::sound

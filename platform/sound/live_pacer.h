@@ -17,9 +17,9 @@
 namespace platform::sound {
 
 struct BlockPlan {
-  uint64_t lead_in = 0;  // silence before the stream starts (first blocks only)
-  uint64_t render = 0;   // stream samples
-  uint64_t gap = 0;      // samples of silence after them
+  uint64_t lead_in = 0;   // silence before the stream starts (first blocks only)
+  uint64_t render = 0;    // stream samples
+  uint64_t gap = 0;       // samples of silence after them
 };
 
 class LivePacer {
@@ -43,7 +43,7 @@ class LivePacer {
   // A new device takes the stream from here on: its first block leads in.
   void restart() { started_ = false; }
 
-  uint64_t gaps() const { return gaps_; }                 // unbroken runs of silence
+  uint64_t gaps() const { return gaps_; }   // unbroken runs of silence
   uint64_t gap_samples() const { return gap_samples_; }
   uint64_t lead_in_samples() const { return lead_in_samples_; }
 
@@ -57,4 +57,4 @@ class LivePacer {
   uint64_t gap_samples_ = 0;
 };
 
-}  // namespace platform::sound
+}   // namespace platform::sound

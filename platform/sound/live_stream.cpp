@@ -39,9 +39,9 @@ constexpr uint64_t kPullPatienceNs = 600'000;
 constexpr uint64_t kDeviceSilentNs = 1'000'000'000;
 
 uint64_t wall_ns() {
-  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count());
+  return uint64_t(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 // Machine nanoseconds from sample 0 to sample n.
@@ -55,14 +55,10 @@ bool is_key_on(uint8_t reg, uint8_t value) { return reg >= 0xB0 && reg <= 0xB8 &
 // The stream a device's pull goes to: one at a time, from start to stop.
 LiveStream* g_current = nullptr;
 
-}  // namespace
+}   // namespace
 
 LiveStream::LiveStream(OplStream& stream, Recorder& recorder, uint64_t start_ns, AudioDeviceFactory factory)
-    : stream_(stream),
-      recorder_(recorder),
-      start_ns_(start_ns),
-      factory_(factory),
-      pacer_(kDeviceBlock, kLeadSlack) {}
+    : stream_(stream), recorder_(recorder), start_ns_(start_ns), factory_(factory), pacer_(kDeviceBlock, kLeadSlack) {}
 
 LiveStream::~LiveStream() { stop(); }
 
@@ -246,8 +242,7 @@ void LiveStream::close_device() {
 // under the device's locks).
 void LiveStream::watch_device() {
   if (!device_) return;
-  const bool gone = device_->lost() ||
-                    wall_ns() - last_pull_wall_ns_.load(std::memory_order_relaxed) > kDeviceSilentNs;
+  const bool gone = device_->lost() || wall_ns() - last_pull_wall_ns_.load(std::memory_order_relaxed) > kDeviceSilentNs;
   if (!gone) return;
   {
     std::lock_guard lock(render_mutex_);
@@ -293,8 +288,7 @@ std::optional<uint64_t> LiveStream::device_limit_ns() {
 
 void LiveStream::wait_for_device(uint64_t t_ns, uint64_t max_wait_ns) {
   std::unique_lock lock(pull_mutex_);
-  pulled_.wait_for(lock, std::chrono::nanoseconds(max_wait_ns),
-                   [&] { return !device_on_ || limit_ns() >= t_ns; });
+  pulled_.wait_for(lock, std::chrono::nanoseconds(max_wait_ns), [&] { return !device_on_ || limit_ns() >= t_ns; });
 }
 
 LiveStats LiveStream::stats() {
@@ -302,4 +296,4 @@ LiveStats LiveStream::stats() {
   return stats_;
 }
 
-}  // namespace platform::sound
+}   // namespace platform::sound

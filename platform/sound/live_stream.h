@@ -112,4 +112,4 @@ class LiveStream {
   bool stopped_ = false;
 };
 
-}  // namespace platform::sound
+}   // namespace platform::sound

@@ -41,7 +41,7 @@ constexpr uint8_t kStatusFixedBits = 0x06;
 constexpr uint8_t kRegTimer1 = 0x02;
 constexpr uint8_t kRegTimer2 = 0x03;
 constexpr uint8_t kRegTimerControl = 0x04;
-}  // namespace
+}   // namespace
 
 Opl2Chip::Opl2Chip(WriteSink sink) : sink_(std::move(sink)) {}
 
@@ -104,12 +104,10 @@ void Opl2Chip::write_data(uint8_t value, uint64_t now_ns) {
       t.preset = value;
       return;
     }
-    case kRegTimerControl:
-      control(value, now_ns);
-      return;
+    case kRegTimerControl: control(value, now_ns); return;
     default:
       if (sink_) sink_(index_, value, now_ns);
   }
 }
 
-}  // namespace platform::sound
+}   // namespace platform::sound

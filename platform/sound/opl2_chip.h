@@ -53,4 +53,4 @@ class Opl2Chip final : public dos::PortDevice {
   std::array<Timer, 2> timers_{Timer{kTimer1StepNs}, Timer{kTimer2StepNs}};
 };
 
-}  // namespace platform::sound
+}   // namespace platform::sound

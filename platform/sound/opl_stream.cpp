@@ -26,10 +26,7 @@ uint8_t emulator_value(uint8_t reg, uint8_t value) {
   return uint8_t((value & 0x3F) | exchanged << 6);
 }
 
-OplStream::OplStream(int rate)
-    : opl_(std::make_unique<CEmuopl>(rate, true, false)), dc_(rate) {
-  opl_->init();
-}
+OplStream::OplStream(int rate) : opl_(std::make_unique<CEmuopl>(rate, true, false)), dc_(rate) { opl_->init(); }
 
 OplStream::~OplStream() = default;
 
@@ -44,9 +41,7 @@ void OplStream::queue(const StampedWrite& w) {
   pending_.push_back(s);
 }
 
-uint64_t OplStream::next_write_sample() const {
-  return pending_.empty() ? UINT64_MAX : pending_.front().sample;
-}
+uint64_t OplStream::next_write_sample() const { return pending_.empty() ? UINT64_MAX : pending_.front().sample; }
 
 void OplStream::apply_due() {
   while (!pending_.empty() && pending_.front().sample <= position_) {
@@ -72,4 +67,4 @@ void OplStream::render(int16_t* out, std::size_t n) {
   apply_due();
 }
 
-}  // namespace platform::sound
+}   // namespace platform::sound

@@ -61,4 +61,4 @@ class OplStream {
   uint64_t late_writes_ = 0;
 };
 
-}  // namespace platform::sound
+}   // namespace platform::sound

@@ -10,7 +10,7 @@ namespace {
 // The recording reaches the disk at least this often (milliseconds).
 constexpr int kFlushIntervalMs = 250;
 
-}  // namespace
+}   // namespace
 
 bool Recorder::open(const std::string& path, int rate, std::string& error) {
   rate_ = rate;
@@ -60,4 +60,4 @@ void Recorder::report_failure() {
   std::fprintf(stderr, "%s; the recording stops here\n", failure_.c_str());
 }
 
-}  // namespace platform::sound
+}   // namespace platform::sound

@@ -50,10 +50,10 @@ class Recorder {
   uint64_t last_flush_sample_ = 0;   // headless
 
   std::mutex kept_mutex_;
-  std::vector<int16_t> kept_;        // live: rendered, not yet in the file
+  std::vector<int16_t> kept_;   // live: rendered, not yet in the file
 
   mutable std::mutex failure_mutex_;
   std::string failure_;
 };
 
-}  // namespace platform::sound
+}   // namespace platform::sound

@@ -118,7 +118,7 @@ void Session::render_to(uint64_t t_ns) {
 
 LiveStream* live_stream() { return g_session ? g_session->live_stream() : nullptr; }
 
-}  // namespace
+}   // namespace
 
 bool start(const Config& config, std::string& error) {
   stop();
@@ -187,4 +187,4 @@ LiveStats live_stats() {
   return l ? l->stats() : LiveStats{};
 }
 
-}  // namespace platform::sound
+}   // namespace platform::sound

@@ -20,7 +20,7 @@ void put32(uint8_t* p, uint32_t v) {
   put16(p + 2, v >> 16);
 }
 
-}  // namespace
+}   // namespace
 
 WavWriter::~WavWriter() { close(); }
 
@@ -41,13 +41,13 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error) {
   std::memcpy(h, "RIFF", 4);
   put32(h + 4, 36);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  put32(h + 16, 16);                 // fmt chunk size
-  put16(h + 20, 1);                  // PCM
-  put16(h + 22, 1);                  // mono
+  put32(h + 16, 16);   // fmt chunk size
+  put16(h + 20, 1);    // PCM
+  put16(h + 22, 1);    // mono
   put32(h + 24, uint32_t(rate));
-  put32(h + 28, uint32_t(rate) * 2); // bytes per second
-  put16(h + 32, 2);                  // bytes per frame
-  put16(h + 34, 16);                 // bits per sample
+  put32(h + 28, uint32_t(rate) * 2);   // bytes per second
+  put16(h + 32, 2);                    // bytes per frame
+  put16(h + 34, 16);                   // bits per sample
   std::memcpy(h + 36, "data", 4);
   put32(h + 40, 0);
   if (std::fwrite(h, 1, sizeof h, file_) != sizeof h || std::fflush(file_) != 0) {
@@ -87,8 +87,7 @@ bool WavWriter::write_sizes() {
 bool WavWriter::flush() {
   if (!file_ || failed_) return false;
   if (!buffer_.empty()) {
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-      return fail("cannot write");
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) return fail("cannot write");
     buffer_.clear();
   }
   if (!write_sizes() || std::fflush(file_) != 0) return fail("cannot write");
@@ -104,4 +103,4 @@ bool WavWriter::close() {
   return ok;
 }
 
-}  // namespace platform::sound
+}   // namespace platform::sound

@@ -50,4 +50,4 @@ class WavWriter {
   std::string error_;
 };
 
-}  // namespace platform::sound
+}   // namespace platform::sound

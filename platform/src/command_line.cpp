@@ -31,7 +31,7 @@ std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 // An argument that reads as an option rather than as a value.
 bool looks_like_option(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-}  // namespace
+}   // namespace
 
 std::optional<std::string> Parsed::last(std::string_view name) const {
   for (auto it = options.rbegin(); it != options.rend(); ++it)
@@ -59,9 +59,12 @@ Parsed parse(const Program& program, int argc, const char* const* argv) {
     }
     if (arg[1] != '-') {   // short options, possibly grouped: -hV
       for (char c : arg.substr(1)) {
-        if (c == 'h') help = true;
-        else if (c == 'V') version = true;
-        else return refuse("invalid option -- " + quoted(std::string_view(&c, 1)));
+        if (c == 'h')
+          help = true;
+        else if (c == 'V')
+          version = true;
+        else
+          return refuse("invalid option -- " + quoted(std::string_view(&c, 1)));
       }
       continue;
     }
@@ -95,8 +98,10 @@ Parsed parse(const Program& program, int argc, const char* const* argv) {
     if (value.empty()) return refuse("option " + quoted(dashed) + " requires a non-empty argument");
     r.options.push_back({o->name, std::move(value)});
   }
-  if (help) r.action = Parsed::Action::Help;
-  else if (version) r.action = Parsed::Action::Version;
+  if (help)
+    r.action = Parsed::Action::Help;
+  else if (version)
+    r.action = Parsed::Action::Version;
   return r;
 }
 
@@ -171,7 +176,7 @@ int print(std::string_view name, const std::string& text) {
   return 0;
 }
 
-}  // namespace
+}   // namespace
 
 std::optional<int> answer(const Program& p, const Parsed& parsed) {
   switch (parsed.action) {
@@ -196,4 +201,4 @@ std::optional<int64_t> whole_number(std::string_view text, int64_t lo, int64_t h
 std::string_view version() { return TONMERA_VERSION; }
 std::string_view report_address() { return TONMERA_CONTACT; }
 
-}  // namespace platform::cli
+}   // namespace platform::cli

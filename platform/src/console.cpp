@@ -23,7 +23,7 @@ void new_line(uint8_t attr) {
     scroll_up(attr);
   }
 }
-}  // namespace
+}   // namespace
 
 void text_put(uint8_t ch, std::optional<uint8_t> attr) {
   Machine& m = machine();
@@ -40,7 +40,7 @@ void text_put(uint8_t ch, std::optional<uint8_t> attr) {
       if (m.cursor_col > 0) --m.cursor_col;
       break;
     case '\t':
-      if (!attr) {  // DOS expands tabs on standard output
+      if (!attr) {   // DOS expands tabs on standard output
         do text_put(' ', std::nullopt);
         while (m.cursor_col % 8 != 0);
         return;
@@ -74,7 +74,7 @@ std::string vformat(const char* format, va_list args) {
   return out;
 }
 
-}  // namespace platform::detail
+}   // namespace platform::detail
 
 using platform::detail::machine;
 
@@ -131,7 +131,7 @@ int take_key() {
   if (e.ascii == 0) m.pending_scan = e.scan;
   return e.ascii;
 }
-}  // namespace
+}   // namespace
 
 int getch() {
   auto& m = machine();
@@ -144,7 +144,7 @@ int getch() {
     platform::detail::polling_point(platform::kDriverCallNs);
     const int key = take_key();
     if (key >= 0) return key;
-    if (m.close_delivered) return 27;  // the window is gone: read as Escape
+    if (m.close_delivered) return 27;   // the window is gone: read as Escape
   }
 }
 

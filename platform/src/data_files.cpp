@@ -33,4 +33,4 @@ std::string find_data_file(std::string_view name, const std::vector<std::string>
 
 std::string find_data_file(std::string_view name) { return find_data_file(name, data_folders()); }
 
-}  // namespace platform
+}   // namespace platform

@@ -18,7 +18,7 @@ std::string& name() {
   return n;
 }
 
-}  // namespace
+}   // namespace
 
 const std::string& program_name() { return name(); }
 
@@ -46,4 +46,4 @@ void fail_writes_past_size_limit() {
 #endif
 }
 
-}  // namespace platform
+}   // namespace platform

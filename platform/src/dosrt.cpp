@@ -79,11 +79,9 @@ void bios_set_video_mode(int mode) {
   switch (mode) {
     case 2:
     case 3:
-    case 7:
-      platform::detail::reset_text_mode();
-      break;
-    default: break;  // graphics modes are set through initgraph
+    case 7: platform::detail::reset_text_mode(); break;
+    default: break;   // graphics modes are set through initgraph
   }
 }
 
-}  // namespace dos
+}   // namespace dos

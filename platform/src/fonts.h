@@ -12,4 +12,4 @@ namespace platform::fonts {
 extern const uint8_t kGraphics8x8[256 * 8];
 extern const uint8_t kText8x16[256 * 16];
 
-}  // namespace platform::fonts
+}   // namespace platform::fonts

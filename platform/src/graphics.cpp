@@ -63,11 +63,11 @@ uint8_t fill_pixel(int x, int y) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 namespace platform::detail {
 void reset_graphics_state() { g = Graphics{}; }
-}  // namespace platform::detail
+}   // namespace platform::detail
 
 void initgraph(int* graphdriver, int* graphmode, const char* /*pathtodriver*/) {
   if (!platform::backend().graphics_available()) {
@@ -80,7 +80,7 @@ void initgraph(int* graphdriver, int* graphmode, const char* /*pathtodriver*/) {
   m.graphics = true;
   m.framebuffer.fill(0);
   platform::detail::reset_graphics_state();
-  platform::detail::reset_dac();  // the mode set reloads the standard colours
+  platform::detail::reset_dac();   // the mode set reloads the standard colours
   if (graphdriver) *graphdriver = VGA;
   if (graphmode) *graphmode = VGAHI;
   platform::detail::touch_screen();
@@ -217,7 +217,7 @@ Span span(int left, int top, int right, int bottom) {
   return {x0, y0, w, h};
 }
 bool image_fits(const Span& s) { return s.w <= 0xFFFF && s.h <= 0xFFFF && s.w * s.h <= 0x7FFFFFFF; }
-}  // namespace
+}   // namespace
 
 unsigned imagesize(int left, int top, int right, int bottom) {
   const Span s = span(left, top, right, bottom);
@@ -273,7 +273,7 @@ void setviewport(int left, int top, int right, int bottom, int clip) {
 }
 
 void settextstyle(int font, int /*direction*/, int charsize) {
-  if (font != 0) g.result = grFontNotFound;  // only the built-in bitmap font exists
+  if (font != 0) g.result = grFontNotFound;   // only the built-in bitmap font exists
   g.text_size = std::clamp(charsize, 1, 10);
 }
 

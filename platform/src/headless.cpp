@@ -24,7 +24,7 @@ struct Event {
 class HeadlessBackend final : public Backend {
  public:
   void poll() override;
-  void stdout_write(std::string_view) override {}  // captured by the machine instead
+  void stdout_write(std::string_view) override {}   // captured by the machine instead
   bool graphics_available() override { return !no_graphics; }
 
   std::deque<Event> events;
@@ -77,7 +77,7 @@ void HeadlessBackend::poll() {
   std::exit(1);
 }
 
-}  // namespace
+}   // namespace
 
 void reset() {
   sound::stop();   // the last run's sound, if any, goes with it
@@ -89,7 +89,7 @@ void reset() {
   g_backend.no_graphics = false;
   set_backend(&g_backend);
   auto& m = detail::machine();
-  m.time_base = 0;  // dos::time counts from the epoch: runs repeat exactly
+  m.time_base = 0;   // dos::time counts from the epoch: runs repeat exactly
   m.capture_stdout = true;
   std::string error;
   if (!sound::start(sound::Config{}, error)) fatal(error);
@@ -162,4 +162,4 @@ void trace_ports(bool on) { detail::machine().tracing = on; }
 const std::vector<PortAccess>& port_trace() { return detail::machine().trace; }
 void clear_port_trace() { detail::machine().trace.clear(); }
 
-}  // namespace platform::headless
+}   // namespace platform::headless

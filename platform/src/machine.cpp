@@ -21,7 +21,7 @@ class NullBackend final : public Backend {};
 NullBackend g_null_backend;
 Backend* g_backend = &g_null_backend;
 
-}  // namespace
+}   // namespace
 
 namespace detail {
 
@@ -57,7 +57,7 @@ void reset_text_mode() {
   touch_screen();
 }
 
-}  // namespace detail
+}   // namespace detail
 
 void end_terminal_line() {
   detail::Machine& m = detail::machine();
@@ -68,7 +68,7 @@ void end_terminal_line() {
 
 void reset_machine() {
   detail::Machine& m = detail::machine();
-  static const detail::Machine fresh;  // static: the machine is too big for the stack
+  static const detail::Machine fresh;   // static: the machine is too big for the stack
   m = fresh;
   m.time_base = static_cast<int64_t>(std::time(nullptr));
   detail::reset_text_mode();
@@ -87,8 +87,7 @@ void charge_ns(uint64_t ns) {
 
 void advance_to_ns(uint64_t t) {
   uint64_t cur = g_now.load(std::memory_order_acquire);
-  while (cur < t && !g_now.compare_exchange_weak(cur, t, std::memory_order_acq_rel)) {
-  }
+  while (cur < t && !g_now.compare_exchange_weak(cur, t, std::memory_order_acq_rel)) {}
 }
 
 bool graphics_active() { return detail::machine().graphics; }
@@ -132,7 +131,7 @@ void host_mouse_button(int button, bool down) {
 
 void host_key(uint8_t ascii, uint8_t scan) {
   detail::Machine& m = detail::machine();
-  if (m.key_count == detail::kKeyBufferSize) return;  // the BIOS beeps and drops it
+  if (m.key_count == detail::kKeyBufferSize) return;   // the BIOS beeps and drops it
   m.keys[(m.key_head + m.key_count) % detail::kKeyBufferSize] = {ascii, scan};
   ++m.key_count;
 }
@@ -154,4 +153,4 @@ void Backend::stdout_write(std::string_view utf8) {
 Backend& backend() { return *g_backend; }
 void set_backend(Backend* b) { g_backend = b ? b : &g_null_backend; }
 
-}  // namespace platform
+}   // namespace platform

@@ -34,11 +34,11 @@ struct Machine {
   // BIOS keyboard buffer: a ring of kKeyBufferSize entries.
   std::array<KeyEntry, kKeyBufferSize> keys{};
   int key_head = 0, key_count = 0;
-  int pending_scan = -1;  // scan code owed by getch after it returned 0
+  int pending_scan = -1;   // scan code owed by getch after it returned 0
 
   // Mouse driver.
-  int mouse_x = 0, mouse_y = 0;            // driver position = host pointer
-  int mouse_read_x = 0, mouse_read_y = 0;  // position at the last 0x0B call
+  int mouse_x = 0, mouse_y = 0;             // driver position = host pointer
+  int mouse_read_x = 0, mouse_read_y = 0;   // position at the last 0x0B call
   uint16_t buttons = 0;
   // A press that function 3 has not reported yet stays held until it has:
   // a quick tap (press and release between two polls) still counts as a click.
@@ -96,4 +96,4 @@ const uint8_t* graphics_glyph(uint8_t ch);
 // The VGA colour table (always on the bus) back in its power-on state.
 void reset_dac();
 
-}  // namespace platform::detail
+}   // namespace platform::detail

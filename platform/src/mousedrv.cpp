@@ -51,4 +51,4 @@ void int33(MouseRegs& regs) {
   }
 }
 
-}  // namespace dos
+}   // namespace dos

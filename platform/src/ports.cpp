@@ -15,7 +15,7 @@ void record(uint16_t port, uint8_t value, bool write) {
   if (m.tracing) m.trace.push_back({port, value, write, platform::now_ns()});
 }
 
-}  // namespace
+}   // namespace
 
 void outportb(uint16_t port, uint8_t value) {
   platform::charge_ns(platform::kPortAccessNs);
@@ -49,4 +49,4 @@ void PortHandle::uninstall() {
   device_ = nullptr;
 }
 
-}  // namespace dos
+}   // namespace dos

@@ -18,7 +18,7 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-}  // namespace
+}   // namespace
 
 std::optional<PsfFont> parse_psf(const uint8_t* data, std::size_t size, std::string& error) {
   std::size_t offset = 0, count = 0, glyph_bytes = 0, height = 0;
@@ -27,8 +27,8 @@ std::optional<PsfFont> parse_psf(const uint8_t* data, std::size_t size, std::str
     glyph_bytes = height = data[3];
     offset = 4;
   } else if (size >= 32 && le32(data) == 0x864ab572) {
-    const uint32_t header = le32(data + 8), n = le32(data + 16), bytes = le32(data + 20),
-                   rows = le32(data + 24), width = le32(data + 28);
+    const uint32_t header = le32(data + 8), n = le32(data + 16), bytes = le32(data + 20), rows = le32(data + 24),
+                   width = le32(data + 28);
     if (width != 8) {
       error = "glyphs are " + std::to_string(width) + " pixels wide, not 8";
       return std::nullopt;
@@ -95,11 +95,11 @@ std::optional<PsfFont> load_psf(const std::string& path, int height, std::string
     return std::nullopt;
   }
   if (font->height != height) {
-    error = "font " + path + ": glyphs are " + std::to_string(font->height) + " rows high, not " +
-            std::to_string(height);
+    error =
+        "font " + path + ": glyphs are " + std::to_string(font->height) + " rows high, not " + std::to_string(height);
     return std::nullopt;
   }
   return font;
 }
 
-}  // namespace platform
+}   // namespace platform

@@ -26,4 +26,4 @@ std::optional<PsfFont> parse_psf(const uint8_t* data, std::size_t size, std::str
 // Reads a PSF file, gzip-compressed or plain, and checks its glyph height.
 std::optional<PsfFont> load_psf(const std::string& path, int height, std::string& error);
 
-}  // namespace platform
+}   // namespace platform

@@ -23,7 +23,7 @@ unsigned NewFileMode() {
   return 0666u & ~static_cast<unsigned>(mask);
 }
 
-}  // namespace
+}   // namespace
 
 ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path)) {
   struct stat old {};
@@ -100,4 +100,4 @@ bool ReplacingFile::commit() {
   return true;
 }
 
-}  // namespace platform
+}   // namespace platform

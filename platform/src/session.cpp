@@ -21,7 +21,7 @@ int run_caught(int (*program)()) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 int run_session(int (*program)()) {
   int code = run_caught(program);
@@ -37,4 +37,4 @@ int run_session(int (*program)()) {
   return code;
 }
 
-}  // namespace platform
+}   // namespace platform

@@ -19,4 +19,4 @@ void text_put(uint8_t ch, std::optional<uint8_t> attr);
 // vsnprintf into a string of any length.
 std::string vformat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
-}  // namespace platform::detail
+}   // namespace platform::detail

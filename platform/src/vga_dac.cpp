@@ -16,9 +16,8 @@
 namespace platform {
 
 const uint8_t kStandardColours[16][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},   {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63},  {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
 };
 
 void VgaDac::reset() { *this = VgaDac{}; }
@@ -71,7 +70,7 @@ namespace {
 VgaDac g_dac;
 // The card is on the bus for the whole run; a reset only reloads it.
 dos::PortHandle g_dac_ports(dos::kDacPixelMask, dos::kDacData, &g_dac);
-}  // namespace
+}   // namespace
 
 void reset_dac() {
   g_dac.reset();
@@ -81,5 +80,5 @@ void reset_dac() {
   touch_screen();
 }
 
-}  // namespace detail
-}  // namespace platform
+}   // namespace detail
+}   // namespace platform

@@ -27,4 +27,4 @@ class VgaDac final : public dos::PortDevice {
 // The standard 16 colours, 6-bit R, G, B.
 extern const uint8_t kStandardColours[16][3];
 
-}  // namespace platform
+}   // namespace platform

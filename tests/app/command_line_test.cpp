@@ -91,13 +91,29 @@ TEST_F(TonmeraCommandLine, EachOptionAndEachBadValue) {
       {{"--scale", "0"}, A::UsageError, 0, false, "", {}, "invalid scale '0' (a whole number from 1 to 64)"},
       {{"--scale", "65"}, A::UsageError, 0, false, "", {}, "invalid scale '65' (a whole number from 1 to 64)"},
       {{"--scale=2x"}, A::UsageError, 0, false, "", {}, "invalid scale '2x' (a whole number from 1 to 64)"},
-      {{"--scale", "-2"}, A::UsageError, 0, false, "", {}, "option '--scale' requires an argument, not the option '-2'"},
+      {{"--scale", "-2"},
+       A::UsageError,
+       0,
+       false,
+       "",
+       {},
+       "option '--scale' requires an argument, not the option '-2'"},
       {{"--scale"}, A::UsageError, 0, false, "", {}, "option '--scale' requires an argument"},
-      {{"--seed", "4294967296"}, A::UsageError, 0, false, "", {},
+      {{"--seed", "4294967296"},
+       A::UsageError,
+       0,
+       false,
+       "",
+       {},
        "invalid seed '4294967296' (a whole number from 0 to 4294967295)"},
       {{"--seed=x"}, A::UsageError, 0, false, "", {}, "invalid seed 'x' (a whole number from 0 to 4294967295)"},
       {{"--fullscreen=no"}, A::UsageError, 0, false, "", {}, "option '--fullscreen' doesn't allow an argument"},
-      {{"--record", "--headless"}, A::UsageError, 0, false, "", {},
+      {{"--record", "--headless"},
+       A::UsageError,
+       0,
+       false,
+       "",
+       {},
        "option '--record' requires an argument, not the option '--headless'"},
       {{"--record="}, A::UsageError, 0, false, "", {}, "option '--record' requires a non-empty argument"},
       {{"--headless"}, A::UsageError, 0, false, "", {}, "unrecognized option '--headless'"},
@@ -132,8 +148,8 @@ TEST_F(TonmeraCommandLine, ARecordingNeverReplacesADataFile) {
   };
   const RecordCase cases[] = {
       {(exe_dir / "icons.dat").string(), replace + (exe_dir / "icons.dat").string()},   // the one the lookup finds
-      {"link.wav", replace + (exe_dir / "mouse.dat").string()},   // the same file by another name
-      {"./mouse.dat", replace + "./mouse.dat"},   // a user's own, found first
+      {"link.wav", replace + (exe_dir / "mouse.dat").string()},                         // the same file by another name
+      {"./mouse.dat", replace + "./mouse.dat"},                                         // a user's own, found first
       {(exe_dir / "mouse.dat").string(), replace + (exe_dir / "mouse.dat").string()},   // one the lookup passes over
       // A new file here would be found first at the next start.
       {"icons.dat", instead + (exe_dir / "icons.dat").string()},
@@ -185,13 +201,21 @@ TEST_F(Binaries, HelpVersionAndUsageErrorsOpenNoWindowAndWriteNoFile) {
       {TONMERA_PATH, {"--version"}, 0, "tonmera " + v + "\nCopyright (C) ", ""},
       {TONMERA_PATH, {"--bogus"}, 2, "", TryHelp(t, "unrecognized option '--bogus'")},
       {TONMERA_PATH, {"--headless"}, 2, "", TryHelp(t, "unrecognized option '--headless'")},
-      {TONMERA_PATH, {"--record", "--headless"}, 2, "",
+      {TONMERA_PATH,
+       {"--record", "--headless"},
+       2,
+       "",
        TryHelp(t, "option '--record' requires an argument, not the option '--headless'")},
       {TONMERA_PATH, {"--scale", "0"}, 2, "", TryHelp(t, "invalid scale '0' (a whole number from 1 to 64)")},
       {TONMERA_PATH, {"--seed", "x"}, 2, "", TryHelp(t, "invalid seed 'x' (a whole number from 0 to 4294967295)")},
-      {TONMERA_PATH, {"--record", "mouse.dat"}, 2, "",
-       TryHelp(t, "will not record into 'mouse.dat': the next start would read it as the data file mouse.dat, "
-                  "in place of " + (fs::path(TONMERA_PATH).parent_path() / "mouse.dat").string())},
+      {TONMERA_PATH,
+       {"--record", "mouse.dat"},
+       2,
+       "",
+       TryHelp(t,
+               "will not record into 'mouse.dat': the next start would read it as the data file mouse.dat, "
+               "in place of " +
+                   (fs::path(TONMERA_PATH).parent_path() / "mouse.dat").string())},
       {SCREENSHOT_PATH, {"--help"}, 0, "Usage: tonmera-screenshot [OPTION]... FILE.png\n", ""},
       {SCREENSHOT_PATH, {"--version"}, 0, "tonmera-screenshot (tonmera) " + v + "\n", ""},
       {SCREENSHOT_PATH, {}, 2, "", TryHelp(s, "missing operand FILE.png")},
@@ -205,7 +229,8 @@ TEST_F(Binaries, HelpVersionAndUsageErrorsOpenNoWindowAndWriteNoFile) {
       {GALLERY_PATH, {"--scale=99"}, 2, "", TryHelp(g, "invalid scale '99' (a whole number from 1 to 64)")},
       {GALLERY_PATH, {"extra"}, 2, "", TryHelp(g, "extra operand 'extra'")},
   };
-  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"};
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                               "SDL_AUDIODRIVER=dummy"};
   for (const BinaryCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));
     std::vector<std::string> argv = {c.binary};
@@ -291,14 +316,15 @@ TEST_F(Binaries, CtrlCEndsWithTheCreditsThenAsSigint) {
 // program leaves it ignored: Ctrl+C meant for the script does not end it,
 // and a close (SIGTERM, which SDL takes as one) still ends it normally.
 TEST_F(Binaries, AnIgnoredSigintStaysIgnored) {
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ASSERT_EQ(sigaction(SIGINT, &ignore, &previous), 0);
   // This run ends by exit, not by a signal: under the sanitizers, what SDL's
   // offscreen video keeps to the end would count as a leak of ours.
-  livetest::Child child({TONMERA_PATH}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                         "ASAN_OPTIONS=detect_leaks=0"});
+  livetest::Child child({TONMERA_PATH}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen",
+                                         "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
   sigaction(SIGINT, &previous, nullptr);
   ASSERT_TRUE(child.started());
   std::this_thread::sleep_for(1500ms);   // on the title screen, waiting for a key
@@ -318,7 +344,8 @@ TEST_F(Binaries, AnIgnoredSigintStaysIgnored) {
 TEST_F(InEmptyFolder, ARecordingCutShortEndsTheRunWithOne) {
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   struct Restore {
@@ -374,10 +401,10 @@ TEST_F(Binaries, AWritePastTheFileSizeLimitFailsWithAMessage) {
   };
   const LimitCase cases[] = {
       {{SCREENSHOT_PATH, "shot.png"}, "shot.png", "tonmera-screenshot: cannot write shot.png: File too large\n"},
-      {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"}, "chart.png",
-       "tonmera: chart chart.png: "},
+      {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"}, "chart.png", "tonmera: chart chart.png: "},
   };
-  struct sigaction by_default {}, previous {};
+  struct sigaction by_default {
+  }, previous{};
   by_default.sa_handler = SIG_DFL;
   sigaction(SIGXFSZ, &by_default, &previous);
   for (const LimitCase& c : cases) {
@@ -403,4 +430,4 @@ TEST_F(Binaries, AWritePastTheFileSizeLimitFailsWithAMessage) {
   sigaction(SIGXFSZ, &previous, nullptr);
 }
 
-}  // namespace
+}   // namespace

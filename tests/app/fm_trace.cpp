@@ -15,8 +15,7 @@ bool IsReset(const std::vector<RegWrite>& w, std::size_t i) {
   if (i + 247 > w.size()) return false;
   for (int r = 0x01; r <= 0xF5; ++r)
     if (w[i + r - 1].reg != r || w[i + r - 1].value != 0) return false;
-  return w[i + 245].reg == 0x01 && w[i + 245].value == 0x20 && w[i + 246].reg == 0xBD &&
-         w[i + 246].value == 0x20;
+  return w[i + 245].reg == 0x01 && w[i + 245].value == 0x20 && w[i + 246].reg == 0xBD && w[i + 246].value == 0x20;
 }
 
 int VoiceSetUp(const std::vector<RegWrite>& w, std::size_t i) {
@@ -31,7 +30,7 @@ int VoiceSetUp(const std::vector<RegWrite>& w, std::size_t i) {
   return v;
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<RegWrite> RegisterWrites() {
   std::vector<RegWrite> out;
@@ -77,13 +76,22 @@ std::string Describe(const std::vector<FmOp>& ops) {
     if (!s.empty()) s += ' ';
     switch (op.kind) {
       case FmOp::kReset: s += 'R'; break;
-      case FmOp::kVoice: std::snprintf(buf, sizeof buf, "V%d", op.voice); s += buf; break;
-      case FmOp::kOn: std::snprintf(buf, sizeof buf, "+%d:%d/%d", op.voice, op.fnum, op.block); s += buf; break;
-      case FmOp::kOff: std::snprintf(buf, sizeof buf, "-%d", op.voice); s += buf; break;
+      case FmOp::kVoice:
+        std::snprintf(buf, sizeof buf, "V%d", op.voice);
+        s += buf;
+        break;
+      case FmOp::kOn:
+        std::snprintf(buf, sizeof buf, "+%d:%d/%d", op.voice, op.fnum, op.block);
+        s += buf;
+        break;
+      case FmOp::kOff:
+        std::snprintf(buf, sizeof buf, "-%d", op.voice);
+        s += buf;
+        break;
       case FmOp::kOther: s += '?'; break;
     }
   }
   return s;
 }
 
-}  // namespace apptest
+}   // namespace apptest

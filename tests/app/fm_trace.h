@@ -18,10 +18,10 @@ struct RegWrite {
 // One driver operation recognised in the register writes.
 struct FmOp {
   enum Kind { kReset, kVoice, kOn, kOff, kOther } kind;
-  int voice = 0;        // kVoice, kOn, kOff
-  int fnum = 0;         // kOn
-  int block = 0;        // kOn
-  uint64_t t_ns = 0;    // time of the operation's last register write
+  int voice = 0;       // kVoice, kOn, kOff
+  int fnum = 0;        // kOn
+  int block = 0;       // kOn
+  uint64_t t_ns = 0;   // time of the operation's last register write
 };
 
 // Index/data pairs of ports 0x388/0x389 from the platform's trace.
@@ -32,4 +32,4 @@ std::vector<FmOp> FmOps();
 // Compact text of the operations: "R V0 +0:577/4 -0 R".
 std::string Describe(const std::vector<FmOp>& ops);
 
-}  // namespace apptest
+}   // namespace apptest

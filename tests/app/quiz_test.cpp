@@ -52,24 +52,22 @@ std::ostream& operator<<(std::ostream& os, const TextCase& c) {
   os << "text \"";
   for (const char* p = c.text; *p; ++p) {
     const auto b = static_cast<unsigned char>(*p);
-    if (b < 0x20 || b >= 0x7F) os << "\\x" << std::hex << int(b) << std::dec; else os << *p;
+    if (b < 0x20 || b >= 0x7F)
+      os << "\\x" << std::hex << int(b) << std::dec;
+    else
+      os << *p;
   }
   return os << "\" -> " << c.value;
 }
 
 TEST_F(Quiz, TextToStringCountsEveryCharacterAsItsCodeMinus48) {
   const TextCase cases[] = {
-      {"400", 400},
-      {"0400", 400},
-      {"9", 9},
-      {"12", 12},
-      {"7 ", 54},            // a blank counts as -16 in the units
-      {" 7", -153},          // and as -160 in the tens
-      {"-5", -25},           // the minus sign is -3 tens
-      {"", 0},
-      {"\x80", -176},        // bytes of 128 and up are negative
-      {"\x9F", -145},        // "Я"
-      {"99999", -31073},     // 99999 cut to 16 bits
+      {"400", 400},      {"0400", 400},  {"9", 9}, {"12", 12}, {"7 ", 54},   // a blank counts as -16 in the units
+      {" 7", -153},                                                          // and as -160 in the tens
+      {"-5", -25},                                                           // the minus sign is -3 tens
+      {"", 0},           {"\x80", -176},                                     // bytes of 128 and up are negative
+      {"\x9F", -145},                                                        // "Я"
+      {"99999", -31073},                                                     // 99999 cut to 16 bits
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
@@ -226,8 +224,7 @@ std::ostream& operator<<(std::ostream& os, const MoveCase& c) {
 
 TEST_F(Quiz, MovesStopAtBothEnds) {
   const MoveCase cases[] = {
-      {8, 0, false, 0}, {8, 3, false, 2}, {8, 3, true, 4},
-      {8, 7, true, 7},  {1, 0, true, 0},  {1, 0, false, 0},
+      {8, 0, false, 0}, {8, 3, false, 2}, {8, 3, true, 4}, {8, 7, true, 7}, {1, 0, true, 0}, {1, 0, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
@@ -261,9 +258,9 @@ TEST_F(Quiz, CountChangeBoundsTheCountAndLocksWhenItChanged) {
       {"5", 18, 9, 5, "5", 4, true, false},
       {"8", 8, 3, 8, "8", 3, false, false},
       {"08", 8, 7, 8, "08", 7, false, false},
-      {"7 ", 8, 7, 7, "7", 6, true, false},      // the trailing blank is dropped first
+      {"7 ", 8, 7, 7, "7", 6, true, false},   // the trailing blank is dropped first
       {"1", 8, 0, 1, "1", 0, true, false},
-      {"0", 8, 5, 1, "1", 0, true, true},        // below 1: one position
+      {"0", 8, 5, 1, "1", 0, true, true},   // below 1: one position
       {"", 8, 0, 1, "1", 0, true, true},
       {"-3", 8, 0, 1, "1", 0, true, true},
       {" 7", 8, 0, 1, "1", 0, true, true},
@@ -299,9 +296,8 @@ std::ostream& operator<<(std::ostream& os, const LengthCase& c) {
 
 TEST_F(Quiz, NoteLengthBelowOneMillisecondKeepsTheLengthBefore) {
   const LengthCase cases[] = {
-      {"400", true, 400, "400"},  {"1", true, 1, "1"},     {"9999", true, 9999, "9999"},
-      {"12 ", true, 12, "12"},    {"12 ", false, 104, "12 "},
-      {"0", true, 250, "250"},    {"", true, 250, "250"},  {"-5", true, 250, "250"},
+      {"400", true, 400, "400"},  {"1", true, 1, "1"},        {"9999", true, 9999, "9999"}, {"12 ", true, 12, "12"},
+      {"12 ", false, 104, "12 "}, {"0", true, 250, "250"},    {"", true, 250, "250"},       {"-5", true, 250, "250"},
       {"-", false, 250, "250"},   {"-999", true, 250, "250"},
   };
   for (const auto& c : cases) {
@@ -330,8 +326,7 @@ TEST_F(Quiz, PlaybackSequencesReachTheChipInTheirOrder) {
   const PlayCase cases[] = {
       {"Play", 2, 0, 0, tq::PlayNotes, "R V0 +0:432/4 -0 R R V0 +0:514/4 -0 R"},
       {"Play, count 1", 1, 0, 0, tq::PlayNotes, "R V0 +0:432/4 -0 R"},
-      {"Play2", 2, 0, 1, tq::PlayIntervals,
-       "R V0 +0:432/4 V1 +1:458/4 -0 -1 R R V0 +0:514/4 V1 +1:647/4 -0 -1 R"},
+      {"Play2", 2, 0, 1, tq::PlayIntervals, "R V0 +0:432/4 V1 +1:458/4 -0 -1 R R V0 +0:514/4 V1 +1:647/4 -0 -1 R"},
       {"Repeat, notes", 2, 0, 0, tq::RepeatExercise, "R V0 +0:432/4 -0 V0 +0:514/4 -0 R"},
       {"Repeat, intervals", 2, 0, 1, tq::RepeatExercise,
        "R V0 +0:432/4 V1 +1:458/4 -0 -1 V0 +0:514/4 V1 +1:647/4 -0 -1 R"},
@@ -488,4 +483,4 @@ TEST_F(QuizSound, FirSecPlaysTheSmallerNoteFirstThenTheOther) {
   EXPECT_NEAR(static_cast<double>(ons[1] - ons[0]) / 1e6, 300.0, 1.0);
 }
 
-}  // namespace
+}   // namespace

@@ -138,22 +138,27 @@ TEST(Startup, AnExtendedKeyOnTheTitleScreenIsTakenWhole) {
       hl::key(0, c.scan);
       testkit::Park();
     });
-    s.Then([] {
-      testkit::MoveTo(kList.x + 30, kList.cy());
-      testkit::Press();
-      testkit::Release();
-      testkit::Type("\b5\r");
-      testkit::Park();
-    }, [] {
-      EXPECT_STREQ(tq::List_X, "5") << "the edit takes exactly the keys typed";
-      EXPECT_EQ(hl::pending_events(), 0u);
-    });
+    s.Then(
+        [] {
+          testkit::MoveTo(kList.x + 30, kList.cy());
+          testkit::Press();
+          testkit::Release();
+          testkit::Type("\b5\r");
+          testkit::Park();
+        },
+        [] {
+          EXPECT_STREQ(tq::List_X, "5") << "the edit takes exactly the keys typed";
+          EXPECT_EQ(hl::pending_events(), 0u);
+        });
     // The check window waits for a key of its own.
     s.Then([] { ClickOn(kPlay); });
-    s.Then([] { ClickOn(kCheck); }, [] { EXPECT_TRUE(PointerHidden()) << "the check window is open"; },
-           PointerHidden);
-    s.Then([] { hl::key(27); hl::idle(3); },
-           [] { EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), ""); });
+    s.Then([] { ClickOn(kCheck); }, [] { EXPECT_TRUE(PointerHidden()) << "the check window is open"; }, PointerHidden);
+    s.Then(
+        [] {
+          hl::key(27);
+          hl::idle(3);
+        },
+        [] { EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), ""); });
     EXPECT_EQ(s.Run(), 0);
     EXPECT_EQ(s.phases_done(), 5u);
   }
@@ -166,8 +171,8 @@ TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
   s.Then(testkit::PastTitle).Then([] { ClickOn(kExit); }, nullptr, [] { return false; });
   EXPECT_EQ(s.Run(false), 0);
   EXPECT_FALSE(s.hung());
-  const std::string credits = Cp("Программисты: ") + Cp(TONMERA_AUTHORS) + "\n" +
-                              Cp("Написание программ на заказ: ") + Cp(TONMERA_CONTACT);
+  const std::string credits =
+      Cp("Программисты: ") + Cp(TONMERA_AUTHORS) + "\n" + Cp("Написание программ на заказ: ") + Cp(TONMERA_CONTACT);
   const std::string& out = hl::stdout_text();
   ASSERT_GE(out.size(), credits.size());
   EXPECT_EQ(out.substr(out.size() - credits.size()), credits) << "the second line has no line end";
@@ -196,7 +201,7 @@ int RunPastTitleIn(const char* tag, Session& s, const std::function<void(const s
 // message when no folder has the file: data_lookup_test, with the real tool).
 struct OwnFileCase {
   const char* name;
-  const char* file;          // put in the current folder
+  const char* file;   // put in the current folder
   std::string bytes;
   const char* message;
 };
@@ -213,9 +218,8 @@ TEST(Exit, ABadDataFileOfOnesOwnEndsWithCodeOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
     Session s;
-    const int code = RunPastTitleIn("own", s, [&](const std::filesystem::path& dir) {
-      std::ofstream(dir / c.file, std::ios::binary) << c.bytes;
-    });
+    const int code = RunPastTitleIn(
+        "own", s, [&](const std::filesystem::path& dir) { std::ofstream(dir / c.file, std::ios::binary) << c.bytes; });
     EXPECT_EQ(code, 1);
     EXPECT_NE(hl::stdout_text().find(c.message), std::string::npos) << hl::stdout_text();
     EXPECT_FALSE(hl::graphics_active()) << "the message is shown in text mode";
@@ -311,35 +315,36 @@ TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
       {"in the main loop", [](Session& s) { s.Then(testkit::PastTitle); }},
       {"with the mouse button held on a button",
        [](Session& s) {
-         s.Then(testkit::PastTitle).Then([] {
-           testkit::MoveTo(kPlay.cx(), kPlay.cy());
-           testkit::Press();
-         }, nullptr, [] { return true; });
+         s.Then(testkit::PastTitle)
+             .Then(
+                 [] {
+                   testkit::MoveTo(kPlay.cx(), kPlay.cy());
+                   testkit::Press();
+                 },
+                 nullptr, [] { return true; });
        }},
       {"while notes play",
-       [](Session& s) {
-         s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); }, nullptr, PointerHidden);
-       }},
+       [](Session& s) { s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); }, nullptr, PointerHidden); }},
       {"while an interval plays",
-       [](Session& s) {
-         s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); }, nullptr, PointerHidden);
-       }},
+       [](Session& s) { s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); }, nullptr, PointerHidden); }},
       {"while the reference tone sounds",
        [](Session& s) {
-         s.Then(testkit::PastTitle).Then([] { ClickOn(kKam); }, nullptr,
-                                         [] { return (platform::sound::chip_register(0xB0) & 0x20) != 0; });
+         s.Then(testkit::PastTitle)
+             .Then([] { ClickOn(kKam); }, nullptr, [] { return (platform::sound::chip_register(0xB0) & 0x20) != 0; });
        }},
       {"while a field is edited",
        [](Session& s) {
-         s.Then(testkit::PastTitle).Then([] {
-           testkit::MoveTo(kList.cx(), kList.cy());
-           testkit::Press();
-         }, nullptr, PointerHidden);
+         s.Then(testkit::PastTitle)
+             .Then(
+                 [] {
+                   testkit::MoveTo(kList.cx(), kList.cy());
+                   testkit::Press();
+                 },
+                 nullptr, PointerHidden);
        }},
       {"while the check window waits",
        [](Session& s) {
-         s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); }).Then([] { ClickOn(kCheck); }, nullptr,
-                                                                        PointerHidden);
+         s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); }).Then([] { ClickOn(kCheck); }, nullptr, PointerHidden);
        }},
   };
   const std::string contact = Cp("Написание программ на заказ: ") + Cp(TONMERA_CONTACT);
@@ -372,10 +377,12 @@ TEST(Exercise, PlayPlaysEveryNoteInTheWindowThenWipesIt) {
   Screen during;
   Session s;
   s.Then(testkit::PastTitle);
-  s.Then([] {
-    hl::trace_ports(true);
-    ClickOn(kPlay);
-  }, [&] { during = testkit::screen(); }, PointerHidden);
+  s.Then(
+      [] {
+        hl::trace_ports(true);
+        ClickOn(kPlay);
+      },
+      [&] { during = testkit::screen(); }, PointerHidden);
   s.Then(nullptr, [] {
     hl::trace_ports(false);
     std::string want;
@@ -403,30 +410,34 @@ TEST(Exercise, PlayPlaysEveryNoteInTheWindowThenWipesIt) {
 TEST(Exercise, IntervalUnlocksAllThreeAndWakesKeyboardTwo) {
   Session s;
   s.Then(testkit::PastTitle);
-  s.Then([] {
-    hl::trace_ports(true);
-    ClickOn(kPlay2);
-  }, [] {
-    hl::trace_ports(false);
-    std::string want;
-    for (int i = 0; i < 8; ++i) {
-      EXPECT_LT(tq::note[i], tq::note2[i]);
-      want += std::string(i ? " " : "") + "R V0 +0:" + std::to_string(tq::Notes[tq::note[i]]) + "/4 V1 +1:" +
-              std::to_string(tq::Notes[tq::note2[i]]) + "/4 -0 -1 R";
-    }
-    EXPECT_EQ(apptest::Describe(apptest::FmOps()), want);
-    const Screen f = testkit::screen();
-    EXPECT_EQ(testkit::WallpaperMismatch(f, 0, 0, 449, 399), "");
-    for (const Rect& r : {kFirSec, kRepeat, kCheck}) EXPECT_EQ(Face(f, r), 7) << r.y;
-    EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|WWWWWWWWWWWW");
-  });
+  s.Then(
+      [] {
+        hl::trace_ports(true);
+        ClickOn(kPlay2);
+      },
+      [] {
+        hl::trace_ports(false);
+        std::string want;
+        for (int i = 0; i < 8; ++i) {
+          EXPECT_LT(tq::note[i], tq::note2[i]);
+          want += std::string(i ? " " : "") + "R V0 +0:" + std::to_string(tq::Notes[tq::note[i]]) +
+                  "/4 V1 +1:" + std::to_string(tq::Notes[tq::note2[i]]) + "/4 -0 -1 R";
+        }
+        EXPECT_EQ(apptest::Describe(apptest::FmOps()), want);
+        const Screen f = testkit::screen();
+        EXPECT_EQ(testkit::WallpaperMismatch(f, 0, 0, 449, 399), "");
+        for (const Rect& r : {kFirSec, kRepeat, kCheck}) EXPECT_EQ(Face(f, r), 7) << r.y;
+        EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|WWWWWWWWWWWW");
+      });
   // "Повтор. раздельно" plays the interval at the position on voice 0, in its window.
   Screen during;
-  s.Then([] {
-    hl::clear_port_trace();
-    hl::trace_ports(true);
-    ClickOn(kFirSec);
-  }, [&] { during = testkit::screen(); }, PointerHidden);
+  s.Then(
+      [] {
+        hl::clear_port_trace();
+        hl::trace_ports(true);
+        ClickOn(kFirSec);
+      },
+      [&] { during = testkit::screen(); }, PointerHidden);
   s.Then(nullptr, [&] {
     hl::trace_ports(false);
     const std::string a = std::to_string(tq::Notes[tq::note[0]]), b = std::to_string(tq::Notes[tq::note2[0]]);
@@ -442,10 +453,12 @@ TEST(Exercise, RepeatAndKamPlayWithThePointerShownAndNoWindow) {
   Session s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); });
   for (const Rect* r : {&kRepeat, &kKam}) {
-    s.Then([r] { ClickOn(*r); }, [] {
-      EXPECT_TRUE(PointerShown());
-      EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), "");
-    }, [] { return (platform::sound::chip_register(0xB0) & 0x20) != 0; });
+    s.Then([r] { ClickOn(*r); },
+           [] {
+             EXPECT_TRUE(PointerShown());
+             EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), "");
+           },
+           [] { return (platform::sound::chip_register(0xB0) & 0x20) != 0; });
     s.Then(nullptr, nullptr, [] { return (platform::sound::chip_register(0xB0) & 0x20) == 0; });
   }
   EXPECT_EQ(s.Run(), 0);
@@ -457,34 +470,40 @@ TEST(Exercise, ReleasingOutsideOrPressingALockedButtonDoesNothing) {
   Session s;
   s.Then(testkit::PastTitle).Then(testkit::Park, [&] { before = testkit::screen(); });
   for (const Rect* r : {&kCheck, &kRepeat, &kFirSec}) {
-    s.Then([r] {
-      hl::trace_ports(true);
-      testkit::MoveTo(r->cx(), r->cy());
-      testkit::Press();
-    }, [r, &before] {
-      const Screen f = testkit::screen();
-      // Apart from the pointer over it, the locked button keeps its look.
-      EXPECT_EQ(Face(f, *r), 8);
-      EXPECT_EQ(f.at(r->x1, r->y1), before.at(r->x1, r->y1));
-    });
-    s.Then([] {
-      testkit::Release();
-      testkit::Park();
-    }, [&] {
-      EXPECT_EQ(testkit::screen(), before) << "nothing drawn";
-      EXPECT_TRUE(hl::port_trace().empty()) << "nothing played";
-    });
+    s.Then(
+        [r] {
+          hl::trace_ports(true);
+          testkit::MoveTo(r->cx(), r->cy());
+          testkit::Press();
+        },
+        [r, &before] {
+          const Screen f = testkit::screen();
+          // Apart from the pointer over it, the locked button keeps its look.
+          EXPECT_EQ(Face(f, *r), 8);
+          EXPECT_EQ(f.at(r->x1, r->y1), before.at(r->x1, r->y1));
+        });
+    s.Then(
+        [] {
+          testkit::Release();
+          testkit::Park();
+        },
+        [&] {
+          EXPECT_EQ(testkit::screen(), before) << "nothing drawn";
+          EXPECT_TRUE(hl::port_trace().empty()) << "nothing played";
+        });
   }
-  s.Then([] {
-    testkit::MoveTo(kPlay.cx(), kPlay.cy());
-    testkit::Press();
-    testkit::MoveTo(kPlay.cx(), kPlay.y - 30);
-    testkit::Release();
-    testkit::Park();
-  }, [&] {
-    EXPECT_TRUE(hl::port_trace().empty()) << "released outside: nothing played";
-    EXPECT_EQ(testkit::screen(), before) << "the button is drawn released again";
-  });
+  s.Then(
+      [] {
+        testkit::MoveTo(kPlay.cx(), kPlay.cy());
+        testkit::Press();
+        testkit::MoveTo(kPlay.cx(), kPlay.y - 30);
+        testkit::Release();
+        testkit::Park();
+      },
+      [&] {
+        EXPECT_TRUE(hl::port_trace().empty()) << "released outside: nothing played";
+        EXPECT_EQ(testkit::screen(), before) << "the button is drawn released again";
+      });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 9u);
 }
@@ -494,53 +513,64 @@ TEST(Exercise, ReleasingOutsideOrPressingALockedButtonDoesNothing) {
 TEST(Keys, ChoosingSlidingAndEdges) {
   Session s;
   s.Then(testkit::PastTitle);
-  s.Then([] { ClickOn(Key(1, 7)); }, [] {
-    EXPECT_EQ(tq::sn[0], 7);
-    EXPECT_EQ(Keyboards(testkit::screen()), "WWWWWWBWWWWW|GGGGGGGGGGGG");
-  });
-  s.Then([] { ClickOn(Key(1, 5)); }, [] {
-    EXPECT_EQ(tq::sn[0], 5);
-    EXPECT_EQ(Keyboards(testkit::screen()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
-  });
+  s.Then([] { ClickOn(Key(1, 7)); },
+         [] {
+           EXPECT_EQ(tq::sn[0], 7);
+           EXPECT_EQ(Keyboards(testkit::screen()), "WWWWWWBWWWWW|GGGGGGGGGGGG");
+         });
+  s.Then([] { ClickOn(Key(1, 5)); },
+         [] {
+           EXPECT_EQ(tq::sn[0], 5);
+           EXPECT_EQ(Keyboards(testkit::screen()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
+         });
   // Keyboard 2 answers nothing in a note exercise (and before any).
-  s.Then([] { ClickOn(Key(2, 3)); }, [] {
-    EXPECT_EQ(tq::ss[0], tq::kNoAnswer);
-    EXPECT_EQ(Keyboards(testkit::screen()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
-  });
+  s.Then([] { ClickOn(Key(2, 3)); },
+         [] {
+           EXPECT_EQ(tq::ss[0], tq::kNoAnswer);
+           EXPECT_EQ(Keyboards(testkit::screen()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
+         });
   // The bottom row and the right column of a key do not count.
-  s.Then([] {
-    const Rect k9 = Key(1, 9);
-    testkit::Click(k9.cx(), k9.y1);
-  }, [] { EXPECT_EQ(tq::sn[0], 5) << "the bottom row of key 9"; });
-  s.Then([] {
-    const Rect k2 = Key(1, 2);
-    testkit::Click(k2.x1, k2.cy());
-  }, [] { EXPECT_EQ(tq::sn[0], 5) << "the right column of key 2"; });
+  s.Then(
+      [] {
+        const Rect k9 = Key(1, 9);
+        testkit::Click(k9.cx(), k9.y1);
+      },
+      [] { EXPECT_EQ(tq::sn[0], 5) << "the bottom row of key 9"; });
+  s.Then(
+      [] {
+        const Rect k2 = Key(1, 2);
+        testkit::Click(k2.x1, k2.cy());
+      },
+      [] { EXPECT_EQ(tq::sn[0], 5) << "the right column of key 2"; });
   // Sliding down with the button held chooses each key passed; the last stays.
   std::vector<int> chosen;
   s.Watch([&] {
     if (chosen.empty() || chosen.back() != tq::sn[0]) chosen.push_back(tq::sn[0]);
   });
-  s.Then([] {
-    testkit::MoveTo(Key(1, 1).cx(), Key(1, 1).cy());
-    testkit::Press();
-    for (int k = 2; k <= 4; ++k) testkit::MoveTo(Key(1, k).cx(), Key(1, k).cy());
-    testkit::Release();
-    testkit::Park();
-  }, [] {
-    EXPECT_EQ(tq::sn[0], 4);
-    EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
-  });
+  s.Then(
+      [] {
+        testkit::MoveTo(Key(1, 1).cx(), Key(1, 1).cy());
+        testkit::Press();
+        for (int k = 2; k <= 4; ++k) testkit::MoveTo(Key(1, k).cx(), Key(1, k).cy());
+        testkit::Release();
+        testkit::Park();
+      },
+      [] {
+        EXPECT_EQ(tq::sn[0], 4);
+        EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
+      });
   s.Then([] { ClickOn(kPlay2); });
-  s.Then([] { ClickOn(Key(2, 8)); }, [] {
-    EXPECT_EQ(tq::ss[0], 8);
-    EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|WWWWWWWBWWWW");
-  });
+  s.Then([] { ClickOn(Key(2, 8)); },
+         [] {
+           EXPECT_EQ(tq::ss[0], 8);
+           EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|WWWWWWWBWWWW");
+         });
   // After a note exercise keyboard 2 is grey again, its answer kept.
-  s.Then([] { ClickOn(kPlay); }, [] {
-    EXPECT_EQ(tq::ss[0], 8);
-    EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
-  });
+  s.Then([] { ClickOn(kPlay); },
+         [] {
+           EXPECT_EQ(tq::ss[0], 8);
+           EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
+         });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 10u);
   EXPECT_EQ(chosen, (std::vector<int>{tq::kNoAnswer, 7, 5, 1, 2, 3, 4}));
@@ -549,31 +579,37 @@ TEST(Keys, ChoosingSlidingAndEdges) {
 TEST(Position, MovesRedrawTheKeyboardsAndTheIndicator) {
   Session s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); });
-  s.Then([] {
-    ClickOn(Key(1, 3));
-    ClickOn(Key(2, 8));
-    ClickOn(kLeft);   // at position 1: animated, nothing changes
-  }, [] {
-    EXPECT_EQ(tq::list, 0);
-    EXPECT_EQ(tq::sn[0], 3);
-  });
-  s.Then([] { ClickOn(kRight); }, [] {
-    EXPECT_EQ(tq::list, 1);
-    const Screen f = testkit::screen();
-    EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|WWWWWWWWWWWW");
-    EXPECT_EQ(f.at(515, 51), 10) << "the 2's top stroke";
-    EXPECT_EQ(f.at(525, 62), 8) << "the 1's right stroke is out";
-  });
-  s.Then([] { ClickOn(kLeft); }, [] {
-    EXPECT_EQ(tq::list, 0);
-    EXPECT_EQ(Keyboards(testkit::screen()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
-  });
-  s.Then([] {
-    for (int i = 0; i < 9; ++i) ClickOn(kRight);
-  }, [] {
-    EXPECT_EQ(tq::list, 7) << "stops at the last position";
-    EXPECT_EQ(testkit::screen().at(515, 51), 10);
-  });
+  s.Then(
+      [] {
+        ClickOn(Key(1, 3));
+        ClickOn(Key(2, 8));
+        ClickOn(kLeft);   // at position 1: animated, nothing changes
+      },
+      [] {
+        EXPECT_EQ(tq::list, 0);
+        EXPECT_EQ(tq::sn[0], 3);
+      });
+  s.Then([] { ClickOn(kRight); },
+         [] {
+           EXPECT_EQ(tq::list, 1);
+           const Screen f = testkit::screen();
+           EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|WWWWWWWWWWWW");
+           EXPECT_EQ(f.at(515, 51), 10) << "the 2's top stroke";
+           EXPECT_EQ(f.at(525, 62), 8) << "the 1's right stroke is out";
+         });
+  s.Then([] { ClickOn(kLeft); },
+         [] {
+           EXPECT_EQ(tq::list, 0);
+           EXPECT_EQ(Keyboards(testkit::screen()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
+         });
+  s.Then(
+      [] {
+        for (int i = 0; i < 9; ++i) ClickOn(kRight);
+      },
+      [] {
+        EXPECT_EQ(tq::list, 7) << "stops at the last position";
+        EXPECT_EQ(testkit::screen().at(515, 51), 10);
+      });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 6u);
 }
@@ -581,24 +617,27 @@ TEST(Position, MovesRedrawTheKeyboardsAndTheIndicator) {
 TEST(Position, TwoDigitsFromTen) {
   Session s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "18"); }, [] { EXPECT_EQ(tq::num_lists, 18); });
-  s.Then([] {
-    for (int i = 0; i < 9; ++i) ClickOn(kRight);
-  }, [] {
-    ASSERT_EQ(tq::list, 9);
-    const Screen f = testkit::screen();
-    EXPECT_EQ(f.at(525, 60), 10) << "left cell: 1";
-    EXPECT_EQ(f.at(515, 60), 8);
-    EXPECT_EQ(f.at(535, 60), 10) << "middle cell: 0";
-    EXPECT_EQ(f.at(540, 51), 10);
-    EXPECT_EQ(f.at(540, 58), 8) << "the 0 has no middle stroke";
-    EXPECT_EQ(f.at(560, 51), 8) << "right cell unlit";
-  });
-  s.Then([] { ClickOn(kLeft); }, [] {
-    const Screen f = testkit::screen();
-    EXPECT_EQ(f.at(535, 60), 8) << "middle cell back to dark grey";
-    EXPECT_EQ(f.at(540, 51), 8);
-    EXPECT_EQ(f.at(525, 51), 10) << "a 9 in the left cell";
-  });
+  s.Then(
+      [] {
+        for (int i = 0; i < 9; ++i) ClickOn(kRight);
+      },
+      [] {
+        ASSERT_EQ(tq::list, 9);
+        const Screen f = testkit::screen();
+        EXPECT_EQ(f.at(525, 60), 10) << "left cell: 1";
+        EXPECT_EQ(f.at(515, 60), 8);
+        EXPECT_EQ(f.at(535, 60), 10) << "middle cell: 0";
+        EXPECT_EQ(f.at(540, 51), 10);
+        EXPECT_EQ(f.at(540, 58), 8) << "the 0 has no middle stroke";
+        EXPECT_EQ(f.at(560, 51), 8) << "right cell unlit";
+      });
+  s.Then([] { ClickOn(kLeft); },
+         [] {
+           const Screen f = testkit::screen();
+           EXPECT_EQ(f.at(535, 60), 8) << "middle cell back to dark grey";
+           EXPECT_EQ(f.at(540, 51), 8);
+           EXPECT_EQ(f.at(525, 51), 10) << "a 9 in the left cell";
+         });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 4u);
 }
@@ -609,35 +648,41 @@ TEST(Count, EditsBoundTheCountMoveThePositionAndLockTheButtons) {
   const auto t18 = testkit::text_mask("18"), t1 = testkit::text_mask("1");
   Session s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); });
-  s.Then([] { Retype(kList, "8"); }, [] {
-    EXPECT_EQ(tq::num_lists, 8);
-    EXPECT_EQ(Face(testkit::screen(), kCheck), 7) << "the same count keeps the buttons";
-  });
-  s.Then([] { Retype(kList, "25"); }, [&] {
-    EXPECT_EQ(tq::num_lists, 18);
-    EXPECT_STREQ(tq::List_X, "18");
-    const Screen f = testkit::screen();
-    EXPECT_EQ(testkit::text_mismatch(f, kList.x + 2, kList.y + 6, t18, 0, 15), "");
-    for (const Rect& r : {kFirSec, kRepeat, kCheck}) EXPECT_EQ(Face(f, r), 8) << r.y;
-  });
+  s.Then([] { Retype(kList, "8"); },
+         [] {
+           EXPECT_EQ(tq::num_lists, 8);
+           EXPECT_EQ(Face(testkit::screen(), kCheck), 7) << "the same count keeps the buttons";
+         });
+  s.Then([] { Retype(kList, "25"); },
+         [&] {
+           EXPECT_EQ(tq::num_lists, 18);
+           EXPECT_STREQ(tq::List_X, "18");
+           const Screen f = testkit::screen();
+           EXPECT_EQ(testkit::text_mismatch(f, kList.x + 2, kList.y + 6, t18, 0, 15), "");
+           for (const Rect& r : {kFirSec, kRepeat, kCheck}) EXPECT_EQ(Face(f, r), 8) << r.y;
+         });
   // Clicks made while notes play are lost, as on the original: one phase each.
   s.Then([] { ClickOn(kPlay2); });
-  s.Then([] {
-    for (int i = 0; i < 9; ++i) ClickOn(kRight);
-  }, [] { EXPECT_EQ(tq::list, 9); });
-  s.Then([] { Retype(kList, "5"); }, [] {
-    EXPECT_EQ(tq::num_lists, 5);
-    EXPECT_EQ(tq::list, 4);
-    const Screen f = testkit::screen();
-    EXPECT_EQ(f.at(525, 55), 8) << "a 5 has no upper right stroke";
-    EXPECT_EQ(f.at(515, 55), 10) << "upper left stroke of the 5";
-    EXPECT_EQ(Face(f, kCheck), 8);
-  });
-  s.Then([] { Retype(kList, "0"); }, [&] {
-    EXPECT_EQ(tq::num_lists, 1);
-    EXPECT_EQ(tq::list, 0);
-    EXPECT_EQ(testkit::text_mismatch(testkit::screen(), kList.x + 2, kList.y + 6, t1, 0, 15), "");
-  });
+  s.Then(
+      [] {
+        for (int i = 0; i < 9; ++i) ClickOn(kRight);
+      },
+      [] { EXPECT_EQ(tq::list, 9); });
+  s.Then([] { Retype(kList, "5"); },
+         [] {
+           EXPECT_EQ(tq::num_lists, 5);
+           EXPECT_EQ(tq::list, 4);
+           const Screen f = testkit::screen();
+           EXPECT_EQ(f.at(525, 55), 8) << "a 5 has no upper right stroke";
+           EXPECT_EQ(f.at(515, 55), 10) << "upper left stroke of the 5";
+           EXPECT_EQ(Face(f, kCheck), 8);
+         });
+  s.Then([] { Retype(kList, "0"); },
+         [&] {
+           EXPECT_EQ(tq::num_lists, 1);
+           EXPECT_EQ(tq::list, 0);
+           EXPECT_EQ(testkit::text_mismatch(testkit::screen(), kList.x + 2, kList.y + 6, t1, 0, 15), "");
+         });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 8u);
 }
@@ -648,24 +693,25 @@ TEST(Count, APositionMovedByTheCountShowsItsOwnAnswers) {
   Session s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "18"); });
   s.Then([] { ClickOn(kPlay2); });
-  s.Then([] {
-    for (int i = 0; i < 4; ++i) ClickOn(kRight);
-    ClickOn(Key(1, 6));
-    for (int i = 0; i < 5; ++i) ClickOn(kRight);
-    ClickOn(Key(1, 3));
-    ClickOn(Key(2, 8));
-  }, [] {
-    ASSERT_EQ(tq::list, 9);
-    EXPECT_EQ(Keyboards(testkit::screen()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
-  });
-  s.Then([] { Retype(kList, "5"); }, [] {
-    ASSERT_EQ(tq::list, 4);
-    EXPECT_EQ(Keyboards(testkit::screen()), "WWWWWBWWWWWW|WWWWWWWWWWWW");
-  });
+  s.Then(
+      [] {
+        for (int i = 0; i < 4; ++i) ClickOn(kRight);
+        ClickOn(Key(1, 6));
+        for (int i = 0; i < 5; ++i) ClickOn(kRight);
+        ClickOn(Key(1, 3));
+        ClickOn(Key(2, 8));
+      },
+      [] {
+        ASSERT_EQ(tq::list, 9);
+        EXPECT_EQ(Keyboards(testkit::screen()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
+      });
+  s.Then([] { Retype(kList, "5"); },
+         [] {
+           ASSERT_EQ(tq::list, 4);
+           EXPECT_EQ(Keyboards(testkit::screen()), "WWWWWBWWWWWW|WWWWWWWWWWWW");
+         });
   // Choosing a key there redraws only two keys: nothing stale may be left.
-  s.Then([] { ClickOn(Key(1, 2)); }, [] {
-    EXPECT_EQ(Keyboards(testkit::screen()), "WBWWWWWWWWWW|WWWWWWWWWWWW");
-  });
+  s.Then([] { ClickOn(Key(1, 2)); }, [] { EXPECT_EQ(Keyboards(testkit::screen()), "WBWWWWWWWWWW|WWWWWWWWWWWW"); });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 6u);
 }
@@ -674,20 +720,23 @@ TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
   const auto t400 = testkit::text_mask("400");
   Session s;
   s.Then(testkit::PastTitle).Then([] { Retype(kDelay, "-5"); }, [] { EXPECT_STREQ(tq::Miliseconds, "-5"); });
-  s.Then([] {
-    hl::trace_ports(true);
-    ClickOn(kKam);
-  }, [&] {
-    hl::trace_ports(false);
-    uint64_t on = 0, off = 0;
-    for (const auto& op : apptest::FmOps()) {
-      if (op.kind == apptest::FmOp::kOn) on = op.t_ns;
-      if (op.kind == apptest::FmOp::kOff) off = op.t_ns;
-    }
-    EXPECT_NEAR(static_cast<double>(off - on) / 1e6, 400.0, 0.1);
-    EXPECT_STREQ(tq::Miliseconds, "400");
-    EXPECT_EQ(testkit::text_mismatch(testkit::screen(), kDelay.x + 2, kDelay.y + 6, t400, 0, 15), "");
-  }, [] { return !hl::port_trace().empty() && (platform::sound::chip_register(0xB0) & 0x20) == 0; });
+  s.Then(
+      [] {
+        hl::trace_ports(true);
+        ClickOn(kKam);
+      },
+      [&] {
+        hl::trace_ports(false);
+        uint64_t on = 0, off = 0;
+        for (const auto& op : apptest::FmOps()) {
+          if (op.kind == apptest::FmOp::kOn) on = op.t_ns;
+          if (op.kind == apptest::FmOp::kOff) off = op.t_ns;
+        }
+        EXPECT_NEAR(static_cast<double>(off - on) / 1e6, 400.0, 0.1);
+        EXPECT_STREQ(tq::Miliseconds, "400");
+        EXPECT_EQ(testkit::text_mismatch(testkit::screen(), kDelay.x + 2, kDelay.y + 6, t400, 0, 15), "");
+      },
+      [] { return !hl::port_trace().empty() && (platform::sound::chip_register(0xB0) & 0x20) == 0; });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 3u);
 }
@@ -708,9 +757,11 @@ TEST(Check, ClicksWhileBusyAreNotReplayedAfterwards) {
     testkit::Release();
     testkit::Type("a");
   });
-  s.Then([] { hl::idle(200); }, [] {
-    EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 5, 5, 445, 395), "") << "the check window opened again";
-  });
+  s.Then([] { hl::idle(200); },
+         [] {
+           EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 5, 5, 445, 395), "")
+               << "the check window opened again";
+         });
   // A double click on "Прослушать": the second click lands while the notes play.
   s.Then([] {
     hl::trace_ports(true);
@@ -721,18 +772,18 @@ TEST(Check, ClicksWhileBusyAreNotReplayedAfterwards) {
     testkit::Press();
     testkit::Release();
   });
-  s.Then([] { hl::idle(200); }, [] {
-    hl::trace_ports(false);
-    int key_ons = 0;
-    for (const auto& op : apptest::FmOps()) key_ons += op.kind == apptest::FmOp::kOn;
-    EXPECT_EQ(key_ons, 8) << "one exercise of 8 notes";
-    EXPECT_TRUE(PointerShown());
-  });
+  s.Then([] { hl::idle(200); },
+         [] {
+           hl::trace_ports(false);
+           int key_ons = 0;
+           for (const auto& op : apptest::FmOps()) key_ons += op.kind == apptest::FmOp::kOn;
+           EXPECT_EQ(key_ons, 8) << "one exercise of 8 notes";
+           EXPECT_TRUE(PointerShown());
+         });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_FALSE(s.hung());
   EXPECT_EQ(s.phases_done(), 7u);
 }
-
 
 struct Line {
   int x, y;
@@ -755,28 +806,37 @@ TEST(Check, NoteExerciseVerdictsInBlackAndRed) {
     ClickOn(kRight);
     ClickOn(Key(1, tq::note[2] + 1));
   });
-  s.Then([] { ClickOn(kCheck); }, [&] {
-    const Screen f = testkit::screen();
-    EXPECT_EQ(testkit::text_mismatch(f, 35, 30, l1, 0, 7), "");
-    EXPECT_EQ(testkit::text_mismatch(f, 35, 40, l2, 4, 7, 15), "") << "its top row lies on the white separator";
-    EXPECT_EQ(testkit::text_mismatch(f, 35, 50, l3, 0, 7, 15), "");
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(f.at(285, 39 + 10 * i), 8) << "separator " << i;
-      EXPECT_EQ(f.at(285, 40 + 10 * i), 15) << "separator " << i;
-    }
-    EXPECT_EQ(f.at(286, 39), 7) << "the separator ends at x + 280";
-    EXPECT_EQ(f.at(285, 69), 7) << "no fourth line";
-    EXPECT_EQ(f.at(12, 9), 1) << "title bar";
-  }, PointerHidden);
+  s.Then([] { ClickOn(kCheck); },
+         [&] {
+           const Screen f = testkit::screen();
+           EXPECT_EQ(testkit::text_mismatch(f, 35, 30, l1, 0, 7), "");
+           EXPECT_EQ(testkit::text_mismatch(f, 35, 40, l2, 4, 7, 15), "") << "its top row lies on the white separator";
+           EXPECT_EQ(testkit::text_mismatch(f, 35, 50, l3, 0, 7, 15), "");
+           for (int i = 0; i < 3; ++i) {
+             EXPECT_EQ(f.at(285, 39 + 10 * i), 8) << "separator " << i;
+             EXPECT_EQ(f.at(285, 40 + 10 * i), 15) << "separator " << i;
+           }
+           EXPECT_EQ(f.at(286, 39), 7) << "the separator ends at x + 280";
+           EXPECT_EQ(f.at(285, 69), 7) << "no fourth line";
+           EXPECT_EQ(f.at(12, 9), 1) << "title bar";
+         },
+         PointerHidden);
   // A mouse press does not close it; a key does, and the wallpaper comes back.
-  s.Then([] { testkit::Click(100, 200); }, [] {
-    EXPECT_TRUE(PointerHidden());
-    EXPECT_EQ(testkit::screen().at(12, 9), 1);
-  }, [] { return true; });
-  s.Then([] { hl::key(0, 0x4B); hl::idle(3); }, [] {
-    EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), "");
-    EXPECT_EQ(hl::pending_events(), 0u);
-  });
+  s.Then([] { testkit::Click(100, 200); },
+         [] {
+           EXPECT_TRUE(PointerHidden());
+           EXPECT_EQ(testkit::screen().at(12, 9), 1);
+         },
+         [] { return true; });
+  s.Then(
+      [] {
+        hl::key(0, 0x4B);
+        hl::idle(3);
+      },
+      [] {
+        EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), "");
+        EXPECT_EQ(hl::pending_events(), 0u);
+      });
   // The arrow's scan code was taken with it: the next edit starts clean.
   s.Then([] { Retype(kList, "3"); }, [] { EXPECT_STREQ(tq::List_X, "3"); });
   EXPECT_EQ(s.Run(), 0);
@@ -799,17 +859,20 @@ TEST(Check, IntervalVerdictsShiftedAnswersMakeARightInterval) {
     ClickOn(kRight);
     ClickOn(Key(1, tq::note[1] + 1));
   });
-  s.Then([] { ClickOn(kCheck); }, [&] {
-    const Screen f = testkit::screen();
-    EXPECT_EQ(testkit::text_mismatch(f, 10, 30, first, 4, 7), "");
-    EXPECT_EQ(testkit::text_mismatch(f, 10, 40, second, 4, 7), "");
-    EXPECT_EQ(testkit::text_mismatch(f, 270, 36, right, 0, 7), "");
-    EXPECT_EQ(f.at(300, 49), 8) << "separator under position 1";
-    EXPECT_EQ(f.at(300, 50), 15);
-    EXPECT_EQ(testkit::text_mismatch(f, 10, 50, first2, 0, 7, 15), "");
-    EXPECT_EQ(testkit::text_mismatch(f, 270, 56, wrong2, 4, 7), "");
-  }, PointerHidden);
-  s.Then([] { testkit::Type(" "); }, [] { EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), ""); });
+  s.Then([] { ClickOn(kCheck); },
+         [&] {
+           const Screen f = testkit::screen();
+           EXPECT_EQ(testkit::text_mismatch(f, 10, 30, first, 4, 7), "");
+           EXPECT_EQ(testkit::text_mismatch(f, 10, 40, second, 4, 7), "");
+           EXPECT_EQ(testkit::text_mismatch(f, 270, 36, right, 0, 7), "");
+           EXPECT_EQ(f.at(300, 49), 8) << "separator under position 1";
+           EXPECT_EQ(f.at(300, 50), 15);
+           EXPECT_EQ(testkit::text_mismatch(f, 10, 50, first2, 0, 7, 15), "");
+           EXPECT_EQ(testkit::text_mismatch(f, 270, 56, wrong2, 4, 7), "");
+         },
+         PointerHidden);
+  s.Then([] { testkit::Type(" "); },
+         [] { EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), ""); });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 6u);
 }
@@ -844,4 +907,4 @@ TEST(Seed, TheSameSeedGivesTheSameExerciseAnotherSeedAnother) {
   EXPECT_EQ(FirstExercise({}), timed) << "a run without --seed is seeded by the clock again";
 }
 
-}  // namespace
+}   // namespace

@@ -110,4 +110,4 @@ TEST_F(StartAnywhere, NoFolderHoldingTheFileGivesTheOriginalsMessage) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -48,8 +48,7 @@ std::string Output(const std::string& cmd) {
   return out;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_path = "/dev/null",
-            const fs::path& cwd = {}) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_path = "/dev/null", const fs::path& cwd = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
@@ -298,4 +297,4 @@ TEST_F(Xvfb, LosingTheDisplayEndsTheProgramAsClosingTheWindowDoes) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -87,11 +87,16 @@ const FMInstrument kInstrument = {{0x21, 0x31}, {0x4F, 0x00}, {0xF1, 0xF2}, {0x1
 
 std::vector<Reg> VoiceWrites(int cell, int channel, const FMInstrument& ins) {
   const int c = cell;
-  return {{uint8_t(0x20 + c), ins.SoundCharacteristic[0]}, {uint8_t(0x23 + c), ins.SoundCharacteristic[1]},
-          {uint8_t(0x40 + c), ins.Level[0]},               {uint8_t(0x43 + c), ins.Level[1]},
-          {uint8_t(0x60 + c), ins.AttackDecay[0]},         {uint8_t(0x63 + c), ins.AttackDecay[1]},
-          {uint8_t(0x80 + c), ins.SustainRelease[0]},      {uint8_t(0x83 + c), ins.SustainRelease[1]},
-          {uint8_t(0xE0 + c), ins.WaveSelect[0]},          {uint8_t(0xE3 + c), ins.WaveSelect[1]},
+  return {{uint8_t(0x20 + c), ins.SoundCharacteristic[0]},
+          {uint8_t(0x23 + c), ins.SoundCharacteristic[1]},
+          {uint8_t(0x40 + c), ins.Level[0]},
+          {uint8_t(0x43 + c), ins.Level[1]},
+          {uint8_t(0x60 + c), ins.AttackDecay[0]},
+          {uint8_t(0x63 + c), ins.AttackDecay[1]},
+          {uint8_t(0x80 + c), ins.SustainRelease[0]},
+          {uint8_t(0x83 + c), ins.SustainRelease[1]},
+          {uint8_t(0xE0 + c), ins.WaveSelect[0]},
+          {uint8_t(0xE3 + c), ins.WaveSelect[1]},
           {uint8_t(0xC0 + channel), ins.Feedback}};
 }
 
@@ -239,8 +244,7 @@ TEST_F(LoadSbiTest, FileOfAnySizeStoresTheBytesItHoldsFromOffset36) {
     std::memset(&ins, 0xEE, sizeof ins);
     EXPECT_EQ(LoadSBI(Write(file).c_str(), &ins), 1);
     const auto got = Bytes(ins);
-    for (std::size_t i = 0; i < 11; ++i)
-      EXPECT_EQ(got[i], i < c.stored ? file[36 + i] : 0xEE) << "record byte " << i;
+    for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(got[i], i < c.stored ? file[36 + i] : 0xEE) << "record byte " << i;
   }
 }
 
@@ -321,4 +325,4 @@ TEST_F(WaitTest, KeyArrivingDuringTheWaitEndsIt) {
   EXPECT_EQ(getch(), 'b');
 }
 
-}  // namespace
+}   // namespace

@@ -21,7 +21,7 @@ struct OptionCase {
   std::vector<const char*> args;   // after the program name
   bool ok;
   bool statistics;
-  std::string error_has;           // in the usage error, from the command line or the history
+  std::string error_has;   // in the usage error, from the command line or the history
 };
 
 // The program's command line as its entry reads it: the line, then the
@@ -204,4 +204,4 @@ TEST(Program, TheHelpNamesTheHistoryOptions) {
   EXPECT_FALSE(std::filesystem::exists(dir / "data"));
 }
 
-}  // namespace
+}   // namespace

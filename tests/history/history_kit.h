@@ -40,8 +40,8 @@ inline history::Exercise Notes(int64_t at, int length, std::vector<int> played, 
   e.count = static_cast<int>(played.size());
   e.length_ms = length;
   for (std::size_t i = 0; i < played.size(); ++i)
-    e.positions.push_back({static_cast<int8_t>(played[i]), history::kNone, static_cast<int8_t>(answered[i]),
-                           history::kNone});
+    e.positions.push_back(
+        {static_cast<int8_t>(played[i]), history::kNone, static_cast<int8_t>(answered[i]), history::kNone});
   return e;
 }
 
@@ -53,8 +53,8 @@ inline history::Exercise Intervals(int64_t at, int length, std::vector<std::vect
   e.count = static_cast<int>(positions.size());
   e.length_ms = length;
   for (const auto& p : positions)
-    e.positions.push_back({static_cast<int8_t>(p[0]), static_cast<int8_t>(p[1]), static_cast<int8_t>(p[2]),
-                           static_cast<int8_t>(p[3])});
+    e.positions.push_back(
+        {static_cast<int8_t>(p[0]), static_cast<int8_t>(p[1]), static_cast<int8_t>(p[2]), static_cast<int8_t>(p[3])});
   return e;
 }
 
@@ -71,4 +71,4 @@ inline int Wait(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-}  // namespace historytest
+}   // namespace historytest

@@ -193,4 +193,4 @@ TEST(Session, AHistoryThatCannotBeWrittenIsMentionedOnceAndTheSessionGoesOn) {
   EXPECT_EQ(testkit::read_file(path), before);
 }
 
-}  // namespace
+}   // namespace

@@ -172,4 +172,4 @@ TEST(Stats, OddHistoriesFitEightyColumnsAndAddUp) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -207,7 +207,7 @@ enum class After { Untouched, SetAside, NotThere };
 struct BadFile {
   const char* name;
   std::function<std::string(const ScratchFolder&)> make;   // the path to record into
-  const char* says;                                         // in the one line
+  const char* says;                                        // in the one line
   After after;
 };
 
@@ -335,12 +335,11 @@ int AsAnOrdinaryUser(const std::function<int()>& body) {
 TEST(BadFiles, AReadOnlyFolderOrFileIsSaidOnce) {
   struct Case {
     const char* name;
-    bool existing;       // a history in it already
-    bool default_place;  // the folders under a read-only home are to be made
+    bool existing;        // a history in it already
+    bool default_place;   // the folders under a read-only home are to be made
   };
   for (const Case c : {Case{"read-only folder, no history yet", false, false},
-                       Case{"read-only folder and file", true, false},
-                       Case{"read-only home", false, true}}) {
+                       Case{"read-only folder and file", true, false}, Case{"read-only home", false, true}}) {
     SCOPED_TRACE(c.name);
     ScratchFolder dir;
     const std::string folder = dir / "ro";
@@ -419,22 +418,30 @@ TEST(Reading, RecordsThatAreNotWholeExercisesAreLeftOutAndCounted) {
     const char* sql;
   };
   const Row rows[] = {
-      {"a position missing", "INSERT INTO exercise VALUES (100, 1, 'notes', 2, 400);"
-                             "INSERT INTO position VALUES (100, 1, 3, NULL, 3, NULL);"},
-      {"a gap in the positions", "INSERT INTO exercise VALUES (101, 1, 'notes', 2, 400);"
-                                 "INSERT INTO position VALUES (101, 1, 3, NULL, 3, NULL), (101, 3, 3, NULL, 3, NULL);"},
-      {"a note number 12", "INSERT INTO exercise VALUES (102, 1, 'notes', 1, 400);"
-                           "INSERT INTO position VALUES (102, 1, 12, NULL, 3, NULL);"},
-      {"a text for an answer", "INSERT INTO exercise VALUES (103, 1, 'notes', 1, 400);"
-                               "INSERT INTO position VALUES (103, 1, 2, NULL, 'Ре', NULL);"},
-      {"an interval without its second note", "INSERT INTO exercise VALUES (104, 1, 'intervals', 1, 400);"
-                                              "INSERT INTO position VALUES (104, 1, 2, NULL, 2, 4);"},
-      {"an interval going down", "INSERT INTO exercise VALUES (105, 1, 'intervals', 1, 400);"
-                                 "INSERT INTO position VALUES (105, 1, 7, 2, 7, 2);"},
-      {"a length of 0", "INSERT INTO exercise VALUES (106, 1, 'notes', 1, 0);"
-                        "INSERT INTO position VALUES (106, 1, 2, NULL, 2, NULL);"},
-      {"a time that is text", "INSERT INTO exercise VALUES (107, 'monday', 'notes', 1, 400);"
-                              "INSERT INTO position VALUES (107, 1, 2, NULL, 2, NULL);"},
+      {"a position missing",
+       "INSERT INTO exercise VALUES (100, 1, 'notes', 2, 400);"
+       "INSERT INTO position VALUES (100, 1, 3, NULL, 3, NULL);"},
+      {"a gap in the positions",
+       "INSERT INTO exercise VALUES (101, 1, 'notes', 2, 400);"
+       "INSERT INTO position VALUES (101, 1, 3, NULL, 3, NULL), (101, 3, 3, NULL, 3, NULL);"},
+      {"a note number 12",
+       "INSERT INTO exercise VALUES (102, 1, 'notes', 1, 400);"
+       "INSERT INTO position VALUES (102, 1, 12, NULL, 3, NULL);"},
+      {"a text for an answer",
+       "INSERT INTO exercise VALUES (103, 1, 'notes', 1, 400);"
+       "INSERT INTO position VALUES (103, 1, 2, NULL, 'Ре', NULL);"},
+      {"an interval without its second note",
+       "INSERT INTO exercise VALUES (104, 1, 'intervals', 1, 400);"
+       "INSERT INTO position VALUES (104, 1, 2, NULL, 2, 4);"},
+      {"an interval going down",
+       "INSERT INTO exercise VALUES (105, 1, 'intervals', 1, 400);"
+       "INSERT INTO position VALUES (105, 1, 7, 2, 7, 2);"},
+      {"a length of 0",
+       "INSERT INTO exercise VALUES (106, 1, 'notes', 1, 0);"
+       "INSERT INTO position VALUES (106, 1, 2, NULL, 2, NULL);"},
+      {"a time that is text",
+       "INSERT INTO exercise VALUES (107, 'monday', 'notes', 1, 400);"
+       "INSERT INTO position VALUES (107, 1, 2, NULL, 2, NULL);"},
   };
   // The schema's checks keep out some of these; a file written by hand need not have them.
   Sql(path, "PRAGMA ignore_check_constraints = 1; PRAGMA foreign_keys = 0;");
@@ -458,4 +465,4 @@ TEST(Reading, RecordsThatAreNotWholeExercisesAreLeftOutAndCounted) {
   EXPECT_NE(err.lines()[0].find("8 records are not a whole exercise"), std::string::npos) << err.lines()[0];
 }
 
-}  // namespace
+}   // namespace

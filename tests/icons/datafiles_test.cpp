@@ -94,8 +94,8 @@ void Wallpaper() {
 
 struct Background {
   const char* name;
-  int fill;                  // -1: the wallpaper
-  std::vector<int> shows;    // the colours the background is made of
+  int fill;                 // -1: the wallpaper
+  std::vector<int> shows;   // the colours the background is made of
 };
 std::ostream& operator<<(std::ostream& os, const Background& b) { return os << b.name; }
 
@@ -149,4 +149,4 @@ TEST(MouseDat, ArrowHasItsHotSpotAtTheTipAndReadsOnEveryBackground) {
   }
 }
 
-}  // namespace
+}   // namespace

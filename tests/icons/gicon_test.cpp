@@ -64,16 +64,16 @@ struct FitCase {
   int16_t x1, y1;
 };
 std::ostream& operator<<(std::ostream& os, const FitCase& c) {
-  return os << "record (" << c.given.x << "," << c.given.y << ")-(" << c.given.x1 << "," << c.given.y1
-            << ") colour " << c.given.color;
+  return os << "record (" << c.given.x << "," << c.given.y << ")-(" << c.given.x1 << "," << c.given.y1 << ") colour "
+            << c.given.color;
 }
 
 TEST(GIconLoad, RecordIsFittedToThePictureWhateverItHeld) {
   const std::string path = testkit::temp_file("fit.icn", testkit::pattern_record(10, 6));
   const FitCase cases[] = {
-      {{20, 440, 55, 445, 1, 3}, 34, 450},     // the placeholders of the play panel
-      {{100, 100, 300, 300, 7, 0}, 114, 110},  // framed, larger than the picture
-      {{200, 50, -7, -7, 1, 0}, 214, 60},      // nonsense corners
+      {{20, 440, 55, 445, 1, 3}, 34, 450},      // the placeholders of the play panel
+      {{100, 100, 300, 300, 7, 0}, 114, 110},   // framed, larger than the picture
+      {{200, 50, -7, -7, 1, 0}, 214, 60},       // nonsense corners
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c);
@@ -179,14 +179,10 @@ TEST(GIconLooks, PressedLookSinksTheOuterRingsAndRestoreRaisesThem) {
   const testkit::Screen raised = testkit::screen();
   icon.ClickButton();
   const LineCase lines[] = {
-      {{100, 100, 114, 100}, 0, "top, black"},
-      {{100, 100, 100, 110}, 0, "left, black"},
-      {{101, 101, 113, 101}, 8, "inner top, dark grey"},
-      {{101, 101, 101, 109}, 8, "inner left, dark grey"},
-      {{114, 101, 114, 110}, 7, "right, light grey"},
-      {{101, 110, 114, 110}, 7, "bottom, light grey"},
-      {{113, 102, 113, 109}, 15, "inner right, white"},
-      {{102, 109, 113, 109}, 15, "inner bottom, white"},
+      {{100, 100, 114, 100}, 0, "top, black"},           {{100, 100, 100, 110}, 0, "left, black"},
+      {{101, 101, 113, 101}, 8, "inner top, dark grey"}, {{101, 101, 101, 109}, 8, "inner left, dark grey"},
+      {{114, 101, 114, 110}, 7, "right, light grey"},    {{101, 110, 114, 110}, 7, "bottom, light grey"},
+      {{113, 102, 113, 109}, 15, "inner right, white"},  {{102, 109, 113, 109}, 15, "inner bottom, white"},
   };
   const testkit::Screen shown = testkit::screen();
   for (const LineCase& l : lines) EXPECT_EQ(testkit::region_not(shown, l.r, l.color), "") << l.what;
@@ -292,8 +288,8 @@ TEST(GIconRefusal, FilesItCannotUseEndTheProgramInTextModeWithAMessage) {
 struct LargeCase {
   int16_t width, height;
   int16_t x, y;
-  int16_t color;   // 1 bare, else framed
-  int16_t x1, y1;  // the fitted corner
+  int16_t color;    // 1 bare, else framed
+  int16_t x1, y1;   // the fitted corner
 };
 std::ostream& operator<<(std::ostream& os, const LargeCase& c) {
   return os << c.width << " x " << c.height << " at (" << c.x << "," << c.y << ")"
@@ -302,14 +298,10 @@ std::ostream& operator<<(std::ostream& os, const LargeCase& c) {
 
 TEST(GIconLarge, EveryShapeWithinTheRecordBoundLoadsAndIsCutAtTheScreenEdge) {
   const LargeCase cases[] = {
-      {700, 10, 20, 30, 1, 724, 44},
-      {700, 10, 20, 30, 7, 724, 44},
-      {1, 600, 5, 100, 1, 10, 704},
-      {0, 1000, 40, 40, 1, 44, 1044},
-      {0, 32767, 40, 40, 7, 44, INT16_MAX},
-      {32767, 2, 600, 470, 1, INT16_MAX, 476},
-      {2, 32767, 630, 2, 1, 636, INT16_MAX},
-      {640, 102, 0, 0, 1, 644, 106},
+      {700, 10, 20, 30, 1, 724, 44},         {700, 10, 20, 30, 7, 724, 44},
+      {1, 600, 5, 100, 1, 10, 704},          {0, 1000, 40, 40, 1, 44, 1044},
+      {0, 32767, 40, 40, 7, 44, INT16_MAX},  {32767, 2, 600, 470, 1, INT16_MAX, 476},
+      {2, 32767, 630, 2, 1, 636, INT16_MAX}, {640, 102, 0, 0, 1, 644, 106},
   };
   for (const LargeCase& c : cases) {
     SCOPED_TRACE(c);
@@ -350,4 +342,4 @@ TEST(GIconRefusal, LargestPossibleRecordLoads) {
   EXPECT_EQ(pixel(254, 256), testkit::pattern_pixel(254, 256));
 }
 
-}  // namespace
+}   // namespace

@@ -36,8 +36,8 @@ TEST(MkData, WritesIconAndPointerRecordsInSourceOrder) {
 
   const std::string p = Source("p.txt", "pointer 2 3 1 2\n80\n8F\n08\n");
   ASSERT_EQ(Build(out, p).code, 0);
-  EXPECT_EQ(testkit::read_file(out), std::string("\x02\x00\x03\x00\x01\x00\x02\x00\x00\x00", 10) +
-                                    std::string("\x08\x00\x08\x0F\x00\x08", 6));
+  EXPECT_EQ(testkit::read_file(out),
+            std::string("\x02\x00\x03\x00\x01\x00\x02\x00\x00\x00", 10) + std::string("\x08\x00\x08\x0F\x00\x08", 6));
 }
 
 struct FaultCase {
@@ -68,10 +68,10 @@ TEST(MkData, RefusesFaultySourcesAndNamesThePlace) {
     EXPECT_EQ(r.err.rfind("mkdata: " + src + c.error, 0), 0u) << r.err;
     EXPECT_EQ(testkit::read_file(out), "") << "no output for a faulty source";
   }
-  const Outcome mixed = Build(testkit::temp_path("never.out"), Source("i.txt", "icon 1 1\n1\n") + " " +
-                                                             Source("m.txt", "pointer 1 1 0 0\n1\n"));
+  const Outcome mixed = Build(testkit::temp_path("never.out"),
+                              Source("i.txt", "icon 1 1\n1\n") + " " + Source("m.txt", "pointer 1 1 0 0\n1\n"));
   EXPECT_EQ(mixed.code, 1);
   EXPECT_NE(mixed.err.find("a pointer among icons"), std::string::npos) << mixed.err;
 }
 
-}  // namespace
+}   // namespace

@@ -130,4 +130,4 @@ TEST(MkIcon, RefusesAFaultyPictureAndWritesNothing) {
   EXPECT_EQ(missing.err, "mkicon: /nonexistent/picture.txt: cannot be read\n");
 }
 
-}  // namespace
+}   // namespace

@@ -47,7 +47,8 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, EveryFileInItsPlace) {
   const std::string id = "org.tonmera.Tonmera";
   std::vector<std::string> programs = {"bin/tonmera"};
-  if (TOOLS_INSTALLED) programs.insert(programs.end(), {"bin/tonmera-bmp2icon", "bin/tonmera-gallery", "bin/tonmera-screenshot"});
+  if (TOOLS_INSTALLED)
+    programs.insert(programs.end(), {"bin/tonmera-bmp2icon", "bin/tonmera-gallery", "bin/tonmera-screenshot"});
   for (const std::string& p : programs) {
     SCOPED_TRACE(p);
     EXPECT_TRUE(fs::is_regular_file(prefix() / p));
@@ -126,4 +127,4 @@ TEST_F(Installed, StartedFromAnEmptyFolderReachesTheMainScreen) {
   }
 }
 
-}  // namespace
+}   // namespace

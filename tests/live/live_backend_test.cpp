@@ -173,9 +173,8 @@ TEST_F(OffscreenLive, ADeviceFasterThanRealTimeGetsTheHeadlessRender) {
   std::string error;
   platform::reset_machine();
   platform::set_backend(&window_);
-  platform::sound::set_audio_device_factory([]() -> std::unique_ptr<platform::sound::AudioDevice> {
-    return std::make_unique<FastDevice>();
-  });
+  platform::sound::set_audio_device_factory(
+      []() -> std::unique_ptr<platform::sound::AudioDevice> { return std::make_unique<FastDevice>(); });
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(platform::sound::start({true, ""}, error)) << error;
   const uint64_t wall0 = window_.wall_ns();
@@ -213,13 +212,11 @@ TEST_F(OffscreenLive, TitleSaysWhenThereIsNoSound) {
                        Case{"a device", true, "Tonmera offscreen test"}}) {
     SCOPED_TRACE(c.what);
     if (c.device)
-      platform::sound::set_audio_device_factory([]() -> std::unique_ptr<platform::sound::AudioDevice> {
-        return std::make_unique<FastDevice>();
-      });
+      platform::sound::set_audio_device_factory(
+          []() -> std::unique_ptr<platform::sound::AudioDevice> { return std::make_unique<FastDevice>(); });
     else
-      platform::sound::set_audio_device_factory([]() -> std::unique_ptr<platform::sound::AudioDevice> {
-        return std::make_unique<RefusingDevice>();
-      });
+      platform::sound::set_audio_device_factory(
+          []() -> std::unique_ptr<platform::sound::AudioDevice> { return std::make_unique<RefusingDevice>(); });
     std::string error;
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(platform::sound::start({true, ""}, error)) << error;
@@ -327,7 +324,7 @@ void push(const HostEvent& h, const platform::live::LiveBackend& window) {
   ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
-}  // namespace mouse_batch
+}   // namespace mouse_batch
 
 TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
   using namespace mouse_batch;
@@ -338,14 +335,17 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
       {"motion, press, release", {{H::Motion, 517, 44}, {H::Press, 517, 44}, {H::Release, 517, 44}}, 517, 44, true},
       {"press at a new place, no motion (a touch)", {{H::Press, 90, 400}, {H::Release, 90, 400}}, 90, 400, true},
       {"motion, press, motion away, release",
-       {{H::Motion, 20, 30}, {H::Press, 21, 31}, {H::Motion, 600, 470}, {H::Release, 600, 470}}, 21, 31, true},
+       {{H::Motion, 20, 30}, {H::Press, 21, 31}, {H::Motion, 600, 470}, {H::Release, 600, 470}},
+       21,
+       31,
+       true},
   };
   struct Size {
     int width, height;   // the window, as a window manager may make it
     int scale;           // the picture's whole factor in it
   };
-  const Size sizes[] = {{640, 480, 1},   {1280, 960, 2}, {1920, 1440, 3}, {2560, 1920, 4},
-                        {1000, 700, 1},  {1280, 1024, 2}};   // letterboxed: centred with borders
+  const Size sizes[] = {{640, 480, 1},   {1280, 960, 2}, {1920, 1440, 3},
+                        {2560, 1920, 4}, {1000, 700, 1}, {1280, 1024, 2}};   // letterboxed: centred with borders
   for (const Size& size : sizes) {
     for (const BatchCase& c : cases) {
       // Which driver call takes the batch: the motion read or the button read.
@@ -368,8 +368,7 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
 
         for (const HostEvent& h : c.batch) push(h, window);
         const uint64_t pumped_by = window.wall_ns() + 6 * kMs;
-        while (window.wall_ns() < pumped_by) {
-        }
+        while (window.wall_ns() < pumped_by) {}
         bool seen = false, let_go = false;
         int seen_x = -1, seen_y = -1, driver_x = -1, driver_y = -1;
         auto look = [&](const dos::MouseRegs& b) {
@@ -414,7 +413,7 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -487,4 +486,4 @@ TEST(OffscreenLiveWindow, FullscreenKeysToggleAndStayOutOfTheKeyboardBuffer) {
   window.close();
 }
 
-}  // namespace
+}   // namespace

@@ -120,7 +120,7 @@ int program() {
   return graphics_scene();
 }
 
-}  // namespace
+}   // namespace
 
 // Under LeakSanitizer: SDL leaves libdbus's connection buffer behind when
 // its video fails to start (it never shuts D-Bus down); not ours to free.

@@ -67,11 +67,11 @@ TEST(HeadlessHarness, ResultIsTheProgramsCode) {
 // ---- The program's command line through its entry, in a child ------------
 
 struct EntryCase {
-  std::vector<std::string> args;      // after the probe's scene
-  std::vector<std::string> env;       // changes to the environment
+  std::vector<std::string> args;   // after the probe's scene
+  std::vector<std::string> env;    // changes to the environment
   int status;
-  const char* err_has;                // part of the one line on stderr; null for none
-  const char* out_has;                // part of stdout; null for anything
+  const char* err_has;   // part of the one line on stderr; null for none
+  const char* out_has;   // part of stdout; null for anything
 };
 std::ostream& operator<<(std::ostream& os, const EntryCase& c) {
   for (const auto& e : c.env) os << e << " ";
@@ -124,7 +124,7 @@ TEST(WindowScale, NewWindowScaleIsTheOneAskedForOrTheLargestThatFits) {
     int requested;       // --scale; 0 when not given
     int width, height;   // usable desktop; 0x0 when unknown
     int scale;
-    bool noted;          // a line says the scale asked for was not used
+    bool noted;   // a line says the scale asked for was not used
   };
   const ScaleCase cases[] = {
       {0, 1280, 1024, 2, false},   // 1280x960 and a title bar fit
@@ -132,15 +132,12 @@ TEST(WindowScale, NewWindowScaleIsTheOneAskedForOrTheLargestThatFits) {
       {0, 1280, 999, 1, false},    // a pixel short in height
       {0, 1279, 1024, 1, false},   // a pixel short in width
       {0, 1920, 1040, 2, false},   // full HD less a panel
-      {0, 1280, 720, 1, false},
-      {0, 3840, 2100, 4, false},
-      {0, 640, 480, 1, false},     // too small even for 1: still 1
-      {0, 0, 0, 1, false},         // desktop unknown
-      {1, 3840, 2100, 1, false},
-      {2, 1280, 1024, 2, false},
-      {3, 1280, 1024, 2, true},    // too large: the largest that fits
-      {64, 1920, 1040, 2, true},
-      {5, 0, 0, 5, false},         // desktop unknown: as asked
+      {0, 1280, 720, 1, false},  {0, 3840, 2100, 4, false},
+      {0, 640, 480, 1, false},   // too small even for 1: still 1
+      {0, 0, 0, 1, false},       // desktop unknown
+      {1, 3840, 2100, 1, false}, {2, 1280, 1024, 2, false},
+      {3, 1280, 1024, 2, true},                         // too large: the largest that fits
+      {64, 1920, 1040, 2, true}, {5, 0, 0, 5, false},   // desktop unknown: as asked
   };
   for (const ScaleCase& c : cases) {
     SCOPED_TRACE("--scale " + std::to_string(c.requested) + " on " + std::to_string(c.width) + "x" +
@@ -168,17 +165,17 @@ TEST(WindowScale, PictureFillsAnyWindowWithItsAspectAndThePointerMapsBack) {
       {640, 480, 1, 0, 0, 640, 480, 639, 479, 639, 479},
       {1280, 960, 2, 0, 0, 1280, 960, 1279, 959, 639, 479},
       {1280, 960, 2, 0, 0, 1280, 960, 3, 5, 1, 2},
-      {1300, 1000, 2, 10, 20, 1280, 960, 10, 20, 0, 0},        // a window manager made it larger
-      {1300, 1000, 2, 10, 20, 1280, 960, 9, 19, 0, 0},         // on the black border: clamped
+      {1300, 1000, 2, 10, 20, 1280, 960, 10, 20, 0, 0},   // a window manager made it larger
+      {1300, 1000, 2, 10, 20, 1280, 960, 9, 19, 0, 0},    // on the black border: clamped
       {1300, 1000, 2, 10, 20, 1280, 960, 1299, 999, 639, 479},
-      {1280, 1024, 2, 0, 32, 1280, 960, 641, 32 + 481, 320, 240},   // fullscreen on 1280x1024
-      {1920, 1080, 2, 320, 60, 1280, 960, 320 + 1279, 60, 639, 0},  // fullscreen on full HD
-      {1920, 1440, 3, 0, 0, 1920, 1440, -7, 2000, 0, 479},     // a drag beyond the window
+      {1280, 1024, 2, 0, 32, 1280, 960, 641, 32 + 481, 320, 240},    // fullscreen on 1280x1024
+      {1920, 1080, 2, 320, 60, 1280, 960, 320 + 1279, 60, 639, 0},   // fullscreen on full HD
+      {1920, 1440, 3, 0, 0, 1920, 1440, -7, 2000, 0, 479},           // a drag beyond the window
       {3840, 2160, 4, 640, 120, 2560, 1920, 640 + 4 * 100 + 3, 120 + 4 * 50, 100, 50},
       {1000, 700, 1, 180, 110, 640, 480, 180 + 300, 110 + 200, 300, 200},   // no whole factor but 1
-      {600, 400, 0, 33, 0, 533, 400, 33, 0, 0, 0},             // smaller: shrunk, wider than 4:3
+      {600, 400, 0, 33, 0, 533, 400, 33, 0, 0, 0},                          // smaller: shrunk, wider than 4:3
       {600, 400, 0, 33, 0, 533, 400, 33 + 532, 399, 639, 479},
-      {320, 400, 0, 0, 80, 320, 240, 160, 80 + 120, 321, 241}, // narrower than 4:3: pixel centres sampled
+      {320, 400, 0, 0, 80, 320, 240, 160, 80 + 120, 321, 241},   // narrower than 4:3: pixel centres sampled
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.out_w) + "x" + std::to_string(c.out_h) + " at " + std::to_string(c.wx) + "," +
@@ -222,17 +219,22 @@ TEST(MouseQueue, HandsOnAMotionBeforeThePressThatFollowsItOneStepAtATime) {
   };
   const QueueCase cases[] = {
       {"motion, press", {{'m', 5, 6}, {'p', 5, 6}}, {{'m', 5, 6}, {'p', 5, 6}}},
-      {"motions run together", {{'m', 1, 1}, {'m', 2, 2}, {'m', 3, 3}, {'p', 3, 3}, {'r', 3, 3}},
+      {"motions run together",
+       {{'m', 1, 1}, {'m', 2, 2}, {'m', 3, 3}, {'p', 3, 3}, {'r', 3, 3}},
        {{'m', 3, 3}, {'p', 3, 3}, {'r', 3, 3}}},
-      {"a press away from the pointer moves it first", {{'p', 40, 50}, {'r', 41, 50}},
+      {"a press away from the pointer moves it first",
+       {{'p', 40, 50}, {'r', 41, 50}},
        {{'m', 40, 50}, {'p', 40, 50}, {'m', 41, 50}, {'r', 41, 50}}},
-      {"a motion back to where the pointer is shows nothing", {{'m', 9, 9}, {'m', 0, 0}, {'p', 0, 0}},
-       {{'p', 0, 0}}},
-      {"motion, press, motion, release", {{'m', 7, 7}, {'p', 7, 7}, {'m', 100, 7}, {'r', 100, 7}},
+      {"a motion back to where the pointer is shows nothing", {{'m', 9, 9}, {'m', 0, 0}, {'p', 0, 0}}, {{'p', 0, 0}}},
+      {"motion, press, motion, release",
+       {{'m', 7, 7}, {'p', 7, 7}, {'m', 100, 7}, {'r', 100, 7}},
        {{'m', 7, 7}, {'p', 7, 7}, {'m', 100, 7}, {'r', 100, 7}}},
-      {"a second press while held is no change", {{'p', 0, 0}, {'p', 0, 0}, {'r', 0, 0}, {'r', 0, 0}},
+      {"a second press while held is no change",
+       {{'p', 0, 0}, {'p', 0, 0}, {'r', 0, 0}, {'r', 0, 0}},
        {{'p', 0, 0}, {'r', 0, 0}}},
-      {"focus lost while held releases", {{'p', 0, 0}, {'m', 3, 4}, {'f', 0, 0}}, {{'p', 0, 0}, {'m', 3, 4}, {'r', 3, 4}}},
+      {"focus lost while held releases",
+       {{'p', 0, 0}, {'m', 3, 4}, {'f', 0, 0}},
+       {{'p', 0, 0}, {'m', 3, 4}, {'r', 3, 4}}},
   };
   constexpr uint64_t kPollNs = 25'000;   // a driver call
   for (const QueueCase& c : cases) {
@@ -295,15 +297,15 @@ TEST(FramePacer, ShowsChangesOnlyAndAtMostOncePerInterval) {
     bool due;
   };
   const Step steps[] = {
-      {0, 5, false, true},      // the first frame always shows
-      {1, 5, false, false},     // nothing changed
-      {20, 5, false, false},    // still nothing
-      {21, 6, false, true},     // changed, the interval has passed
-      {22, 7, false, false},    // changed again too soon
-      {36, 9, false, false},    // 15 ms after the last frame
-      {37, 9, false, true},     // 16 ms: the latest picture shows
-      {40, 9, true, false},     // exposed, but too soon
-      {53, 9, false, true},     // repainted without a change
+      {0, 5, false, true},     // the first frame always shows
+      {1, 5, false, false},    // nothing changed
+      {20, 5, false, false},   // still nothing
+      {21, 6, false, true},    // changed, the interval has passed
+      {22, 7, false, false},   // changed again too soon
+      {36, 9, false, false},   // 15 ms after the last frame
+      {37, 9, false, true},    // 16 ms: the latest picture shows
+      {40, 9, true, false},    // exposed, but too soon
+      {53, 9, false, true},    // repainted without a change
       {100, 9, false, false},
   };
   for (const Step& s : steps) {
@@ -328,8 +330,8 @@ TEST(ScreenImage, ColourTableValuesReachFullIntensity) {
     uint32_t xrgb;
   };
   const DacCase cases[] = {
-      {0, 0, 0, 0x000000}, {63, 63, 63, 0xFFFFFF}, {42, 21, 0, 0xAA5500}, {1, 32, 62, 0x0481FA},
-      {64 + 63, 0, 0, 0xFF0000},   // only the low 6 bits count
+      {0, 0, 0, 0x000000},   {63, 63, 63, 0xFFFFFF},    {42, 21, 0, 0xAA5500},
+      {1, 32, 62, 0x0481FA}, {64 + 63, 0, 0, 0xFF0000},   // only the low 6 bits count
   };
   for (const DacCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
@@ -339,9 +341,7 @@ TEST(ScreenImage, ColourTableValuesReachFullIntensity) {
 
 class ScreenImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::reset_machine();
-  }
+  void SetUp() override { platform::reset_machine(); }
   // Renders with a pitch wider than the picture, to show rows are placed by it.
   void render() {
     pixels_.assign(size_t(kPitch) * 480, 0xDEADBEEF);
@@ -384,8 +384,8 @@ TEST_F(ScreenImageTest, TextCellsShowGlyphsAttributesAndTheCursor) {
   };
   const CellCase cells[] = {
       {0, 0, 0x1F, 'A', 15, 1},
-      {78, 24, 0x07, 'z', 7, 0},     // (the last cell would scroll the screen)
-      {40, 12, 0xCE, '#', 14, 12},   // bit 7 brightens the background
+      {78, 24, 0x07, 'z', 7, 0},         // (the last cell would scroll the screen)
+      {40, 12, 0xCE, '#', 14, 12},       // bit 7 brightens the background
       {1, 0, 0x4E, char(0x8E), 14, 4},   // a Cyrillic letter (О)
   };
   for (const CellCase& c : cells) {
@@ -431,7 +431,7 @@ TEST_F(ScreenImageTest, TextCellsShowGlyphsAttributesAndTheCursor) {
   }
 }
 
-}  // namespace
+}   // namespace
 
 TEST(WallPacer, TakesMachineTimeAsTheWallPassesButNeverMoreThanALeadPastTheMachineClock) {
   struct Step {
@@ -442,7 +442,8 @@ TEST(WallPacer, TakesMachineTimeAsTheWallPassesButNeverMoreThanALeadPastTheMachi
       {"level at the start", 10'000, 0, 10'000 + 2'000},
       {"the wall moves on while the machine is ahead", 12'000, 1'500, 11'500 + 2'000},
       {"the machine stalls: the wall takes a lead more than it has, no more", 12'000, 9'000, 14'000 + 2'000},
-      {"after the stall the program runs two leads ahead at most, not to the wall clock", 14'000, 9'500, 14'500 + 2'000},
+      {"after the stall the program runs two leads ahead at most, not to the wall clock", 14'000, 9'500,
+       14'500 + 2'000},
       {"a sleep's overshoot is kept: the machine makes it up by running", 16'000, 12'000, 17'000 + 2'000},
   };
   platform::live::WallPacer pacer(2'000);

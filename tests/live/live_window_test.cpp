@@ -28,10 +28,26 @@ namespace {
 
 // The standard colours as 6-bit DAC values, and how the window shows them.
 constexpr std::array<std::array<int, 3>, 16> kStandard = {{
-    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
-    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
 }};
-uint32_t shown(int r, int g, int b) { return uint32_t(r * 255 / 63) << 16 | uint32_t(g * 255 / 63) << 8 | uint32_t(b * 255 / 63); }
+uint32_t shown(int r, int g, int b) {
+  return uint32_t(r * 255 / 63) << 16 | uint32_t(g * 255 / 63) << 8 | uint32_t(b * 255 / 63);
+}
 uint32_t standard(int colour) { return shown(kStandard[colour][0], kStandard[colour][1], kStandard[colour][2]); }
 
 std::string hex(uint32_t c) {
@@ -56,9 +72,9 @@ class LiveWindow : public ::testing::Test {
   std::unique_ptr<Child> start(const std::string& scene, std::vector<std::string> options) {
     std::vector<std::string> argv = {LIVE_PROBE_PATH, scene};
     argv.insert(argv.end(), options.begin(), options.end());
-    auto child = std::make_unique<Child>(
-        argv, std::vector<std::string>{"DISPLAY=" + server_->name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY",
-                                       "SDL_VIDEODRIVER"});
+    auto child =
+        std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + server_->name(), "SDL_AUDIODRIVER=dummy",
+                                                               "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_TRUE(child->started());
     window_ = livetest::find_window(server_->name(), probe::kTitle);
     EXPECT_TRUE(window_.has_value()) << "no window titled \"" << probe::kTitle << "\"; stderr: " << child->err();
@@ -190,7 +206,7 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
   ASSERT_TRUE(xdotool("windowfocus --sync " + win));
 
   struct KeyCase {
-    const char* keys;     // xdotool "key" names
+    const char* keys;                         // xdotool "key" names
     std::vector<std::pair<int, int>> codes;   // ascii, scan as getch gives them
   };
   const KeyCase cases[] = {
@@ -254,13 +270,13 @@ TEST_F(LiveWindow, AResizedWindowShowsTheWholePictureCentredAndMapsThePointer) {
     int scale, left, top;
   };
   const SizeCase cases[] = {
-      {1280, 1024, 2, 0, 32},    // fullscreen on this server
+      {1280, 1024, 2, 0, 32},   // fullscreen on this server
       {1000, 700, 1, 180, 110},
       {1280, 960, 2, 0, 0},
       {700, 600, 1, 30, 60},
   };
   const uint32_t pointer = standard(probe::kPointerColour);
-  ASSERT_TRUE(xdotool("windowmove " + win + " 0 0"));   // all of it on the screen, to be read back
+  ASSERT_TRUE(xdotool("windowmove " + win + " 0 0"));               // all of it on the screen, to be read back
   ASSERT_TRUE(xdotool("mousemove --window " + win + " 320 300"));   // the probe's pointer on the plain background
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -388,16 +404,20 @@ TEST_F(LiveWindow, ExitCodeOfTheProgramIsTheResult) {
 
 TEST(LiveWindowDefaultScale, IsTheLargestThatFitsTheDesktop) {
   struct ScaleCase {
-    int width, height;          // desktop
+    int width, height;   // desktop
     std::vector<std::string> options;
     int scale;
-    const char* err_has;        // part of what stderr says; null for nothing about the scale
+    const char* err_has;   // part of what stderr says; null for nothing about the scale
   };
   const ScaleCase cases[] = {
       {1280, 1024, {}, 2, nullptr},
       {1280, 960, {}, 1, nullptr},
       {2000, 1600, {}, 3, nullptr},
-      {1280, 1024, {"--scale", "3"}, 2, "--scale 3 makes a window of 1920x1440, larger than the screen's 1280x1024; using --scale 2"},
+      {1280,
+       1024,
+       {"--scale", "3"},
+       2,
+       "--scale 3 makes a window of 1920x1440, larger than the screen's 1280x1024; using --scale 2"},
       {1280, 960, {"--scale", "1"}, 1, nullptr},
   };
   for (const ScaleCase& c : cases) {
@@ -423,4 +443,4 @@ TEST(LiveWindowDefaultScale, IsTheLargestThatFitsTheDesktop) {
   }
 }
 
-}  // namespace
+}   // namespace

@@ -71,7 +71,7 @@ TEST_F(HitTest, InWindowTakesTheLeftAndTopEdgesOnly) {
     int16_t want;
   };
   const Case cases[] = {{20, 420, 1}, {130, 420, 0}, {129, 429, 1}, {50, 430, 0},
-                        {19, 420, 0}, {50, 410, 1}, {50, 409, 0}};
+                        {19, 420, 0}, {50, 410, 1},  {50, 409, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << "," << c.y << ")");
     MoveTo(c.x, c.y);
@@ -103,10 +103,10 @@ const Step kRightToo{Step::kPressRight};
 
 struct PathCase {
   const char* name;
-  int x, y;                 // where the press starts
-  std::vector<Step> steps;  // what the user does while holding
+  int x, y;                  // where the press starts
+  std::vector<Step> steps;   // what the user does while holding
   int16_t want;
-  std::vector<Look> looks;  // the looks shown, in order, from before the press to the end
+  std::vector<Look> looks;   // the looks shown, in order, from before the press to the end
 };
 std::ostream& operator<<(std::ostream& os, const PathCase& c) { return os << c.name; }
 
@@ -115,14 +115,25 @@ TEST_F(HitTest, CheckButtonPressedTracksTheHeldButton) {
   const PathCase cases[] = {
       {"release on it", 50, 420, {Idle(4), kRelease}, 1, {L::kReleased, L::kPressed, L::kReleased}},
       {"move along it", 50, 420, {Move(100, 425), Idle(4), kRelease}, 1, {L::kReleased, L::kPressed, L::kReleased}},
-      {"off and released outside", 50, 420, {Move(150, 420), Idle(4), kRelease}, 0,
+      {"off and released outside",
+       50,
+       420,
+       {Move(150, 420), Idle(4), kRelease},
+       0,
        {L::kReleased, L::kPressed, L::kReleased}},
-      {"off and back on", 50, 420, {Move(150, 420), Idle(4), Move(60, 420), Idle(4), kRelease}, 1,
+      {"off and back on",
+       50,
+       420,
+       {Move(150, 420), Idle(4), Move(60, 420), Idle(4), kRelease},
+       1,
        {L::kReleased, L::kPressed, L::kReleased, L::kPressed, L::kReleased}},
-      {"off onto its edge", 50, 420, {Move(130, 420), Idle(4), kRelease}, 0,
-       {L::kReleased, L::kPressed, L::kReleased}},
+      {"off onto its edge", 50, 420, {Move(130, 420), Idle(4), kRelease}, 0, {L::kReleased, L::kPressed, L::kReleased}},
       {"right button as well ends it", 50, 420, {Idle(4), kRightToo}, 1, {L::kReleased, L::kPressed, L::kReleased}},
-      {"right button outside", 50, 420, {Move(200, 300), Idle(4), kRightToo}, 0,
+      {"right button outside",
+       50,
+       420,
+       {Move(200, 300), Idle(4), kRightToo},
+       0,
        {L::kReleased, L::kPressed, L::kReleased}},
       {"next to the bottom-left corner", 21, 429, {Idle(4), kRelease}, 1, {L::kReleased, L::kPressed, L::kReleased}},
   };
@@ -162,9 +173,9 @@ TEST_F(HitTest, CheckButtonPressedIgnoresPressesOffTheButtonAndOnALockedOne) {
     int x, y;
     bool locked;
   };
-  const Case cases[] = {{"left edge", 20, 420, false},  {"right edge", 130, 420, false},
-                        {"top edge", 50, 410, false},   {"bottom edge", 50, 430, false},
-                        {"far away", 300, 200, false},  {"locked, inside", 50, 420, true}};
+  const Case cases[] = {{"left edge", 20, 420, false}, {"right edge", 130, 420, false},
+                        {"top edge", 50, 410, false},  {"bottom edge", 50, 430, false},
+                        {"far away", 300, 200, false}, {"locked, inside", 50, 420, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
@@ -184,13 +195,12 @@ TEST_F(HitTest, CheckButtonPressedIgnoresPressesOffTheButtonAndOnALockedOne) {
 TEST_F(HitTest, CheckInputPutsTheCursorInTheCellUnderThePointer) {
   struct Case {
     int x, y;
-    int16_t want;         // CheckInput's result
-    int16_t position;     // the field's cursor after editing
+    int16_t want;       // CheckInput's result
+    int16_t position;   // the field's cursor after editing
   };
   const Case cases[] = {
-      {43, 450, 1, 0},  {50, 450, 1, 1},  {57, 450, 1, 1}, {58, 450, 1, 2}, {42, 450, 0, 2},
-      {50, 442, 0, 2},  {50, 443, 1, 1},  {50, 457, 1, 1}, {50, 458, 0, 2}, {127, 450, 1, 4},
-      {128, 450, 0, 2},
+      {43, 450, 1, 0}, {50, 450, 1, 1}, {57, 450, 1, 1}, {58, 450, 1, 2},  {42, 450, 0, 2},  {50, 442, 0, 2},
+      {50, 443, 1, 1}, {50, 457, 1, 1}, {50, 458, 0, 2}, {127, 450, 1, 4}, {128, 450, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "press at (" << c.x << "," << c.y << ")");
@@ -218,10 +228,8 @@ TEST_F(HitTest, CenterTextHalvesEachTermApart) {
     int x, y;
   };
   const Case cases[] = {
-      {{455, 75, 538, 95, 0, 0}, "ab", 488, 81},
-      {{455, 75, 538, 96, 0, 0}, "ab", 488, 81},
-      {{455, 75, 538, 95, 0, 0}, "a", 492, 81},
-      {{455, 75, 538, 95, 0, 0}, "abc", 484, 81},
+      {{455, 75, 538, 95, 0, 0}, "ab", 488, 81}, {{455, 75, 538, 96, 0, 0}, "ab", 488, 81},
+      {{455, 75, 538, 95, 0, 0}, "a", 492, 81},  {{455, 75, 538, 95, 0, 0}, "abc", 484, 81},
       {{0, 0, 9, 9, 0, 0}, "a", 0, 0},
   };
   for (const Case& c : cases) {
@@ -260,4 +268,4 @@ TEST(DestroyObject, DeletesTheRecordAndEmptiesItsSlotOnce) {
   }
 }
 
-}  // namespace
+}   // namespace

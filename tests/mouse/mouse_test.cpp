@@ -34,8 +34,7 @@ testkit::Screen Composite(const testkit::Screen& under, const PointerRecordSpec&
     for (int c = 0; c < image.width; ++c) {
       const int sx = x - image.seg_x + c, sy = y - image.seg_y + r;
       const uint8_t v = image.pixels[size_t(r) * size_t(image.width) + size_t(c)];
-      if (v != 0 && sx >= 0 && sx < testkit::kWidth && sy >= 0 && sy < testkit::kHeight)
-        s.set(sx, sy, v);
+      if (v != 0 && sx >= 0 && sx < testkit::kWidth && sy >= 0 && sy < testkit::kHeight) s.set(sx, sy, v);
     }
   return s;
 }
@@ -208,8 +207,8 @@ TEST_F(MouseTest, ButtonsCountOnlyAlone) {
     bool left, right;
     int16_t want_left, want_right;
   };
-  for (const Case c : {Case{false, false, 0, 0}, Case{true, false, 1, 0}, Case{false, true, 0, 1},
-                       Case{true, true, 0, 0}}) {
+  for (const Case c :
+       {Case{false, false, 0, 0}, Case{true, false, 1, 0}, Case{false, true, 0, 1}, Case{true, true, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << "left " << c.left << " right " << c.right);
     headless::mouse_button(0, c.left);
     headless::mouse_button(1, c.right);
@@ -291,8 +290,8 @@ TEST_F(MouseTest, ImagePartlyOrWhollyOffTheScreen) {
     int x, y;
   };
   const Case cases[] = {
-      {0, 0, 639, 479},    {0, 0, 635, 470},  {11, 16, 0, 0},     {11, 16, 5, 479},  {-5, -5, 639, 479},
-      {-700, 0, 100, 100}, {100, 100, 0, 0},  {6, 8, 639, 0},     {6, 8, 0, 479},    {-20, 3, 630, 200},
+      {0, 0, 639, 479},    {0, 0, 635, 470}, {11, 16, 0, 0}, {11, 16, 5, 479}, {-5, -5, 639, 479},
+      {-700, 0, 100, 100}, {100, 100, 0, 0}, {6, 8, 639, 0}, {6, 8, 0, 479},   {-20, 3, 630, 200},
   };
   std::vector<uint8_t> px(12 * 17);
   for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i % 7 == 0 ? 0 : 1 + i % 15);
@@ -400,4 +399,4 @@ TEST_F(MouseTest, TrailingBytesAfterTheAskedRecordAreIgnored) {
   ExpectPointerAt(30, 30);
 }
 
-}  // namespace
+}   // namespace

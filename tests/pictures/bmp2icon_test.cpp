@@ -74,9 +74,11 @@ testkit::Bmp Picture(int bits, int32_t width, int32_t height) {
   b.height = height;
   // A palette of colours the display lacks, so that the matching matters.
   for (int i = 0; i < (bits == 8 ? 256 : 16); ++i)
-    b.palette.push_back({static_cast<uint8_t>(i * 17), static_cast<uint8_t>(255 - i * 13), static_cast<uint8_t>(i * 91)});
+    b.palette.push_back(
+        {static_cast<uint8_t>(i * 17), static_cast<uint8_t>(255 - i * 13), static_cast<uint8_t>(i * 91)});
   for (int32_t t = 0; t < height; ++t)
-    for (int32_t c = 0; c < width; ++c) b.pixels.push_back(static_cast<uint8_t>((c * 7 + t * 3) % (bits == 8 ? 256 : 16)));
+    for (int32_t c = 0; c < width; ++c)
+      b.pixels.push_back(static_cast<uint8_t>((c * 7 + t * 3) % (bits == 8 ? 256 : 16)));
   return b;
 }
 
@@ -303,10 +305,10 @@ TEST(Bmp2Icon, WrongArgumentsAreAUsageErrorThatWritesNothing) {
     SCOPED_TRACE(c.args);
     const Outcome r = Convert(c.args);
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, std::string("tonmera-bmp2icon: ") + c.error +
-                         ". Try 'tonmera-bmp2icon --help' for more information.\n");
+    EXPECT_EQ(r.err,
+              std::string("tonmera-bmp2icon: ") + c.error + ". Try 'tonmera-bmp2icon --help' for more information.\n");
     EXPECT_EQ(r.out, "");
   }
 }
 
-}  // namespace
+}   // namespace

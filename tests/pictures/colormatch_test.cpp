@@ -35,7 +35,11 @@ TEST(NearestColor, SmallestCityBlockDistanceLowestNumberOnATie) {
       {"two entries identical to the colour: the lower", {{2, 21, 21, 63}}, 21, 21, 63, 16, 2},
       {"equally far from 3 and 5: 3",
        {{0, 63, 63, 63}, {1, 63, 63, 63}, {2, 63, 63, 63}, {3, 10, 10, 10}, {4, 63, 63, 63}, {5, 14, 10, 10}},
-       12, 10, 10, 16, 3},
+       12,
+       10,
+       10,
+       16,
+       3},
       {"a changed table is the one matched", {{7, 5, 6, 7}}, 5, 6, 7, 16, 7},
       {"an entry past the candidates is not looked at", {{20, 1, 2, 3}}, 1, 2, 3, 16, 0},
       {"256 candidates reach it", {{20, 1, 2, 3}}, 1, 2, 3, 256, 20},
@@ -81,4 +85,4 @@ TEST(RowBytes, RowsArePaddedToWholeWords) {
   for (const auto& c : cases) EXPECT_EQ(bmp::RowBytes(c[0], c[1]), c[2]) << c[0] << " pixels at " << c[1] << " bits";
 }
 
-}  // namespace
+}   // namespace

@@ -119,4 +119,4 @@ TEST(DBitMapFailures, MissingOrShortFileIsReportedAndTheBoxStaysEmpty) {
   }
 }
 
-}  // namespace
+}   // namespace

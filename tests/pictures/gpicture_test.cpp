@@ -99,7 +99,8 @@ TEST(GPictureColours, ThePaletteFollowsAHeaderOfAnyLength) {
       // And the pixels come from bfOffs, after the palette.
       for (int t = 0; t < 3; ++t)
         for (int c = 0; c < 6; ++c)
-          ASSERT_EQ(pixel(10 + c, 11 + t), reference.ColorsMask[b.pixels[static_cast<size_t>(t * 6 + c)]]) << c << "," << t;
+          ASSERT_EQ(pixel(10 + c, 11 + t), reference.ColorsMask[b.pixels[static_cast<size_t>(t * 6 + c)]])
+              << c << "," << t;
     }
   }
 }
@@ -213,9 +214,7 @@ TEST(GPictureBadFiles, EachShowsTheBoxTheCrossOrWhatTheFileHolds) {
         EXPECT_EQ(pixel(104, 104), 4);
         EXPECT_EQ(pixel(156, 104), 4);
         break;
-      case BadCase::kBox:
-        EXPECT_EQ(testkit::diff(box, testkit::screen()), "");
-        break;
+      case BadCase::kBox: EXPECT_EQ(testkit::diff(box, testkit::screen()), ""); break;
       case BadCase::kBottomHalf:
         for (int t = 0; t < 4; ++t)
           for (int col = 0; col < 8; ++col)
@@ -248,8 +247,8 @@ struct TinyBoxCase {
   int32_t width, height;   // written into the header; 0 keeps the bitmap's 10
 };
 std::ostream& operator<<(std::ostream& os, const TinyBoxCase& c) {
-  return os << "box (" << c.box.x << "," << c.box.y << ")-(" << c.box.x1 << "," << c.box.y1 << "), claimed "
-            << c.width << " x " << c.height;
+  return os << "box (" << c.box.x << "," << c.box.y << ")-(" << c.box.x1 << "," << c.box.y1 << "), claimed " << c.width
+            << " x " << c.height;
 }
 
 TEST(GPictureBadFiles, ABoxWithNoRoomInsideItsFrameDrawsNothing) {
@@ -280,4 +279,4 @@ TEST(GPictureBadFiles, ABoxWithNoRoomInsideItsFrameDrawsNothing) {
   }
 }
 
-}  // namespace
+}   // namespace

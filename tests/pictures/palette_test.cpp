@@ -67,4 +67,4 @@ TEST(LoadPalette, MissingFileClosesGraphicsAndSaysSo) {
   EXPECT_EQ(platform::headless::palette_entry(5), (Rgb{1, 2, 3}));
 }
 
-}  // namespace
+}   // namespace

@@ -101,7 +101,7 @@ TEST(SaveAsIcon, AppendingAddsRecordsAfterThoseThereAndTheIconShowsThem) {
 }
 
 TEST(SaveAsIcon, RefusesWhatARecordCannotHoldAndLeavesTheFileAlone) {
-  testkit::Bmp big = Pattern(4, 300, 300);   // 90,000 pixels: more than 16 bits count
+  testkit::Bmp big = Pattern(4, 300, 300);      // 90,000 pixels: more than 16 bits count
   testkit::Bmp widest = Pattern(4, 256, 256);   // 65,536: one too many
   testkit::Bmp negative = Pattern(4, 8, 4);
   negative.height = -4;
@@ -134,4 +134,4 @@ TEST(SaveAsIcon, AnIconFileThatCannotBeOpenedIsReported) {
   EXPECT_EQ(testkit::diff(before, testkit::screen()), "") << "nothing is drawn for a record not written";
 }
 
-}  // namespace
+}   // namespace

@@ -54,40 +54,82 @@ std::ostream& operator<<(std::ostream& os, const DrawCase& c) { return os << c.n
 TEST_F(Bgi, DrawsWithInclusiveCornersStylesAndClipping) {
   const DrawCase cases[] = {
       {"putpixel cuts the colour to 4 bits",
-       [] { putpixel(1, 1, 255); putpixel(2, 1, 0x1C); },
+       [] {
+         putpixel(1, 1, 255);
+         putpixel(2, 1, 0x1C);
+       },
        rows({"..........", ".FC.......", "..........", "..........", "..........", ".........."})},
       {"horizontal line, both ends drawn",
-       [] { setcolor(4); line(1, 1, 5, 1); },
+       [] {
+         setcolor(4);
+         line(1, 1, 5, 1);
+       },
        rows({"..........", ".44444....", "..........", "..........", "..........", ".........."})},
       {"steep line",
-       [] { setcolor(2); line(1, 0, 3, 5); },
+       [] {
+         setcolor(2);
+         line(1, 0, 3, 5);
+       },
        rows({".2........", ".2........", "..2.......", "..2.......", "...2......", "...2......"})},
-      {"single point line",
-       [] { line(2, 2, 2, 2); },
+      {"single point line", [] { line(2, 2, 2, 2); },
        rows({"..........", "..........", "..F.......", "..........", "..........", ".........."})},
       {"dotted line counts from its first point",
-       [] { setlinestyle(DOTTED_LINE, 1, 1); line(0, 0, 9, 0); line(8, 2, 0, 2); },
+       [] {
+         setlinestyle(DOTTED_LINE, 1, 1);
+         line(0, 0, 9, 0);
+         line(8, 2, 0, 2);
+       },
        rows({"FF..FF..FF", "..........", "F..FF..FF.", "..........", "..........", ".........."})},
       {"solid again after the dotted style",
-       [] { setlinestyle(DOTTED_LINE, 1, 1); setlinestyle(SOLID_LINE, 0, 0); line(0, 0, 9, 0); },
+       [] {
+         setlinestyle(DOTTED_LINE, 1, 1);
+         setlinestyle(SOLID_LINE, 0, 0);
+         line(0, 0, 9, 0);
+       },
        rows({"FFFFFFFFFF", "..........", "..........", "..........", "..........", ".........."})},
       {"rectangle is four inclusive edges",
-       [] { setcolor(9); rectangle(1, 1, 5, 4); },
+       [] {
+         setcolor(9);
+         rectangle(1, 1, 5, 4);
+       },
        rows({"..........", ".99999....", ".9...9....", ".9...9....", ".99999....", ".........."})},
       {"bar normalises its corners and has no outline",
-       [] { setcolor(1); setfillstyle(SOLID_FILL, 10); bar(5, 4, 1, 2); },
+       [] {
+         setcolor(1);
+         setfillstyle(SOLID_FILL, 10);
+         bar(5, 4, 1, 2);
+       },
        rows({"..........", "..........", ".AAAAA....", ".AAAAA....", ".AAAAA....", ".........."})},
       {"empty fill paints background 0",
-       [] { setfillstyle(SOLID_FILL, 7); bar(0, 0, 9, 5); setfillstyle(EMPTY_FILL, 7); bar(2, 1, 4, 2); },
+       [] {
+         setfillstyle(SOLID_FILL, 7);
+         bar(0, 0, 9, 5);
+         setfillstyle(EMPTY_FILL, 7);
+         bar(2, 1, 4, 2);
+       },
        rows({"7777777777", "77...77777", "77...77777", "7777777777", "7777777777", "7777777777"})},
       {"clipping on cuts lines and bars at the viewport",
-       [] { setviewport(2, 1, 5, 3, 1); setcolor(3); line(-10, 1, 10, 1); bar(-1, -1, 0, 5); },
+       [] {
+         setviewport(2, 1, 5, 3, 1);
+         setcolor(3);
+         line(-10, 1, 10, 1);
+         bar(-1, -1, 0, 5);
+       },
        rows({"..........", "..F.......", "..F333....", "..F.......", "..........", ".........."})},
       {"clipping off draws past the viewport",
-       [] { setviewport(2, 1, 5, 3, 0); setcolor(3); line(-2, 1, 7, 1); },
+       [] {
+         setviewport(2, 1, 5, 3, 0);
+         setcolor(3);
+         line(-2, 1, 7, 1);
+       },
        rows({"..........", "..........", "3333333333", "..........", "..........", ".........."})},
       {"drawing past the screen edge is dropped",
-       [] { setcolor(6); line(-5, 3, 2, 3); bar(-3, -3, 1, 0); putpixel(-1, 0, 15); },
+       [] {
+         setcolor(6);
+         line(-5, 3, 2, 3);
+         bar(-3, -3, 1, 0);
+         putpixel(-1, 0, 15);
+       },
        rows({"FF........", "..........", "..........", "666.......", "..........", ".........."})},
   };
   for (const auto& c : cases) {
@@ -183,11 +225,8 @@ std::ostream& operator<<(std::ostream& os, const TextCase& c) { return os << c.n
 
 TEST_F(Bgi, MeasuresText) {
   const TextCase cases[] = {
-      {"empty", 0, "", 0, 8},
-      {"one letter", 0, "H", 8, 8},
-      {"Cyrillic counts bytes", 0, "Ноты"_cp866, 32, 8},
-      {"size 1", 1, "Tonmera", 56, 8},
-      {"size 2", 2, "ab", 32, 16},
+      {"empty", 0, "", 0, 8},          {"one letter", 0, "H", 8, 8}, {"Cyrillic counts bytes", 0, "Ноты"_cp866, 32, 8},
+      {"size 1", 1, "Tonmera", 56, 8}, {"size 2", 2, "ab", 32, 16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
@@ -239,8 +278,7 @@ TEST_F(Bgi, ImageRoundTripsThroughGetimageAndPutimage) {
   setviewport(200, 100, 639, 479, 1);
   putimage(5, 6, block.data(), COPY_PUT);
   for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 17; ++x)
-      ASSERT_EQ(hl::pixel(205 + x, 106 + y), (x * 3 + y) & 15) << "at " << x << "," << y;
+    for (int x = 0; x < 17; ++x) ASSERT_EQ(hl::pixel(205 + x, 106 + y), (x * 3 + y) & 15) << "at " << x << "," << y;
   EXPECT_EQ(hl::pixel(205 + 17, 106), 0);
   EXPECT_EQ(hl::pixel(205, 106 + 12), 0);
 }
@@ -325,4 +363,4 @@ TEST_F(Bgi, SetrgbpaletteCutsToSixBitsAndWrapsTheIndex) {
   EXPECT_EQ(hl::palette_entry(3), (std::array<uint8_t, 3>{10, 20, 63}));
 }
 
-}  // namespace
+}   // namespace

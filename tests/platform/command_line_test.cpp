@@ -23,9 +23,9 @@ const cli::Program kProgram{"prog", "[OPTION]... FILE", "A program for the test.
 struct ParseCase {
   std::vector<std::string> args;
   cli::Parsed::Action action;
-  std::vector<std::string> given = {};      // "name=value" for each option, in order
+  std::vector<std::string> given = {};   // "name=value" for each option, in order
   std::vector<std::string> operands = {};
-  std::string error = {};                   // UsageError: the whole message
+  std::string error = {};   // UsageError: the whole message
 };
 std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return testkit::print_command(os, "prog", c.args); }
 
@@ -44,7 +44,7 @@ TEST(CommandLine, TakesOptionsValuesAndOperandsAndRefusesTheRest) {
       {{"--record=a b.wav", "--fullscreen"}, A::Run, {"record=a b.wav", "fullscreen="}},
       {{"--scale", "1", "--scale", "4"}, A::Run, {"scale=1", "scale=4"}},
       {{"in.bmp", "--fullscreen", "out"}, A::Run, {"fullscreen="}, {"in.bmp", "out"}},
-      {{"-"}, A::Run, {}, {"-"}},                                  // "-" is an operand
+      {{"-"}, A::Run, {}, {"-"}},                                 // "-" is an operand
       {{"--", "--scale", "-x"}, A::Run, {}, {"--scale", "-x"}},   // "--" ends the options
       {{"--record=--scale"}, A::Run, {"record=--scale"}},         // a name like an option, on purpose
       {{"--record", "-"}, A::Run, {"record=-"}},
@@ -56,7 +56,10 @@ TEST(CommandLine, TakesOptionsValuesAndOperandsAndRefusesTheRest) {
       {{"-hV"}, A::Help},
       {{"--version", "-h"}, A::Help},
       // A value is never taken from the next option.
-      {{"--record", "--fullscreen"}, A::UsageError, {}, {},
+      {{"--record", "--fullscreen"},
+       A::UsageError,
+       {},
+       {},
        "option '--record' requires an argument, not the option '--fullscreen'"},
       {{"--scale", "-2"}, A::UsageError, {}, {}, "option '--scale' requires an argument, not the option '-2'"},
       {{"--record"}, A::UsageError, {}, {}, "option '--record' requires an argument"},
@@ -98,10 +101,18 @@ TEST(CommandLine, WholeNumbersInTheirRangeOnly) {
     std::optional<int64_t> value;
   };
   const NumberCase cases[] = {
-      {"1", 1, 64, 1},          {"64", 1, 64, 64},   {"0", 1, 64, std::nullopt}, {"65", 1, 64, std::nullopt},
-      {"", 1, 64, std::nullopt}, {"2x", 1, 64, std::nullopt}, {" 2", 1, 64, std::nullopt},
-      {"+2", 1, 64, std::nullopt}, {"-1", -5, 5, -1},  {"4294967295", 0, 4294967295, 4294967295},
-      {"4294967296", 0, 4294967295, std::nullopt}, {"99999999999999999999", 0, 10, std::nullopt},
+      {"1", 1, 64, 1},
+      {"64", 1, 64, 64},
+      {"0", 1, 64, std::nullopt},
+      {"65", 1, 64, std::nullopt},
+      {"", 1, 64, std::nullopt},
+      {"2x", 1, 64, std::nullopt},
+      {" 2", 1, 64, std::nullopt},
+      {"+2", 1, 64, std::nullopt},
+      {"-1", -5, 5, -1},
+      {"4294967295", 0, 4294967295, 4294967295},
+      {"4294967296", 0, 4294967295, std::nullopt},
+      {"99999999999999999999", 0, 10, std::nullopt},
       {"0x10", 0, 100, std::nullopt},
   };
   for (const NumberCase& c : cases) {
@@ -114,10 +125,14 @@ TEST(CommandLine, HelpNamesEveryOptionInOneColumnThenTheReportAddress) {
   const std::string help = cli::help_text(kProgram);
   EXPECT_EQ(help.rfind("Usage: prog [OPTION]... FILE\nA program for the test.\n\nOptions:\n", 0), 0u) << help;
   // Every meaning starts in the same column, continuation lines too.
-  const std::string rows[] = {"      --scale N", "                 ", "      --fullscreen", "      --record FILE.wav",
-                              "  -h, --help", "  -V, --version"};
-  const std::string meanings[] = {"window scale", "second line", "start in fullscreen", "record the sound",
-                                  "show this help and exit", "show the version, copyright and licence, and exit"};
+  const std::string rows[] = {"      --scale N",         "                 ", "      --fullscreen",
+                              "      --record FILE.wav", "  -h, --help",      "  -V, --version"};
+  const std::string meanings[] = {"window scale",
+                                  "second line",
+                                  "start in fullscreen",
+                                  "record the sound",
+                                  "show this help and exit",
+                                  "show the version, copyright and licence, and exit"};
   const std::size_t column = std::string("      --record FILE.wav  ").size();
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(meanings[i]);
@@ -143,4 +158,4 @@ TEST(CommandLine, VersionUsageErrorLine) {
             "prog: extra operand 'x'. Try 'prog --help' for more information.\n");
 }
 
-}  // namespace
+}   // namespace

@@ -92,9 +92,9 @@ TEST_F(Console, TextcolorAndTextbackgroundBuildTheAttribute) {
 
 struct WriteCase {
   const char* name;
-  int col, row;          // 1-based start
+  int col, row;   // 1-based start
   const char* text;
-  int end_col, end_row;  // 0-based cursor afterwards
+  int end_col, end_row;   // 0-based cursor afterwards
 };
 std::ostream& operator<<(std::ostream& os, const WriteCase& c) { return os << c.name; }
 
@@ -170,15 +170,17 @@ TEST_F(Console, ANewTextScreenStartsANewTerminalLine) {
     const char* name;
     const char* before;   // printed on the first text screen
     void (*new_screen)();
-    const char* after;    // printed on the next one
+    const char* after;   // printed on the next one
     const char* terminal;
   };
   const Case cases[] = {
-      {"graphics closed", "Press any to continue", [] {
+      {"graphics closed", "Press any to continue",
+       [] {
          int gd = 0, gm = 0;
          initgraph(&gd, &gm, "");
          closegraph();
-       }, "credits", "Press any to continue\ncredits"},
+       },
+       "credits", "Press any to continue\ncredits"},
       {"video mode 3", "Press any", [] { dos::bios_set_video_mode(3); }, "\a File not found x\n",
        "Press any\n\a File not found x\n"},
       {"line already ended", "done\n", [] { dos::bios_set_video_mode(3); }, "next", "done\nnext"},
@@ -232,21 +234,11 @@ std::ostream& operator<<(std::ostream& os, const KeyCase& c) { return os << c.na
 
 TEST_F(Console, GetchGivesDosKeyCodes) {
   const KeyCase cases[] = {
-      {"letter", 'a', 0x1E, {'a'}},
-      {"Backspace", 8, 0x0E, {8}},
-      {"Tab", 9, 0x0F, {9}},
-      {"Enter", 13, 0x1C, {13}},
-      {"Escape", 27, 0x01, {27}},
-      {"Cyrillic byte", 0xAD, 0, {0xAD}},
-      {"Left", 0, KEY_LEFT, {0, 0x4B}},
-      {"Right", 0, KEY_RIGHT, {0, 0x4D}},
-      {"Delete", 0, KEY_DELETE, {0, 0x53}},
-      {"Home", 0, KEY_HOME, {0, 0x47}},
-      {"End", 0, KEY_END, {0, 0x4F}},
-      {"Up", 0, KEY_UP, {0, 0x48}},
-      {"Down", 0, KEY_DOWN, {0, 0x50}},
-      {"F1", 0, KEY_F1, {0, 0x3B}},
-      {"F10", 0, KEY_F10, {0, 0x44}},
+      {"letter", 'a', 0x1E, {'a'}},     {"Backspace", 8, 0x0E, {8}},        {"Tab", 9, 0x0F, {9}},
+      {"Enter", 13, 0x1C, {13}},        {"Escape", 27, 0x01, {27}},         {"Cyrillic byte", 0xAD, 0, {0xAD}},
+      {"Left", 0, KEY_LEFT, {0, 0x4B}}, {"Right", 0, KEY_RIGHT, {0, 0x4D}}, {"Delete", 0, KEY_DELETE, {0, 0x53}},
+      {"Home", 0, KEY_HOME, {0, 0x47}}, {"End", 0, KEY_END, {0, 0x4F}},     {"Up", 0, KEY_UP, {0, 0x48}},
+      {"Down", 0, KEY_DOWN, {0, 0x50}}, {"F1", 0, KEY_F1, {0, 0x3B}},       {"F10", 0, KEY_F10, {0, 0x44}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
@@ -286,4 +278,4 @@ TEST_F(Console, GetchWaitsThroughPollingPointsForAScriptedKey) {
   EXPECT_LT(platform::now_ns() - before, 3'000'000u + 2 * platform::kDriverCallNs);
 }
 
-}  // namespace
+}   // namespace

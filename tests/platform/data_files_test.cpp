@@ -33,8 +33,8 @@ struct LookupCase {
 
 TEST_F(DataFiles, TheFirstFolderThatHoldsTheFileWins) {
   const LookupCase cases[] = {
-      {"cbs", "cwd"},   {"cb", "cwd"},  {"cs", "cwd"}, {"c", "cwd"}, {"bs", "bin"},
-      {"b", "bin"},     {"s", "share/tonmera"},        {"", ""},
+      {"cbs", "cwd"}, {"cb", "cwd"}, {"cs", "cwd"},          {"c", "cwd"},
+      {"bs", "bin"},  {"b", "bin"},  {"s", "share/tonmera"}, {"", ""},
   };
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(std::string("held by \"") + c.held_by + "\"");
@@ -75,4 +75,4 @@ TEST(DataFolders, CurrentFolderThenTheExecutablesThenItsShareFolder) {
   EXPECT_EQ(fs::path(folders[2]), fs::path(folders[1]).parent_path() / "share" / "tonmera");
 }
 
-}  // namespace
+}   // namespace

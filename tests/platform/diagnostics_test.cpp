@@ -20,10 +20,8 @@ TEST(Diagnostics, MessagesNameTheProgramAsItWasStarted) {
   const std::string before = platform::program_name();
   EXPECT_EQ(before, "test_platform") << "until set, the name the C library took from the command line";
   const NameCase cases[] = {
-      {"/usr/bin/tonmera", "tonmera"},
-      {"./tonmera-gallery", "tonmera-gallery"},
-      {"tonmera-bmp2icon", "tonmera-bmp2icon"},
-      {"", "tonmera-bmp2icon"},           // nothing to take: the name stays
+      {"/usr/bin/tonmera", "tonmera"},          {"./tonmera-gallery", "tonmera-gallery"},
+      {"tonmera-bmp2icon", "tonmera-bmp2icon"}, {"", "tonmera-bmp2icon"},   // nothing to take: the name stays
       {"/opt/weird/", "tonmera-bmp2icon"},
   };
   for (const NameCase& c : cases) {
@@ -38,4 +36,4 @@ TEST(Diagnostics, MessagesNameTheProgramAsItWasStarted) {
   platform::set_program_name(before);
 }
 
-}  // namespace
+}   // namespace

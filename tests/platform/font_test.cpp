@@ -166,4 +166,4 @@ TEST(Psf, LoadsPlainAndCompressedFiles) {
   std::remove(plain.c_str());
 }
 
-}  // namespace
+}   // namespace

@@ -240,8 +240,8 @@ TEST_F(Machine, PollHookRunsAfterTheDueEventAndMayQueueMore) {
 
 TEST_F(Machine, MouseMotionCountsAreTheMovementSinceTheLastRead) {
   struct Step {
-    int x, y;            // host pointer moves here
-    int16_t cx, dx;      // then function 0x0B reads
+    int x, y;         // host pointer moves here
+    int16_t cx, dx;   // then function 0x0B reads
   };
   const Step steps[] = {{0, 0, 0, 0}, {10, 5, 10, 5}, {10, 5, 0, 0}, {3, 100, -7, 95}, {639, 479, 636, 379}};
   for (const auto& s : steps) {
@@ -313,9 +313,8 @@ TEST_F(Machine, PressAndReleaseDataCountAndKeepTheLastPlace) {
     uint16_t count, x, y;
   };
   const Ask asks[] = {
-      {5, 0, 2, 30, 40}, {6, 0, 2, 50, 60},   // a repeated release is no second release
-      {5, 1, 1, 30, 41}, {6, 1, 0, 0, 0},
-      {5, 0, 0, 30, 40},                       // counted since the last call; the place stays
+      {5, 0, 2, 30, 40}, {6, 0, 2, 50, 60},                      // a repeated release is no second release
+      {5, 1, 1, 30, 41}, {6, 1, 0, 0, 0},   {5, 0, 0, 30, 40},   // counted since the last call; the place stays
   };
   for (const Ask& a : asks) {
     SCOPED_TRACE(::testing::Message() << "function " << a.fn << ", button " << a.button);
@@ -337,16 +336,36 @@ TEST_F(Machine, PressAndReleaseDataCountAndKeepTheLastPlace) {
 TEST_F(Machine, ATapWhileTheProgramIsBusyIsNotReplayed) {
   struct Case {
     const char* name;
-    void (*before)();        // what the program did since its last look at the buttons
-    bool release;            // the button is let go before the next function 3
-    uint16_t first, second;  // what the next two function-3 calls report
+    void (*before)();         // what the program did since its last look at the buttons
+    bool release;             // the button is let go before the next function 3
+    uint16_t first, second;   // what the next two function-3 calls report
   };
   const Case cases[] = {
-      {"tap in a polling loop", [] { mouse(3); mouse(0x0B); }, true, 1, 0},
-      {"tap during a note", [] { mouse(3); delay(400); }, true, 0, 0},
-      {"tap during a key wait", [] { mouse(3); kbhit(); }, true, 0, 0},
+      {"tap in a polling loop",
+       [] {
+         mouse(3);
+         mouse(0x0B);
+       },
+       true, 1, 0},
+      {"tap during a note",
+       [] {
+         mouse(3);
+         delay(400);
+       },
+       true, 0, 0},
+      {"tap during a key wait",
+       [] {
+         mouse(3);
+         kbhit();
+       },
+       true, 0, 0},
       {"tap before the buttons were ever polled", [] { mouse(0x0B); }, true, 0, 0},
-      {"press held through a note", [] { mouse(3); delay(400); }, false, 1, 1},
+      {"press held through a note",
+       [] {
+         mouse(3);
+         delay(400);
+       },
+       false, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -470,9 +489,9 @@ TEST_F(Machine, ColourTableReadsBackThroughTheDac) {
     int index;
     std::array<uint8_t, 3> rgb;
   };
-  const Case standard[] = {{0, {0, 0, 0}},       {1, {0, 0, 42}},      {6, {42, 21, 0}},   {7, {42, 42, 42}},
-                           {8, {21, 21, 21}},    {9, {21, 21, 63}},    {14, {63, 63, 21}}, {15, {63, 63, 63}},
-                           {16, {0, 0, 0}},      {22, {42, 21, 0}},    {255, {63, 63, 63}}};
+  const Case standard[] = {{0, {0, 0, 0}},    {1, {0, 0, 42}},   {6, {42, 21, 0}},   {7, {42, 42, 42}},
+                           {8, {21, 21, 21}}, {9, {21, 21, 63}}, {14, {63, 63, 21}}, {15, {63, 63, 63}},
+                           {16, {0, 0, 0}},   {22, {42, 21, 0}}, {255, {63, 63, 63}}};
   outportb(dos::kDacPixelMask, 0xFF);
   for (const auto& c : standard) {
     SCOPED_TRACE(::testing::Message() << "entry " << c.index);
@@ -549,7 +568,7 @@ TEST_F(Machine, ResetGivesAFreshMachine) {
   EXPECT_EQ(now_ns(), 2 * platform::kDriverCallNs + platform::kDriverCallNs);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -572,4 +591,4 @@ TEST_F(Machine, PollHookMayReplaceOrClearItself) {
   EXPECT_EQ(first, 4);
 }
 
-}  // namespace
+}   // namespace

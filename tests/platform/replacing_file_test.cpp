@@ -29,7 +29,7 @@ struct ReplaceCase {
   const char* before;   // nullptr: no file
   ReplacingFile::Mode mode;
   bool commit;
-  const char* after;    // "<none>": no file
+  const char* after;   // "<none>": no file
 };
 std::ostream& operator<<(std::ostream& os, const ReplaceCase& c) { return os << c.what; }
 
@@ -91,4 +91,4 @@ TEST(ReplacingFile, AFolderThatIsNotThereIsReportedWithThePath) {
   EXPECT_EQ(f.error_number(), ENOENT);
 }
 
-}  // namespace
+}   // namespace

@@ -27,10 +27,10 @@ double CarrierLevelDb(unsigned ksl, int block) {
   w(0x40, 0x3F);   //   silent (47 dB down: it modulates nothing to speak of)
   w(0x60, 0xF0);
   w(0x80, 0x00);
-  w(0x23, 0x21);   // carrier: held at its sustain level, multiple 1,
+  w(0x23, 0x21);                // carrier: held at its sustain level, multiple 1,
   w(0x43, uint8_t(ksl << 6));   // full level but for the key scaling
-  w(0x63, 0xF0);   //   fastest attack, no decay
-  w(0x83, 0x00);   //   sustain at the top
+  w(0x63, 0xF0);                //   fastest attack, no decay
+  w(0x83, 0x00);                //   sustain at the top
   w(0xC0, 0x00);
   w(0xA0, 0x00);   // F-number 512
   w(0xB0, uint8_t(0x20 | block << 2 | 0x02));
@@ -55,4 +55,4 @@ TEST(KeyScaleLevel, AttenuatesByTheDocumentedDecibelsPerOctave) {
   }
 }
 
-}  // namespace
+}   // namespace

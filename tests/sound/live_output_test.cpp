@@ -259,7 +259,8 @@ TEST_F(LiveOutputTest, AStallLongerThanTheLeadIsOneCountedGap) {
   // The device's stream is the render with one run of silence put in.
   std::vector<int16_t> heard = device.heard;
   ASSERT_GT(heard.size(), gap_at + stats.gap_samples);
-  const auto gap = std::search_n(heard.begin() + std::ptrdiff_t(gap_at), heard.end(), std::ptrdiff_t(stats.gap_samples), int16_t(0));
+  const auto gap =
+      std::search_n(heard.begin() + std::ptrdiff_t(gap_at), heard.end(), std::ptrdiff_t(stats.gap_samples), int16_t(0));
   ASSERT_NE(gap, heard.end());
   heard.erase(gap, gap + std::ptrdiff_t(stats.gap_samples));
   EXPECT_TRUE(std::equal(heard.begin(), heard.end(), expected.begin()));
@@ -310,8 +311,8 @@ TEST_F(LiveOutputTest, ADeviceThatGoesAwayIsSaidAndOpenedAgainWhenBack) {
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(StartLive(""));
   EXPECT_EQ(platform::sound::output(), platform::sound::Output::playing);
-  TestDevice::gone = true;      // the sound server stopped
-  TestDevice::refuse = true;    // and is not there to open
+  TestDevice::gone = true;     // the sound server stopped
+  TestDevice::refuse = true;   // and is not there to open
   ASSERT_TRUE(OutputBecomes(platform::sound::Output::silent, 2000));
   EXPECT_FALSE(platform::sound::device_limit_ns());
   TestDevice::gone = false;
@@ -328,4 +329,4 @@ TEST_F(LiveOutputTest, ADeviceThatGoesAwayIsSaidAndOpenedAgainWhenBack) {
   EXPECT_EQ(stats.devices_opened, 2u);
 }
 
-}  // namespace
+}   // namespace

@@ -28,18 +28,34 @@ struct PacerCase {
 TEST(LivePacerTest, BlocksAreTheStreamThenSilenceOnlyWhereItIsNotThere) {
   const PacerCase cases[] = {
       {"ahead: whole blocks of the stream",
-       {{128, 0, 400, {0, 128, 0}}, {128, 128, 400, {0, 128, 0}}, {128, 256, 400, {0, 128, 0}}}, 0, 0, 0},
+       {{128, 0, 400, {0, 128, 0}}, {128, 128, 400, {0, 128, 0}}, {128, 256, 400, {0, 128, 0}}},
+       0,
+       0,
+       0},
       {"the device starts before the stream: a lead-in, not a gap",
-       {{128, 0, 40, {88, 40, 0}}, {128, 40, 300, {0, 128, 0}}}, 0, 0, 88},
+       {{128, 0, 40, {88, 40, 0}}, {128, 40, 300, {0, 128, 0}}},
+       0,
+       0,
+       88},
       {"a stall: one gap over three blocks",
-       {{128, 0, 200, {0, 128, 0}}, {128, 128, 200, {0, 72, 56}}, {128, 200, 200, {0, 0, 128}},
-        {128, 200, 250, {0, 50, 78}}, {128, 250, 600, {0, 128, 0}}},
-       2, 56 + 128 + 78, 0},
+       {{128, 0, 200, {0, 128, 0}},
+        {128, 128, 200, {0, 72, 56}},
+        {128, 200, 200, {0, 0, 128}},
+        {128, 200, 250, {0, 50, 78}},
+        {128, 250, 600, {0, 128, 0}}},
+       2,
+       56 + 128 + 78,
+       0},
       {"two stalls: two gaps",
        {{64, 0, 64, {0, 64, 0}}, {64, 64, 64, {0, 0, 64}}, {64, 64, 300, {0, 64, 0}}, {64, 128, 150, {0, 22, 42}}},
-       2, 64 + 42, 0},
+       2,
+       64 + 42,
+       0},
       {"never past the machine clock, even with the stream beyond it",
-       {{128, 0, 500, {0, 128, 0}}, {128, 500, 300, {0, 0, 128}}}, 1, 128, 0},
+       {{128, 0, 500, {0, 128, 0}}, {128, 500, 300, {0, 0, 128}}},
+       1,
+       128,
+       0},
   };
   for (const PacerCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -66,4 +82,4 @@ TEST(LivePacerTest, TheLeadGrowsToTheLargestBlockTheDeviceAsks) {
   EXPECT_EQ(pacer.limit(1088), 1088u + 1024u + 32u);
 }
 
-}  // namespace
+}   // namespace

@@ -33,7 +33,7 @@ double RefinedPeak(const std::vector<int16_t>& s, std::size_t begin, std::size_t
   return denom < 0 ? double(best) + 0.5 * (a - c) / denom : double(best);
 }
 
-}  // namespace
+}   // namespace
 
 std::optional<double> Fundamental(const std::vector<int16_t>& s, std::size_t begin, std::size_t end, int rate) {
   if (end > s.size() || begin >= end) return std::nullopt;
@@ -100,4 +100,4 @@ int Peak(const std::vector<int16_t>& s, std::size_t begin, std::size_t end) {
   return p;
 }
 
-}  // namespace soundtest
+}   // namespace soundtest

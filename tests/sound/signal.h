@@ -27,4 +27,4 @@ double RmsDb(const std::vector<int16_t>& s, std::size_t begin, std::size_t end);
 double Mean(const std::vector<int16_t>& s, std::size_t begin, std::size_t end);
 int Peak(const std::vector<int16_t>& s, std::size_t begin, std::size_t end);
 
-}  // namespace soundtest
+}   // namespace soundtest

@@ -370,4 +370,4 @@ TEST_F(RecordingTest, AResetGoesOnRecordingInTheSameFile) {
   EXPECT_EQ(ReadWav(path).samples, played) << "both runs, one after the other";
 }
 
-}  // namespace
+}   // namespace

@@ -12,7 +12,9 @@ Wav ReadWav(const std::string& path) {
   Wav w;
   w.file_size = b.size();
   if (b.size() < 44) return w;
-  auto u32 = [&](std::size_t at) { return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24); };
+  auto u32 = [&](std::size_t at) {
+    return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+  };
   auto u16 = [&](std::size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
   w.riff.assign(b.begin(), b.begin() + 4);
   w.riff_size = u32(4);
@@ -31,4 +33,4 @@ Wav ReadWav(const std::string& path) {
   return w;
 }
 
-}  // namespace soundtest
+}   // namespace soundtest

@@ -22,4 +22,4 @@ struct Wav {
 // shorter than the header gives only its size.
 Wav ReadWav(const std::string& path);
 
-}  // namespace soundtest
+}   // namespace soundtest

@@ -31,7 +31,7 @@ void Put32(std::string& s, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) s += static_cast<char>((u >> (8 * i)) & 0xFF);
 }
-}  // namespace
+}   // namespace
 
 std::string bmp_bytes(const Bmp& b) {
   const int entries = static_cast<int>(b.palette.size());
@@ -76,9 +76,8 @@ std::string bmp_bytes(const Bmp& b) {
 }
 
 std::vector<std::array<uint8_t, 3>> standard_palette16() {
-  static const uint8_t six[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                                     {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                                     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+  static const uint8_t six[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+                                     {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   std::vector<std::array<uint8_t, 3>> p;
   // The 8-bit value whose v * 63 / 255 gives the 6-bit one back.
@@ -104,4 +103,4 @@ std::ostream& operator<<(std::ostream& os, const BmpShape& c) {
   return os << c.width << " x " << c.height << " at " << c.bits << " bits";
 }
 
-}  // namespace testkit
+}   // namespace testkit

@@ -44,4 +44,4 @@ struct BmpShape {
 };
 std::ostream& operator<<(std::ostream& os, const BmpShape& c);
 
-}  // namespace testkit
+}   // namespace testkit

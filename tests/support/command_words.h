@@ -29,4 +29,4 @@ inline std::ostream& print_command(std::ostream& os, const char* program, const 
   return os;
 }
 
-}  // namespace testkit
+}   // namespace testkit

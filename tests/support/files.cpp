@@ -48,4 +48,4 @@ bool write_file(const std::string& path, const std::string& bytes) {
   return std::fclose(f) == 0 && whole;
 }
 
-}  // namespace testkit
+}   // namespace testkit

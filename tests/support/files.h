@@ -36,4 +36,4 @@ std::string read_file(const std::string& path);
 // Replaces the file with the bytes; false when it cannot be written.
 bool write_file(const std::string& path, const std::string& bytes);
 
-}  // namespace testkit
+}   // namespace testkit

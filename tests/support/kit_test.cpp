@@ -148,4 +148,4 @@ TEST(BmpBytes, HeaderSizesPaddedRowsAndBottomRowFirst) {
   EXPECT_EQ(s.substr(54 + 4, 4), std::string("\xAA\0\0\0", 4));
 }
 
-}  // namespace
+}   // namespace

@@ -22,4 +22,4 @@ struct OffscreenVideo {
   OffscreenVideo& operator=(const OffscreenVideo&) = delete;
 };
 
-}  // namespace testkit
+}   // namespace testkit

@@ -46,4 +46,4 @@ class PacedDevice : public platform::sound::AudioDevice {
   std::atomic<bool> quit_{false};
 };
 
-}  // namespace testkit
+}   // namespace testkit

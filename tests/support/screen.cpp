@@ -89,7 +89,7 @@ std::string Differences(const Screen& before, const Screen& after, Counts counts
   return std::to_string(n) + (n == 1 ? " pixel differs" : " pixels differ") + os.str();
 }
 
-}  // namespace
+}   // namespace
 
 std::string diff(const Screen& before, const Screen& after) {
   return Differences(before, after, [](int, int) { return true; });
@@ -119,8 +119,7 @@ std::string outside_not(const Screen& s, Rect r, int background) {
       if (r.contains(x, y)) continue;
       if (s.at(x, y) != background) {
         std::ostringstream os;
-        os << "outside " << r << " pixel (" << x << "," << y << ") is " << int(s.at(x, y)) << ", not "
-           << background;
+        os << "outside " << r << " pixel (" << x << "," << y << ") is " << int(s.at(x, y)) << ", not " << background;
         return os.str();
       }
     }
@@ -197,4 +196,4 @@ std::string text_at(const Screen& s, const char* text, int x, int y, int fg, int
   return text_mismatch(s, x, y, mask, fg, bg);
 }
 
-}  // namespace testkit
+}   // namespace testkit

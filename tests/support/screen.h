@@ -117,4 +117,4 @@ std::string text_mismatch(const Screen& s, int x, int y, const TextMask& mask, i
 // overwrites there). A text that lights no pixel does not match.
 std::string text_at(const Screen& s, const char* text, int x, int y, int fg, int bg);
 
-}  // namespace testkit
+}   // namespace testkit

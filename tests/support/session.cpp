@@ -119,6 +119,6 @@ Rect Key(int keyboard, int k) {
 
 void ClickOn(const Rect& r) { Click(r.cx(), r.cy()); }
 
-}  // namespace main_screen
+}   // namespace main_screen
 
-}  // namespace testkit
+}   // namespace testkit

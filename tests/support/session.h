@@ -27,7 +27,7 @@ std::string WallpaperMismatch(const Screen& s, int x, int y, int x1, int y1);
 void MoveTo(int x, int y);
 void Press();
 void Release();
-void Click(int x, int y);       // move, press, release, park
+void Click(int x, int y);             // move, press, release, park
 void Type(const std::string& keys);   // CP866 bytes, one key each
 void Park();
 
@@ -79,6 +79,6 @@ inline constexpr Rect kList{140, 440, 230, 460}, kDelay{40, 440, 130, 460};
 Rect Key(int keyboard, int k);
 // A click in the middle of r.
 void ClickOn(const Rect& r);
-}  // namespace main_screen
+}   // namespace main_screen
 
-}  // namespace testkit
+}   // namespace testkit

@@ -61,8 +61,8 @@ struct LookCase {
   int cx, cy;   // the caption's top-left corner on the screen
 };
 std::ostream& operator<<(std::ostream& os, const LookCase& c) {
-  return os << c.b << " locked " << c.locked << (c.pressed ? " pressed" : " released") << " caption at (" << c.cx
-            << "," << c.cy << ")";
+  return os << c.b << " locked " << c.locked << (c.pressed ? " pressed" : " released") << " caption at (" << c.cx << ","
+            << c.cy << ")";
 }
 
 TEST(GButtonLooks, EdgesFaceAndCaptionPlacement) {
@@ -172,4 +172,4 @@ TEST(GButtonLook, EmptyCaptionDrawsOnlyTheFace) {
   EXPECT_EQ(testkit::region_not(s, {22, 412, 128, 428}, 7), "");
 }
 
-}  // namespace
+}   // namespace

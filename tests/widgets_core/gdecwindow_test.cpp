@@ -20,26 +20,26 @@ TEST(GDecWindow, NoteSelectionWindowFrameTitleAndBand) {
   GDecWindow w(&A, "Ноты"_cp866, 1);
   const testkit::Screen s = testkit::screen();
   expect_regions(s, {
-                       {{450, 10, 630, 10}, 7, "ring 0 top"},
-                       {{450, 10, 450, 470}, 7, "ring 0 left"},
-                       {{451, 470, 630, 470}, 0, "ring 0 bottom"},
-                       {{630, 11, 630, 470}, 0, "ring 0 right"},
-                       {{451, 11, 629, 11}, 15, "ring 1 top"},
-                       {{451, 11, 451, 469}, 15, "ring 1 left"},
-                       {{452, 469, 629, 469}, 8, "ring 1 bottom"},
-                       {{629, 12, 629, 469}, 8, "ring 1 right"},
-                       {{452, 12, 628, 12}, 15, "rim top (colour 255)"},
-                       {{452, 12, 452, 28}, 15, "rim left"},
-                       {{628, 12, 628, 28}, 15, "rim right"},
-                       {{453, 13, 627, 16}, 1, "bar above the title"},
-                       {{453, 25, 627, 28}, 1, "bar below the title"},
-                       {{453, 13, 459, 28}, 1, "bar left of the title"},
-                       {{492, 13, 627, 28}, 1, "bar right of the title"},
-                       {{452, 29, 627, 29}, 7, "band under the bar"},
-                       {{453, 30, 626, 30}, 8, "dark separator"},
-                       {{453, 31, 626, 31}, 0, "black separator"},
-                       {{454, 32, 625, 466}, 7, "client area"},
-                   });
+                        {{450, 10, 630, 10}, 7, "ring 0 top"},
+                        {{450, 10, 450, 470}, 7, "ring 0 left"},
+                        {{451, 470, 630, 470}, 0, "ring 0 bottom"},
+                        {{630, 11, 630, 470}, 0, "ring 0 right"},
+                        {{451, 11, 629, 11}, 15, "ring 1 top"},
+                        {{451, 11, 451, 469}, 15, "ring 1 left"},
+                        {{452, 469, 629, 469}, 8, "ring 1 bottom"},
+                        {{629, 12, 629, 469}, 8, "ring 1 right"},
+                        {{452, 12, 628, 12}, 15, "rim top (colour 255)"},
+                        {{452, 12, 452, 28}, 15, "rim left"},
+                        {{628, 12, 628, 28}, 15, "rim right"},
+                        {{453, 13, 627, 16}, 1, "bar above the title"},
+                        {{453, 25, 627, 28}, 1, "bar below the title"},
+                        {{453, 13, 459, 28}, 1, "bar left of the title"},
+                        {{492, 13, 627, 28}, 1, "bar right of the title"},
+                        {{452, 29, 627, 29}, 7, "band under the bar"},
+                        {{453, 30, 626, 30}, 8, "dark separator"},
+                        {{453, 31, 626, 31}, 0, "black separator"},
+                        {{454, 32, 625, 466}, 7, "client area"},
+                    });
   EXPECT_EQ(testkit::text_at(s, "Ноты"_cp866, 460, 17, 15, 1), "");
   EXPECT_EQ(testkit::outside_not(s, {450, 10, 630, 470}, 2), "");
   EXPECT_EQ(w.Color, 1);
@@ -54,13 +54,13 @@ TEST(GDecWindow, StatusLineOfTheNoteSelectionWindow) {
   static_cast<GWindow&>(w).AddStatusBar("Выберите ноту"_cp866);
   const testkit::Screen s = testkit::screen();
   expect_regions(s, {
-                       {{452, 448, 626, 448}, 7, "light grey line"},
-                       {{452, 449, 626, 449}, 15, "white line"},
-                       {{452, 450, 628, 455}, 7, "status area above the text"},
-                       {{452, 464, 628, 468}, 7, "status area below the text"},
-                       {{452, 450, 457, 468}, 7, "status area left of the text"},
-                       {{562, 450, 628, 468}, 7, "status area right of the text"},
-                   });
+                        {{452, 448, 626, 448}, 7, "light grey line"},
+                        {{452, 449, 626, 449}, 15, "white line"},
+                        {{452, 450, 628, 455}, 7, "status area above the text"},
+                        {{452, 464, 628, 468}, 7, "status area below the text"},
+                        {{452, 450, 457, 468}, 7, "status area left of the text"},
+                        {{562, 450, 628, 468}, 7, "status area right of the text"},
+                    });
   EXPECT_EQ(testkit::text_at(s, "Выберите ноту"_cp866, 458, 456, 0, 7), "");
 }
 
@@ -139,8 +139,7 @@ TEST(GDecWindow, TitleStyles) {
       {1, 7, 15, 1},   // blue with a white rim
       {8, 7, 0, 8},    // dark grey with a black rim
       {4, 3, 3, 3},    // flat in the body colour
-      {0, 3, 3, 3},
-      {15, 6, 6, 6},
+      {0, 3, 3, 3},  {15, 6, 6, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "style " << c.style << " body " << c.body);
@@ -149,14 +148,14 @@ TEST(GDecWindow, TitleStyles) {
     GDecWindow w(&A, "Ab", c.style);
     const testkit::Screen s = testkit::screen();
     expect_regions(s, {
-                         {{102, 102, 298, 102}, c.rim, "rim top"},
-                         {{102, 102, 102, 118}, c.rim, "rim left"},
-                         {{298, 102, 298, 118}, c.rim, "rim right"},
-                         {{103, 103, 297, 106}, c.inside, "bar above the title"},
-                         {{103, 115, 297, 118}, c.inside, "bar below the title"},
-                         {{103, 103, 109, 118}, c.inside, "bar left of the title"},
-                         {{126, 103, 297, 118}, c.inside, "bar right of the title"},
-                     });
+                          {{102, 102, 298, 102}, c.rim, "rim top"},
+                          {{102, 102, 102, 118}, c.rim, "rim left"},
+                          {{298, 102, 298, 118}, c.rim, "rim right"},
+                          {{103, 103, 297, 106}, c.inside, "bar above the title"},
+                          {{103, 115, 297, 118}, c.inside, "bar below the title"},
+                          {{103, 103, 109, 118}, c.inside, "bar left of the title"},
+                          {{126, 103, 297, 118}, c.inside, "bar right of the title"},
+                      });
     EXPECT_EQ(testkit::text_at(s, "Ab", 110, 107, 15, c.inside), "");
   }
 }
@@ -173,4 +172,4 @@ TEST(GDecWindow, RepaintWipesWhatTheOwnerDrewAndKeepsTheStatusLine) {
   EXPECT_EQ(testkit::diff(drawn, testkit::screen()), "");
 }
 
-}  // namespace
+}   // namespace

@@ -45,18 +45,18 @@ TEST(GInputLook, SunkenFrameWhiteInteriorAndText) {
   GInput field(&A, buf.bytes, 4);
   const testkit::Screen s = testkit::screen();
   expect_regions(s, {
-                       {{40, 440, 130, 440}, 0, "outer top, to the corner"},
-                       {{40, 440, 40, 460}, 0, "outer left, to the corner"},
-                       {{41, 460, 130, 460}, 15, "outer bottom"},
-                       {{130, 441, 130, 460}, 15, "outer right"},
-                       {{41, 441, 129, 441}, 8, "inner top"},
-                       {{41, 441, 41, 459}, 8, "inner left"},
-                       {{42, 459, 129, 459}, 7, "inner bottom"},
-                       {{129, 442, 129, 459}, 7, "inner right"},
-                       {{42, 442, 128, 445}, 15, "interior above the text"},
-                       {{42, 454, 128, 458}, 15, "interior below the text"},
-                       {{66, 442, 128, 458}, 15, "interior right of the text"},
-                   });
+                        {{40, 440, 130, 440}, 0, "outer top, to the corner"},
+                        {{40, 440, 40, 460}, 0, "outer left, to the corner"},
+                        {{41, 460, 130, 460}, 15, "outer bottom"},
+                        {{130, 441, 130, 460}, 15, "outer right"},
+                        {{41, 441, 129, 441}, 8, "inner top"},
+                        {{41, 441, 41, 459}, 8, "inner left"},
+                        {{42, 459, 129, 459}, 7, "inner bottom"},
+                        {{129, 442, 129, 459}, 7, "inner right"},
+                        {{42, 442, 128, 445}, 15, "interior above the text"},
+                        {{42, 454, 128, 458}, 15, "interior below the text"},
+                        {{66, 442, 128, 458}, 15, "interior right of the text"},
+                    });
   EXPECT_EQ(testkit::text_at(s, "400", 42, 446, 0, 15), "");
   EXPECT_EQ(testkit::outside_not(s, {40, 440, 130, 460}, 2), "");
   EXPECT_EQ(field.number, 1);
@@ -78,7 +78,7 @@ struct EditCase {
   const char* text;
   int16_t max_s;
   int16_t mode;
-  int16_t start;   // SetPosition before editing
+  int16_t start;           // SetPosition before editing
   std::vector<Key> keys;   // Enter is added unless the last key ends editing
   const char* want;
   int16_t want_position;
@@ -231,4 +231,4 @@ TEST(GInputText, RepaintShowsANewTextOfTheOwner) {
   EXPECT_EQ(testkit::text_at(testkit::screen(), "18", 42, 446, 0, 15), "");
 }
 
-}  // namespace
+}   // namespace

@@ -12,9 +12,9 @@
 
 namespace {
 
+using testkit::expect_regions;
 using testkit::Rect;
 using testkit::RegionCase;
-using testkit::expect_regions;
 
 // Panel (10,400)-(350,470) in white: each ring's sides, the corners that the
 // top/left lines own, and the body.
@@ -100,7 +100,10 @@ TEST(Line3D, DrawsDarkGreyThenWhiteBesideIt) {
       {135, 405, 135, 465, {{{135, 405, 135, 465}, 8, "dark column"}, {{136, 405, 136, 465}, 15, "white column"}}, 122},
       {20, 30, 60, 30, {{{20, 30, 60, 30}, 8, "dark row"}, {{20, 31, 60, 31}, 15, "white row"}}, 82},
       // A point is both vertical and horizontal; the horizontal pair comes last.
-      {10, 20, 10, 20,
+      {10,
+       20,
+       10,
+       20,
        {{{10, 20, 10, 20}, 8, "the point"}, {{11, 20, 11, 20}, 15, "right"}, {{10, 21, 10, 21}, 15, "below"}},
        3},
       {0, 0, 5, 5, {}, 0},
@@ -199,4 +202,4 @@ TEST(GWindowInterface, PlainConstructorLeavesTheWidgetUnlocked) {
   EXPECT_EQ(w.Attributes, nullptr);
 }
 
-}  // namespace
+}   // namespace

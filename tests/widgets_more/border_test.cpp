@@ -150,4 +150,4 @@ TEST_F(BorderTest, MoveWithCornersSwapped) {
   EXPECT_EQ(diff(redrawn, screen()), "");
 }
 
-}  // namespace
+}   // namespace

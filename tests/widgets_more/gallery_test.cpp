@@ -92,4 +92,4 @@ TEST(Gallery, SwitchChoiceFrameDragAndClose) {
   EXPECT_EQ(M, nullptr);
 }
 
-}  // namespace
+}   // namespace

@@ -288,4 +288,4 @@ TEST_F(MenuTest, DestructionLeavesThePicture) {
   EXPECT_EQ(diff(shown, screen()), "");
 }
 
-}  // namespace
+}   // namespace

@@ -166,8 +166,7 @@ TEST_F(SwitchTest, ChoosingAnotherItemReleasesThePreviousOne) {
     EXPECT_EQ(group.selected, chosen);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(items[i]->selected, i == chosen ? 2 : 3) << "item " << i;
-      EXPECT_EQ(MarkDifference(100, 50 + 40 * i, i == chosen ? ClickedSwitchBitMap : SwitchBitMap), "")
-          << "item " << i;
+      EXPECT_EQ(MarkDifference(100, 50 + 40 * i, i == chosen ? ClickedSwitchBitMap : SwitchBitMap), "") << "item " << i;
     }
   }
 }
@@ -190,7 +189,8 @@ TEST_F(SwitchTest, ItemWithAnotherLookGetsItsLabelButNoMark) {
 
 TEST_F(SwitchTest, TwentiethItemIsIgnored) {
   GSwitch group(&rect, 3);
-  for (int i = 0; i < 19; ++i) group.AddItem(NewItem(60 + 160 * (i % 2), 40 + 25 * (i / 2), 200 + 160 * (i % 2), 64 + 25 * (i / 2), "x"));
+  for (int i = 0; i < 19; ++i)
+    group.AddItem(NewItem(60 + 160 * (i % 2), 40 + 25 * (i / 2), 200 + 160 * (i % 2), 64 + 25 * (i / 2), "x"));
   EXPECT_EQ(group.number_of_switches, 19);
   const Screen full = screen();
 
@@ -260,4 +260,4 @@ TEST_F(SwitchTest, DestructionDrawsNothing) {
   EXPECT_EQ(diff(shown, screen()), "");
 }
 
-}  // namespace
+}   // namespace

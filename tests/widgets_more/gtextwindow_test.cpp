@@ -24,11 +24,16 @@ using testkit::screen;
 std::string Printable(const std::string& s) {
   std::string out;
   for (char ch : s) {
-    if (ch == '\n') out += "\\n";
-    else if (ch == '\r') out += "\\r";
-    else if (ch == '\t') out += "\\t";
-    else if (ch == 0) out += "\\0";
-    else out += ch;
+    if (ch == '\n')
+      out += "\\n";
+    else if (ch == '\r')
+      out += "\\r";
+    else if (ch == '\t')
+      out += "\\t";
+    else if (ch == 0)
+      out += "\\0";
+    else
+      out += ch;
   }
   return out;
 }
@@ -50,7 +55,9 @@ struct StoredCase {
   std::string stored;
 };
 
-std::ostream& operator<<(std::ostream& out, const StoredCase& c) { return out << "file \"" << Printable(c.file) << "\""; }
+std::ostream& operator<<(std::ostream& out, const StoredCase& c) {
+  return out << "file \"" << Printable(c.file) << "\"";
+}
 
 class StoredText : public ::testing::TestWithParam<StoredCase> {};
 
@@ -91,8 +98,10 @@ TEST_P(StoredTextLimit, KeepsTheFirstBytes) {
   // What is kept is the file's beginning, tabs expanded.
   std::string expected;
   for (char ch : c.file) {
-    if (ch == '\t') expected += "      ";
-    else if (ch != '\r') expected += ch;
+    if (ch == '\t')
+      expected += "      ";
+    else if (ch != '\r')
+      expected += ch;
   }
   EXPECT_EQ(std::string(text, n), expected.substr(0, n));
 }
@@ -119,11 +128,10 @@ TEST_F(TextWindowTest, FrameAndBackground) {
     int x, y, color;
   };
   const Px expected[] = {
-      {50, 60, 0},    {250, 60, 0},   {50, 200, 0},   {51, 200, 0},   {52, 200, 15},  {250, 200, 15},
-      {250, 61, 15},  {51, 61, 8},    {249, 60, 0},   {249, 61, 7},   {249, 199, 7},  {53, 199, 7},
-      {52, 199, 8},   {52, 62, 9},    {53, 63, 9},    {248, 198, 9},  {247, 197, 9},  {54, 64, 15},
-      {246, 196, 15}, {150, 130, 15}, {150, 60, 0},   {150, 61, 8},   {150, 62, 9},   {150, 63, 9},
-      {150, 199, 7},  {150, 200, 15}, {49, 60, 0},    {251, 200, 0},
+      {50, 60, 0},  {250, 60, 0},  {50, 200, 0},  {51, 200, 0},  {52, 200, 15},  {250, 200, 15}, {250, 61, 15},
+      {51, 61, 8},  {249, 60, 0},  {249, 61, 7},  {249, 199, 7}, {53, 199, 7},   {52, 199, 8},   {52, 62, 9},
+      {53, 63, 9},  {248, 198, 9}, {247, 197, 9}, {54, 64, 15},  {246, 196, 15}, {150, 130, 15}, {150, 60, 0},
+      {150, 61, 8}, {150, 62, 9},  {150, 63, 9},  {150, 199, 7}, {150, 200, 15}, {49, 60, 0},    {251, 200, 0},
   };
   for (const Px& p : expected) EXPECT_EQ(pixel(p.x, p.y), p.color) << "at (" << p.x << ", " << p.y << ")";
 }
@@ -179,4 +187,4 @@ TEST_F(TextWindowTest, DestructionLeavesThePicture) {
   EXPECT_EQ(rect.x, 50) << "the record stays the caller's, unchanged";
 }
 
-}  // namespace
+}   // namespace

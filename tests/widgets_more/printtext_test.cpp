@@ -29,8 +29,10 @@ struct LayoutCase {
 std::ostream& operator<<(std::ostream& out, const LayoutCase& c) {
   out << c.name << ": text \"";
   for (char ch : c.text) {
-    if (ch == '\n') out << "\\n";
-    else out << ch;
+    if (ch == '\n')
+      out << "\\n";
+    else
+      out << ch;
   }
   return out << "\" in (" << c.rect.x << ", " << c.rect.y << ")-(" << c.rect.x1 << ", " << c.rect.y1 << ")";
 }
@@ -38,9 +40,7 @@ std::ostream& operator<<(std::ostream& out, const LayoutCase& c) {
 // Usable width 40 pixels: a word fits when its cells end before the fifth.
 constexpr GSAttr kFive{100, 100, 150, 300, 15, 0};
 
-GSAttr Rect(int x, int y, int x1, int y1) {
-  return GSAttr{int16_t(x), int16_t(y), int16_t(x1), int16_t(y1), 15, 0};
-}
+GSAttr Rect(int x, int y, int x1, int y1) { return GSAttr{int16_t(x), int16_t(y), int16_t(x1), int16_t(y1), 15, 0}; }
 
 // Draws the expected cells directly: every character alone, on the grid of
 // "H"-sized cells and lines 2 pixels apart, from 5 pixels inside the corner.
@@ -114,4 +114,4 @@ TEST_F(PrintTextTest, LeavesTheDrawingColourAtTheTextColour) {
   EXPECT_EQ(getcolor(), 9);
 }
 
-}  // namespace
+}   // namespace

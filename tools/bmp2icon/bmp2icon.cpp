@@ -40,15 +40,14 @@ constexpr platform::cli::Option kOptions[] = {
     {"append", "", "add the record at the end of ICONFILE instead of replacing it"},
 };
 
-const platform::cli::Program kAbout{
-    kName, "[--append] INPUT.bmp ICONFILE",
-    "Turns an uncompressed 4- or 8-bit BMP into one record of a Tonmera icon file,\n"
-    "its colours matched to the 16 of the screen as the program's picture widget\n"
-    "matches them. Without --append, ICONFILE then holds only this record.",
-    kOptions,
-    "A bitmap can have at most 65535 pixels and 636 x 476.\n"
-    "Exit status: 0 when the record is written, 1 on a failure (a bitmap it\n"
-    "cannot convert, an icon file it cannot write), 2 on a usage error."};
+const platform::cli::Program kAbout{kName, "[--append] INPUT.bmp ICONFILE",
+                                    "Turns an uncompressed 4- or 8-bit BMP into one record of a Tonmera icon file,\n"
+                                    "its colours matched to the 16 of the screen as the program's picture widget\n"
+                                    "matches them. Without --append, ICONFILE then holds only this record.",
+                                    kOptions,
+                                    "A bitmap can have at most 65535 pixels and 636 x 476.\n"
+                                    "Exit status: 0 when the record is written, 1 on a failure (a bitmap it\n"
+                                    "cannot convert, an icon file it cannot write), 2 on a usage error."};
 
 // Number of records in an existing icon file, or a problem.
 bool CountRecords(const char* path, int& count, std::string& problem) {
@@ -66,7 +65,7 @@ bool CountRecords(const char* path, int& count, std::string& problem) {
   return false;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   platform::fail_writes_past_size_limit();
@@ -95,8 +94,8 @@ int main(int argc, char** argv) {
                 std::to_string(pixels) + " pixels; an icon holds at most 65535");
   if (info.biWidth > kMaxWidth || info.biHeight > kMaxHeight)
     return Fail(input + " is " + std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) +
-                "; an icon is drawn on the screen to be converted, so it can be at most " +
-                std::to_string(kMaxWidth) + " x " + std::to_string(kMaxHeight));
+                "; an icon is drawn on the screen to be converted, so it can be at most " + std::to_string(kMaxWidth) +
+                " x " + std::to_string(kMaxHeight));
 
   // Writing the record over the bitmap would truncate it while it is read.
   std::error_code same_error;

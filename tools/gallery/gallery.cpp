@@ -177,10 +177,10 @@ bool Gallery::Build(std::string& error) {
     for (int k = 0; k < 5; ++k) {
       const int y = 52 + (25 - heights[k]) / 2;
       framed_icons_.push_back(
-          {Keep(new GIcon(Record(x, y, x + widths[k] + 4, y + heights[k] + 4, kPanelBody), "icons.dat", int16_t(k))), k});
-      bare_icons_.push_back({Keep(new GIcon(Record(x + 2, 90, x + 2 + widths[k] + 4, 90 + 25 + 4, 1), "icons.dat",
-                                            int16_t(k))),
-                             k});
+          {Keep(new GIcon(Record(x, y, x + widths[k] + 4, y + heights[k] + 4, kPanelBody), "icons.dat", int16_t(k))),
+           k});
+      bare_icons_.push_back(
+          {Keep(new GIcon(Record(x + 2, 90, x + 2 + widths[k] + 4, 90 + 25 + 4, 1), "icons.dat", int16_t(k))), k});
       x += widths[k] + 5 + 8;
     }
     bare_icons_.push_back({Keep(new GIcon(Record(248, 122, 248 + 144, 122 + 48, 1), "icons.dat", 5)), 5});
@@ -194,8 +194,8 @@ bool Gallery::Build(std::string& error) {
   Keep(new GDecWindow(Record(426, 24, 633, 238, kPanelBody), "Переключатели"_cp866, kBlueTitle));
   switches_ = Keep(new GSwitch(Record(434, 48, 625, 230, kPanelBody), kPanelBody));
   {
-    const char* names[] = {"Прима"_cp866, "Секунда"_cp866, "Терция"_cp866, "Кварта"_cp866,
-                           "Квинта"_cp866, "Большая секста в две строки"_cp866};
+    const char* names[] = {"Прима"_cp866,  "Секунда"_cp866, "Терция"_cp866,
+                           "Кварта"_cp866, "Квинта"_cp866,  "Большая секста в две строки"_cp866};
     for (int i = 0; i < 6; ++i) {
       auto* s = new Switch_typ{};
       s->x = 444;
@@ -297,8 +297,10 @@ void Gallery::OnButton(GButton* b) {
 void Gallery::OnPress() {
   for (GButton* b : {plain_, second_, lock_}) {
     if (!Over(b->Attributes)) continue;
-    if (b->locked) Status("Кнопка заперта: нажатие не действует."_cp866);
-    else if (CheckButtonPressed(b)) OnButton(b);
+    if (b->locked)
+      Status("Кнопка заперта: нажатие не действует."_cp866);
+    else if (CheckButtonPressed(b))
+      OnButton(b);
     WaitRelease();
     return;
   }
@@ -389,7 +391,7 @@ void Gallery::Run() {
   }
 }
 
-}  // namespace
+}   // namespace
 
 int gallery_program() {
   int driver = 0, mode = 0;
@@ -407,8 +409,7 @@ int gallery_program() {
   M->ShowMouse();
   try {
     g->Run();
-  } catch (const platform::WindowClosed&) {
-  }
+  } catch (const platform::WindowClosed&) {}
   M->HideMouse();
   delete g;
   delete M;
@@ -417,4 +418,4 @@ int gallery_program() {
   return 0;
 }
 
-}  // namespace gallery
+}   // namespace gallery

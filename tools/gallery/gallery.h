@@ -11,4 +11,4 @@ namespace gallery {
 // into tonmera-gallery-UID/ in the temporary folder.
 int gallery_program();
 
-}  // namespace gallery
+}   // namespace gallery

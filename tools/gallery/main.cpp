@@ -15,14 +15,13 @@ constexpr cli::Option kOptions[] = {
     {"fullscreen", "", "start in fullscreen"},
 };
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
-  const cli::Program about{
-      "tonmera-gallery", "[OPTION]...",
-      "Every widget of Tonmera's widget library at work in one window, to try with\n"
-      "the mouse. It reads icons.dat and mouse.dat as tonmera does.",
-      kOptions, "Exit status: 0 when the window is closed, 1 on a failure, 2 on a usage error."};
+  const cli::Program about{"tonmera-gallery", "[OPTION]...",
+                           "Every widget of Tonmera's widget library at work in one window, to try with\n"
+                           "the mouse. It reads icons.dat and mouse.dat as tonmera does.",
+                           kOptions, "Exit status: 0 when the window is closed, 1 on a failure, 2 on a usage error."};
   const cli::Parsed parsed = cli::parse(about, argc, argv);
   if (const auto status = cli::answer(about, parsed)) return *status;
   if (!parsed.operands.empty()) return cli::usage_error(about.name, "extra operand '" + parsed.operands[0] + "'");

@@ -63,8 +63,10 @@ std::vector<uint8_t> EncodeBmp(const Image& image, int bits, const std::vector<R
     std::vector<uint8_t> row(row_bytes, 0);
     for (int x = 0; x < image.width; ++x) {
       const uint8_t v = image.index[std::size_t(y) * image.width + x];
-      if (bits == 8) row[x] = v;
-      else row[x / 2] |= x % 2 ? (v & 15) : uint8_t((v & 15) << 4);
+      if (bits == 8)
+        row[x] = v;
+      else
+        row[x / 2] |= x % 2 ? (v & 15) : uint8_t((v & 15) << 4);
     }
     out.insert(out.end(), row.begin(), row.end());
   }
@@ -87,9 +89,9 @@ bool WriteBytes(const std::string& path, const void* data, std::size_t size, std
 
 // The 16 standard colours in 8-bit components.
 const std::vector<Rgb> kStandard16 = {
-    {0, 0, 0},      {0, 0, 170},    {0, 170, 0},    {0, 170, 170},  {170, 0, 0},    {170, 0, 170},
-    {170, 85, 0},   {170, 170, 170}, {85, 85, 85},   {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-    {255, 85, 85},  {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
 };
 
 // A house on green hills under a sunny sky.
@@ -186,7 +188,7 @@ std::string ReadmeText() {
   return t;
 }
 
-}  // namespace
+}   // namespace
 
 bool WriteSampleFiles(const std::string& folder, SampleFiles& out, std::string& error) {
   std::error_code ec;
@@ -210,4 +212,4 @@ bool WriteSampleFiles(const std::string& folder, SampleFiles& out, std::string& 
   return WriteBytes(out.picture4, bmp4.data(), bmp4.size(), error);
 }
 
-}  // namespace gallery
+}   // namespace gallery

@@ -69,8 +69,8 @@ bool ReadSource(const std::string& path, Picture& pic) {
     }
     if (rows == pic.height) return Fail(where, "more rows than the height " + std::to_string(pic.height));
     if (static_cast<int>(line.size()) != pic.width)
-      return Fail(where, "row of " + std::to_string(line.size()) + " pixels, the width is " +
-                             std::to_string(pic.width));
+      return Fail(where,
+                  "row of " + std::to_string(line.size()) + " pixels, the width is " + std::to_string(pic.width));
     for (std::size_t i = 0; i < line.size(); ++i) {
       const int v = HexDigit(line[i]);
       if (v < 0) return Fail(where + ":" + std::to_string(i + 1), "not a hex digit");
@@ -89,7 +89,7 @@ void Put16(std::string& out, int v) {
   out += static_cast<char>((v >> 8) & 0xFF);
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {

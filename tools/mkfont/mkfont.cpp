@@ -19,7 +19,7 @@ bool WriteArray(std::FILE* out, const char* name, const platform::PsfFont& font)
   return std::fputs("};\n", out) >= 0;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -218,7 +218,7 @@ std::string Svg(const Picture& pic, const Palette& palette) {
   return s.str();
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -23,7 +23,7 @@ void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_
   Put32(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<uint8_t> encode(int width, int height, int channels, const std::vector<uint8_t>& pixels) {
   assert(channels == 3 || channels == 4);
@@ -45,12 +45,12 @@ std::vector<uint8_t> encode(int width, int height, int channels, const std::vect
   std::vector<uint8_t> ihdr;
   Put32(ihdr, static_cast<uint32_t>(width));
   Put32(ihdr, static_cast<uint32_t>(height));
-  const uint8_t colour_type = channels == 4 ? 6 : 2;   // RGBA or RGB
-  ihdr.insert(ihdr.end(), {8, colour_type, 0, 0, 0});  // 8 bits a sample, no interlace
+  const uint8_t colour_type = channels == 4 ? 6 : 2;    // RGBA or RGB
+  ihdr.insert(ihdr.end(), {8, colour_type, 0, 0, 0});   // 8 bits a sample, no interlace
   Chunk(png, "IHDR", ihdr);
   Chunk(png, "IDAT", packed);
   Chunk(png, "IEND", {});
   return png;
 }
 
-}  // namespace png
+}   // namespace png

@@ -12,4 +12,4 @@ namespace png {
 // the picture cannot be compressed.
 std::vector<uint8_t> encode(int width, int height, int channels, const std::vector<uint8_t>& pixels);
 
-}  // namespace png
+}   // namespace png

@@ -49,17 +49,18 @@ bool WritePng(const char* path, std::string& error) {
   return false;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv) {
   platform::fail_writes_past_size_limit();
   namespace cli = platform::cli;
-  const cli::Program about{
-      "tonmera-screenshot", "[OPTION]... FILE.png",
-      "Writes Tonmera's main screen, drawn by the program itself on a machine with\n"
-      "no window, as a 640x480 PNG picture. It reads icons.dat and mouse.dat as\n"
-      "tonmera does.",
-      {}, "Exit status: 0 when the picture is written, 1 on a failure, 2 on a usage error."};
+  const cli::Program about{"tonmera-screenshot",
+                           "[OPTION]... FILE.png",
+                           "Writes Tonmera's main screen, drawn by the program itself on a machine with\n"
+                           "no window, as a 640x480 PNG picture. It reads icons.dat and mouse.dat as\n"
+                           "tonmera does.",
+                           {},
+                           "Exit status: 0 when the picture is written, 1 on a failure, 2 on a usage error."};
   const cli::Parsed parsed = cli::parse(about, argc, argv);
   if (const auto status = cli::answer(about, parsed)) return *status;
   if (parsed.operands.empty()) return cli::usage_error(about.name, "missing operand FILE.png");
@@ -80,7 +81,10 @@ int main(int argc, char** argv) {
         return;
       }
       if (hl::pending_events() > 0) return;
-      if (WritePng(path.c_str(), write_error)) written = true; else failed = true;
+      if (WritePng(path.c_str(), write_error))
+        written = true;
+      else
+        failed = true;
       hl::close_window();
     });
   };

@@ -32,10 +32,10 @@ struct BitMapRGB {
 struct BitMapHeader {
   int32_t biSize;
   int32_t biWidth;
-  int32_t biHeight;    // positive: rows stored bottom row first
+  int32_t biHeight;   // positive: rows stored bottom row first
   int16_t biPlanes;
-  int16_t biBitCnt;    // 4 and 8 are drawn
-  int32_t biCompr;     // 0: uncompressed, the only kind drawn
+  int16_t biBitCnt;   // 4 and 8 are drawn
+  int32_t biCompr;    // 0: uncompressed, the only kind drawn
   int32_t biSizeIm;
   int32_t biXPels_m;
   int32_t biYPels_m;
@@ -98,21 +98,21 @@ void MapPalette(std::FILE* file, int bits, int64_t palette, int16_t (&colors)[25
 // Draws the pixel rows that start at the file's current position at natural
 // size, the top-left pixel on (left, top), each pixel in colors[index]. Only
 // what the file holds is drawn; false when it ended before the last pixel.
-bool DrawNatural(std::FILE* file, int bits, int32_t width, int32_t height, const int16_t (&colors)[256],
-                 int64_t left, int64_t top);
+bool DrawNatural(std::FILE* file, int bits, int32_t width, int32_t height, const int16_t (&colors)[256], int64_t left,
+                 int64_t top);
 
 // What a file holds, as far as a converter needs to know before drawing it.
 enum class Check {
   Ok,
-  Unreadable,      // shorter than its two headers
-  NotBmp,          // does not start with "BM"
-  OldHeader,       // an information header shorter than 40 bytes (OS/2 1.x)
+  Unreadable,   // shorter than its two headers
+  NotBmp,       // does not start with "BM"
+  OldHeader,    // an information header shorter than 40 bytes (OS/2 1.x)
   Compressed,
-  BitCount,        // neither 4 nor 8 bits per pixel
-  BadSize,         // width or height below 1
-  CutShort,        // the pixel rows run past the end of the file, or start inside the headers
+  BitCount,   // neither 4 nor 8 bits per pixel
+  BadSize,    // width or height below 1
+  CutShort,   // the pixel rows run past the end of the file, or start inside the headers
 };
 Check CheckFile(std::FILE* file, BitMapFile_typ& header, BitMapHeader& info);
 const char* Describe(Check c);
 
-}  // namespace bmp
+}   // namespace bmp

@@ -10,13 +10,13 @@
 class Border {
  public:
   // Saved pictures of the edges of Old, in getimage format; owned.
-  uint8_t* L;   // left column
-  uint8_t* R;   // right column
-  uint8_t* U;   // top row
-  uint8_t* D;   // bottom row
-  int16_t Color;         // colour of the dots
-  GSAttr* Old;           // owned: the rectangle whose edges are saved
-  GSAttr* Attributes;    // the caller's record: where the frame is to be; never written
+  uint8_t* L;           // left column
+  uint8_t* R;           // right column
+  uint8_t* U;           // top row
+  uint8_t* D;           // bottom row
+  int16_t Color;        // colour of the dots
+  GSAttr* Old;          // owned: the rectangle whose edges are saved
+  GSAttr* Attributes;   // the caller's record: where the frame is to be; never written
 
   // Saves the edges under the record's rectangle (corners in either order)
   // and draws the frame there.

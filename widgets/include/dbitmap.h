@@ -49,7 +49,7 @@ class DBitMap : public GWindow {
   BITMAP_FILE* Header;       // owned; null when File is
   BITMAP_INFO* Info;         // owned; null when File is
   // Attributes (inherited): the caller's record.
-  char* image;               // unused
+  char* image;   // unused
 
   DBitMap(GSAttr* Coordinates, const char* filename);
   ~DBitMap() override;

@@ -38,8 +38,7 @@ enum class IconRead {
 // Reads records 0..number of an icon file in turn (a number below 0 reads
 // record 0) and keeps the last one. On anything but Ok, record tells which
 // record was at fault, and nothing was read beyond the end of the file.
-IconRead ReadIconRecord(std::FILE* file, int16_t number, Coor& size, std::vector<int8_t>& pixels,
-                        int& record);
+IconRead ReadIconRecord(std::FILE* file, int16_t number, Coor& size, std::vector<int8_t>& pixels, int& record);
 // The problem as a phrase for the user, e.g. "record 3 is cut short";
 // wanted is the record asked for, record and size what the read reported.
 std::string IconReadProblem(IconRead result, int wanted, int record, const Coor& size);
@@ -59,8 +58,8 @@ class GIcon : public GWindow {
   char* filename;   // unused
   // Attributes (inherited): the caller's record; x, y and color are read,
   // x1 and y1 are overwritten with the corner that fits the picture.
-  Coor Attr;        // size of the picture held
-  int8_t* image;    // owned: Attr.width * Attr.height pixels in file order
+  Coor Attr;       // size of the picture held
+  int8_t* image;   // owned: Attr.width * Attr.height pixels in file order
 
   // Loads record `number` of FileName, fits Coordinates to it (a corner
   // beyond 32,767 is held at 32,767) and draws it (bare when

@@ -19,9 +19,9 @@ class GInput : public GWindow {
   GInput(GSAttr* Coordinates, char* text, int16_t max_symbols);
   ~GInput() override;
 
-  void Repaint() override;               // frame, white interior, text; no cursor
-  void Input() override;                 // modal editing until Enter or Escape
-  void SetPosition(int16_t a) override;  // brought within the text when editing starts
+  void Repaint() override;                // frame, white interior, text; no cursor
+  void Input() override;                  // modal editing until Enter or Escape
+  void SetPosition(int16_t a) override;   // brought within the text when editing starts
 
   // Trims trailing blanks of the field's own buffer (never its first
   // character); nothing is written through a, which callers pass as that buffer.

@@ -17,10 +17,10 @@ class GPicture : public GWindow {
   int16_t h, w;              // unused
   int16_t have;              // 1 while the bitmap file is open and its headers were read
   // Attributes (inherited): the caller's record, which keeps the box's place.
-  char* image[5];            // unused
-  std::FILE* File;           // owned; open from construction to destruction when have is 1
-  BitMapFile_typ* Header;    // owned; null when have is 0
-  BitMapHeader* Info;        // owned; null when have is 0
+  char* image[5];           // unused
+  std::FILE* File;          // owned; open from construction to destruction when have is 1
+  BitMapFile_typ* Header;   // owned; null when have is 0
+  BitMapHeader* Info;       // owned; null when have is 0
 
   GPicture(GSAttr* Coordinates, const char* filename);
   ~GPicture() override;

@@ -9,12 +9,12 @@
 // One switch item. The owner allocates it with new and hands it to AddItem;
 // from then on it belongs to the group.
 struct Switch_typ {
-  int16_t x, y;      // top-left pixel of the 13x13 mark
-  int16_t x1, y1;    // right and bottom edges of the label area
-  int16_t color;     // label colour
-  int16_t selected;  // look: 3 normal (empty mark), 2 chosen (dotted mark), else no mark
-  int16_t number;    // slot in the group, set by AddItem
-  char Name[256];    // the label, zero-terminated
+  int16_t x, y;       // top-left pixel of the 13x13 mark
+  int16_t x1, y1;     // right and bottom edges of the label area
+  int16_t color;      // label colour
+  int16_t selected;   // look: 3 normal (empty mark), 2 chosen (dotted mark), else no mark
+  int16_t number;     // slot in the group, set by AddItem
+  char Name[256];     // the label, zero-terminated
 };
 
 // The two 13x13 marks, palette indices row by row.
@@ -29,9 +29,9 @@ class GSwitch : public GWindow {
   // Invariant: every non-null entry is owned by the group and freed by
   // DeleteItem or the destructor.
   Switch_typ* Switch[kSlots];
-  int16_t Used[kSlots];          // 0: the slot is drawn; anything else: skipped
-  int16_t number_of_switches;    // items added so far; the next item's slot
-  int16_t selected;              // slot chosen last; 0 at start
+  int16_t Used[kSlots];         // 0: the slot is drawn; anything else: skipped
+  int16_t number_of_switches;   // items added so far; the next item's slot
+  int16_t selected;             // slot chosen last; 0 at start
   // The inherited Attributes holds the group's placement record (not owned).
 
   GSwitch(GSAttr* Coordinates, int16_t color);

@@ -22,8 +22,8 @@ char* ReadStoredText(std::FILE* f);
 
 class GTextWindow : public GWindow {
  public:
-  char* OPS;           // the prepared text; owned, null when the file did not open
-  const char* File;    // the caller's file name; not owned
+  char* OPS;          // the prepared text; owned, null when the file did not open
+  const char* File;   // the caller's file name; not owned
   // The inherited Attributes holds the caller's placement record (not owned)
   // and the inherited Color the text colour.
 

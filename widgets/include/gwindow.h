@@ -31,28 +31,28 @@ class GWindow {
   int16_t locked = 0;
   GSAttr* Attributes = nullptr;   // the owner's record; not owned, null after destruction
 
-  GWindow();                                      // draws nothing
-  GWindow(GSAttr* Coordinates, int16_t color);    // draws the panel
+  GWindow();                                     // draws nothing
+  GWindow(GSAttr* Coordinates, int16_t color);   // draws the panel
 
-  virtual void Repaint();                              // 0
-  virtual void AddStatusBar(const char* Text);         // 1
-  virtual void RepaintStatusBar();                     // 2
-  virtual void PopUpOn();                              // 3
-  virtual void PopUpOff();                             // 4
-  virtual void AddItem(Switch_typ* NewSwitch);         // 5
-  virtual void SelectItem(Switch_typ* Item);           // 6
-  virtual void UnSelectItem(Switch_typ* Item);         // 7
-  virtual void CheckSwitchPressed();                   // 8
-  virtual void ClickButton();                          // 9
-  virtual void RestoreButton();                        // 10
-  virtual void AddToMenu(const char* Name);            // 11
-  virtual void Call();                                 // 12
-  virtual void PrintSelected(int16_t number);          // 13
-  virtual int16_t GetNumber();                         // 14
-  virtual int16_t GetSelected();                       // 15
-  virtual void Goto(int16_t x, int16_t y);             // 16
-  virtual void Input();                                // 17
-  virtual void SetPosition(int16_t a);                 // 18
+  virtual void Repaint();                        // 0
+  virtual void AddStatusBar(const char* Text);   // 1
+  virtual void RepaintStatusBar();               // 2
+  virtual void PopUpOn();                        // 3
+  virtual void PopUpOff();                       // 4
+  virtual void AddItem(Switch_typ* NewSwitch);   // 5
+  virtual void SelectItem(Switch_typ* Item);     // 6
+  virtual void UnSelectItem(Switch_typ* Item);   // 7
+  virtual void CheckSwitchPressed();             // 8
+  virtual void ClickButton();                    // 9
+  virtual void RestoreButton();                  // 10
+  virtual void AddToMenu(const char* Name);      // 11
+  virtual void Call();                           // 12
+  virtual void PrintSelected(int16_t number);    // 13
+  virtual int16_t GetNumber();                   // 14
+  virtual int16_t GetSelected();                 // 15
+  virtual void Goto(int16_t x, int16_t y);       // 16
+  virtual void Input();                          // 17
+  virtual void SetPosition(int16_t a);           // 18
 
   // Declared after the 19 operations so that their slots keep their places;
   // virtual so that the owner may delete any widget through a GWindow*.

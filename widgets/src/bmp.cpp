@@ -16,7 +16,7 @@ int32_t Get32(const uint8_t* p) {
                               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
 }
 
-}  // namespace
+}   // namespace
 
 void DecodeFileHeader(const uint8_t (&b)[kFileHeaderBytes], BitMapFile_typ& out) {
   out.bfType[0] = static_cast<char>(b[0]);
@@ -94,8 +94,8 @@ void MapPalette(std::FILE* file, int bits, int64_t palette, int16_t (&colors)[25
   }
 }
 
-bool DrawNatural(std::FILE* file, int bits, int32_t width, int32_t height, const int16_t (&colors)[256],
-                 int64_t left, int64_t top) {
+bool DrawNatural(std::FILE* file, int bits, int32_t width, int32_t height, const int16_t (&colors)[256], int64_t left,
+                 int64_t top) {
   if ((bits != 4 && bits != 8) || width < 1 || height < 1) return false;
   const int64_t used = bits == 8 ? width : (int64_t{width} + 1) / 2;
   const int64_t pad = RowBytes(width, bits) - used;
@@ -153,4 +153,4 @@ const char* Describe(Check c) {
   return "?";
 }
 
-}  // namespace bmp
+}   // namespace bmp

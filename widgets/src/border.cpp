@@ -25,7 +25,7 @@ uint8_t* Grab(int x, int y, int x1, int y1) {
   return picture;
 }
 
-}  // namespace
+}   // namespace
 
 Border::Border(GSAttr* Coordinates, int16_t color)
     : L(nullptr), R(nullptr), U(nullptr), D(nullptr), Color(color), Old(new GSAttr{}), Attributes(Coordinates) {

@@ -38,8 +38,8 @@ bool DBitMap::ReadHeaders() {
   BitMapHeader i;
   if (!bmp::ReadHeaders(File, h, i)) return false;
   *Header = BITMAP_FILE{{h.bfType[0], h.bfType[1]}, h.bfSize, h.bfReserved1, h.bfReserved2, h.bfOffs};
-  *Info = BITMAP_INFO{i.biSize,    i.biWidth,   i.biHeight,  i.biPlanes,  i.biBitCnt, i.biCompr,
-                      i.biSizeIm,  i.biXPels_m, i.biYPels_m, i.biClrUsed, i.biClrImportant};
+  *Info = BITMAP_INFO{i.biSize,   i.biWidth,   i.biHeight,  i.biPlanes,  i.biBitCnt,      i.biCompr,
+                      i.biSizeIm, i.biXPels_m, i.biYPels_m, i.biClrUsed, i.biClrImportant};
   return true;
 }
 
@@ -52,6 +52,5 @@ void DBitMap::PrintInfo() {}
 void DBitMap::Repaint() {
   if (File == nullptr || !ReadHeaders() || Info->biCompr != 0) return;
   if (std::fseek(File, Header->bfOffs, SEEK_SET) != 0) return;
-  bmp::DrawNatural(File, Info->biBitCnt, Info->biWidth, Info->biHeight, ColorsMask, Attributes->x,
-                   Attributes->y + 1);
+  bmp::DrawNatural(File, Info->biBitCnt, Info->biWidth, Info->biHeight, ColorsMask, Attributes->x, Attributes->y + 1);
 }

@@ -17,7 +17,7 @@ void Line(int x, int y, int x1, int y1, int color) {
   line(x, y, x1, y1);
 }
 
-}  // namespace
+}   // namespace
 
 GDecWindow::GDecWindow(GSAttr* Coordinates, const char* Name, int16_t color)
     : GWindow(Coordinates, color), PopUpInt{}, Title(Name), StatusBar(nullptr), HaveStatusBar(0), HavePopUp(0) {

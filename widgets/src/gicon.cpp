@@ -20,10 +20,9 @@ int16_t FittedCorner(int16_t from, int16_t size) {
   return static_cast<int16_t>(std::min<int32_t>(int32_t{from} + size + 4, INT16_MAX));
 }
 
-}  // namespace
+}   // namespace
 
-IconRead ReadIconRecord(std::FILE* file, int16_t number, Coor& size, std::vector<int8_t>& pixels,
-                        int& record) {
+IconRead ReadIconRecord(std::FILE* file, int16_t number, Coor& size, std::vector<int8_t>& pixels, int& record) {
   record = 0;
   do {
     uint8_t head[4];
@@ -46,27 +45,20 @@ IconRead ReadIconRecord(std::FILE* file, int16_t number, Coor& size, std::vector
 std::string IconReadProblem(IconRead result, int wanted, int record, const Coor& size) {
   char text[128];
   switch (result) {
-    case IconRead::Ok:
-      std::snprintf(text, sizeof text, "record %d is fine", record);
-      break;
+    case IconRead::Ok: std::snprintf(text, sizeof text, "record %d is fine", record); break;
     case IconRead::NoSuchRecord:
-      std::snprintf(text, sizeof text, "it has no record %d, it ends after %d record%s", std::max(wanted, 0),
-                    record, record == 1 ? "" : "s");
+      std::snprintf(text, sizeof text, "it has no record %d, it ends after %d record%s", std::max(wanted, 0), record,
+                    record == 1 ? "" : "s");
       break;
-    case IconRead::CutShort:
-      std::snprintf(text, sizeof text, "record %d is cut short", record);
-      break;
+    case IconRead::CutShort: std::snprintf(text, sizeof text, "record %d is cut short", record); break;
     case IconRead::BadSize:
-      std::snprintf(text, sizeof text, "record %d has an impossible size of %d x %d", record, size.width,
-                    size.height);
+      std::snprintf(text, sizeof text, "record %d has an impossible size of %d x %d", record, size.width, size.height);
       break;
   }
   return text;
 }
 
-std::FILE* OpenIconFile(const char* FileName) {
-  return std::fopen(platform::find_data_file(FileName).c_str(), "rb");
-}
+std::FILE* OpenIconFile(const char* FileName) { return std::fopen(platform::find_data_file(FileName).c_str(), "rb"); }
 
 std::string IconFileProblem(const char* FileName, int needed) {
   std::FILE* file = OpenIconFile(FileName);

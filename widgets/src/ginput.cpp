@@ -32,7 +32,7 @@ void InInterior(const GSAttr& A, Draw draw) {
   setviewport(viewinfo.left, viewinfo.top, viewinfo.right, viewinfo.bottom, 1);
 }
 
-}  // namespace
+}   // namespace
 
 GInput::GInput(GSAttr* Coordinates, char* text, int16_t max_symbols) : GWindow() {
   number = Coordinates->color;
@@ -152,8 +152,7 @@ void GInput::Input() {
       PrintCursor();
       RepaintText();
     }
-    if (Key < kExtended && Key != kBackspace && Key != kEnter && Key != kEscape && position < max_s &&
-        number != 1)
+    if (Key < kExtended && Key != kBackspace && Key != kEnter && Key != kEscape && position < max_s && number != 1)
       Insert(static_cast<char>(Key));
     if (number == 1 && position < max_s && ((Key >= '0' && Key <= '9') || (Key == '-' && position == 0)))
       Insert(static_cast<char>(Key));

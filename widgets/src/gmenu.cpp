@@ -13,7 +13,7 @@ namespace {
 
 bool IsSeparator(const char* name) { return std::strcmp(name, MenuSeparator) == 0; }
 
-}  // namespace
+}   // namespace
 
 int GMenu::RowPitch() const { return textheight("H") + 5; }
 

@@ -12,8 +12,15 @@
 #include "platform/replacing_file.h"
 
 GPicture::GPicture(GSAttr* Coordinates, const char* filename)
-    : GWindow(Coordinates, 15), ColorsMask{}, h(0), w(0), have(1), image{}, File(nullptr),
-      Header(nullptr), Info(nullptr) {
+    : GWindow(Coordinates, 15),
+      ColorsMask{},
+      h(0),
+      w(0),
+      have(1),
+      image{},
+      File(nullptr),
+      Header(nullptr),
+      Info(nullptr) {
   for (int k = 0; k < 256; ++k) ColorsMask[k] = static_cast<int16_t>(k);
   File = std::fopen(filename, "rb");
   if (File != nullptr) {
@@ -50,17 +57,15 @@ GPicture::~GPicture() {
   delete Info;
 }
 
-void GPicture::PaintBox() {
-  GWindow box(Attributes, 15);
-}
+void GPicture::PaintBox() { GWindow box(Attributes, 15); }
 
 void GPicture::SetPallete() {
   if (have == 1) bmp::MapPalette(File, Info->biBitCnt, bmp::PaletteOffset(Info->biSize), ColorsMask);
 }
 
 bool GPicture::Drawable() const {
-  return have == 1 && Info->biCompr == 0 && (Info->biBitCnt == 4 || Info->biBitCnt == 8) &&
-         Info->biWidth > 0 && Info->biHeight > 0;
+  return have == 1 && Info->biCompr == 0 && (Info->biBitCnt == 4 || Info->biBitCnt == 8) && Info->biWidth > 0 &&
+         Info->biHeight > 0;
 }
 
 bool GPicture::AtPixels() {
@@ -126,8 +131,8 @@ bool GPicture::SaveAsIcon(const char* FileName, const char* PutToFile) {
   // The icon file is never opened over itself: the record goes to a copy
   // that replaces it only once it is whole.
   const bool append = std::strchr(PutToFile, 'a') != nullptr;
-  platform::ReplacingFile fp_input(FileName, append ? platform::ReplacingFile::Mode::Append
-                                                    : platform::ReplacingFile::Mode::Replace);
+  platform::ReplacingFile fp_input(
+      FileName, append ? platform::ReplacingFile::Mode::Append : platform::ReplacingFile::Mode::Replace);
   if (!fp_input.ok()) {
     errno = fp_input.error_number();
     return false;
@@ -143,13 +148,12 @@ bool GPicture::SaveAsIcon(const char* FileName, const char* PutToFile) {
   std::vector<uint8_t> buffer(static_cast<std::size_t>(width * height));
   for (int t = 0; t < Attr.height; ++t)
     for (int c = 0; c < Attr.width; ++c)
-      buffer[static_cast<std::size_t>(t) * Attr.width + c] =
-          static_cast<uint8_t>(getpixel(x + 4 + c, y + 4 + t));
+      buffer[static_cast<std::size_t>(t) * Attr.width + c] = static_cast<uint8_t>(getpixel(x + 4 + c, y + 4 + t));
 
   const uint8_t head[4] = {static_cast<uint8_t>(Attr.width & 0xFF), static_cast<uint8_t>(Attr.width >> 8),
                            static_cast<uint8_t>(Attr.height & 0xFF), static_cast<uint8_t>(Attr.height >> 8)};
-  const bool ok = fp_input.write(head, sizeof head) && fp_input.write(buffer.data(), buffer.size()) &&
-                  fp_input.commit();
+  const bool ok =
+      fp_input.write(head, sizeof head) && fp_input.write(buffer.data(), buffer.size()) && fp_input.commit();
 
   for (int t = 0; t < Attr.height; ++t)
     for (int c = 0; c < Attr.width; ++c)

@@ -47,7 +47,7 @@ constexpr int16_t kChosen = 2;
 
 bool ValidSlot(int n) { return n >= 0 && n < GSwitch::kSlots; }
 
-}  // namespace
+}   // namespace
 
 GSwitch::GSwitch(GSAttr* Coordinates, int16_t color) : GWindow(Coordinates, color) {
   locked = 0;
@@ -122,8 +122,7 @@ void GSwitch::DrawSwitch(int16_t Number) {
   if (!ValidSlot(Number) || Used[Number] != 0 || Switch[Number] == nullptr) return;
   const Switch_typ& S = *Switch[Number];
   GSAttr label{};
-  SetAttributes(&label, static_cast<int16_t>(S.x + 10), static_cast<int16_t>(S.y - 3), S.x1, S.y1,
-                Attributes->color);
+  SetAttributes(&label, static_cast<int16_t>(S.x + 10), static_cast<int16_t>(S.y - 3), S.x1, S.y1, Attributes->color);
 
   const uint8_t* mark = S.selected == kNormal ? SwitchBitMap : S.selected == kChosen ? ClickedSwitchBitMap : nullptr;
   if (mark != nullptr) {

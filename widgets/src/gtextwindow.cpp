@@ -18,7 +18,7 @@ int StoredLength(int ch) {
   return 1;
 }
 
-}  // namespace
+}   // namespace
 
 char* ReadStoredText(std::FILE* f) {
   const long start = std::ftell(f);

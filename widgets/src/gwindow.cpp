@@ -21,7 +21,7 @@ void DrawPanel(GWindow& w, GSAttr* A) {
   w.Rectangle3D(A);
 }
 
-}  // namespace
+}   // namespace
 
 void SetAttributes(GSAttr* A, int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t color) {
   A->x = x;

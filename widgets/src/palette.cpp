@@ -18,8 +18,7 @@ bool LoadPalette(const char* FileName) {
     const int g = std::getc(file);
     const int b = std::getc(file);
     if (b == EOF) break;   // an entry cut short is not set
-    const Palette_typ entry{static_cast<int16_t>(r >> 2), static_cast<int16_t>(g >> 2),
-                            static_cast<int16_t>(b >> 2)};
+    const Palette_typ entry{static_cast<int16_t>(r >> 2), static_cast<int16_t>(g >> 2), static_cast<int16_t>(b >> 2)};
     setrgbpalette(i, entry.Red, entry.Green, entry.Blue);
   }
   std::fclose(file);

@@ -25,4 +25,4 @@ bool ChartFormatOf(const std::string& path, ChartFormat& format);
 // message when it cannot be written.
 bool DrawChart(const std::vector<Exercise>& history, const std::string& path, std::string& error);
 
-}  // namespace history
+}   // namespace history

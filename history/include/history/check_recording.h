@@ -30,4 +30,4 @@ class CheckRecording {
   std::unique_ptr<Recorder> owned_;
 };
 
-}  // namespace history
+}   // namespace history

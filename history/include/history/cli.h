@@ -17,11 +17,11 @@ namespace history {
 enum class StatsFormat { Text, Csv };
 
 struct StatsOptions {
-  std::string path;                      // the history file
-  bool figures = true;                   // print them (--stats)
+  std::string path;      // the history file
+  bool figures = true;   // print them (--stats)
   StatsFormat format = StatsFormat::Text;
-  std::string chart;                     // --chart FILE; "" = none
-  int64_t now = 0;                       // seconds since 1970; 0 = the clock
+  std::string chart;   // --chart FILE; "" = none
+  int64_t now = 0;     // seconds since 1970; 0 = the clock
 };
 
 // Prints the figures and/or writes the chart, without a window. 0 done,
@@ -29,12 +29,12 @@ struct StatsOptions {
 int run_stats(const StatsOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 
 struct Options {
-  bool off = false;          // --no-history
-  std::string path;          // --history FILE; "" = the default place
-  bool stats = false;        // --stats
+  bool off = false;     // --no-history
+  std::string path;     // --history FILE; "" = the default place
+  bool stats = false;   // --stats
   bool format_given = false;
   StatsFormat format = StatsFormat::Text;
-  std::string chart;         // --chart FILE
+  std::string chart;   // --chart FILE
   // A statistics run (--stats or --chart) instead of a session.
   bool statistics() const { return stats || !chart.empty(); }
   StatsOptions stats_options() const;
@@ -49,4 +49,4 @@ struct Options {
 bool FromCommandLine(const std::vector<platform::cli::Given>& given, std::string_view first_session_option,
                      Options& options, std::string& error);
 
-}  // namespace history
+}   // namespace history

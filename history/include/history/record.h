@@ -12,23 +12,23 @@ namespace history {
 enum class Kind : uint8_t { Notes = 0, Intervals = 1 };
 inline constexpr int kKinds = 2;
 inline constexpr int kMaxCount = 18;
-inline constexpr int kNotes = 12;   // note numbers 0 (До) .. 11 (Си)
-inline constexpr int8_t kNone = -1;  // no second note, or no answer
+inline constexpr int kNotes = 12;     // note numbers 0 (До) .. 11 (Си)
+inline constexpr int8_t kNone = -1;   // no second note, or no answer
 
 const char* KindName(Kind kind);   // "notes", "intervals"
 
 struct Position {
-  int8_t played = 0;            // note number
-  int8_t played2 = kNone;       // the second note of an interval
-  int8_t answered = kNone;      // the note named on keyboard 1
-  int8_t answered2 = kNone;     // on keyboard 2 (intervals)
+  int8_t played = 0;          // note number
+  int8_t played2 = kNone;     // the second note of an interval
+  int8_t answered = kNone;    // the note named on keyboard 1
+  int8_t answered2 = kNone;   // on keyboard 2 (intervals)
 };
 
 struct Exercise {
-  int64_t checked_at = 0;       // seconds since 1970, UTC
+  int64_t checked_at = 0;   // seconds since 1970, UTC
   Kind kind = Kind::Notes;
-  int count = 0;                // 1..18, the size of positions
-  int length_ms = 0;            // note length
+  int count = 0;       // 1..18, the size of positions
+  int length_ms = 0;   // note length
   std::vector<Position> positions;
 };
 
@@ -44,4 +44,4 @@ bool PositionRight(Kind kind, const Position& p);
 // note in a note exercise or none (or not above the first) in an interval one.
 std::string Problem(const Exercise& e);
 
-}  // namespace history
+}   // namespace history

@@ -44,4 +44,4 @@ class Recorder {
   bool failed_ = false;
 };
 
-}  // namespace history
+}   // namespace history

@@ -57,4 +57,4 @@ std::string FormatText(const Stats& s);
 // One table: section,kind,key,answered,exercises,positions,right,share.
 std::string FormatCsv(const Stats& s);
 
-}  // namespace history
+}   // namespace history

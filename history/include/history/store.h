@@ -15,8 +15,8 @@ struct sqlite3;
 
 namespace history {
 
-inline constexpr int kSchemaVersion = 1;          // PRAGMA user_version
-inline constexpr int kApplicationId = 0x546F6E6D;  // PRAGMA application_id, "Tonm"
+inline constexpr int kSchemaVersion = 1;            // PRAGMA user_version
+inline constexpr int kApplicationId = 0x546F6E6D;   // PRAGMA application_id, "Tonm"
 
 class Store {
  public:
@@ -63,4 +63,4 @@ class Store {
   sqlite3* db_;
 };
 
-}  // namespace history
+}   // namespace history

@@ -22,11 +22,11 @@ struct Option {
 };
 
 struct Program {
-  std::string_view name;       // as messages name it: "tonmera", "tonmera-gallery"
-  std::string_view synopsis;   // what follows the name in the usage line: "[OPTION]..."
-  std::string_view summary;    // what the program is, in a line or two
+  std::string_view name;             // as messages name it: "tonmera", "tonmera-gallery"
+  std::string_view synopsis;         // what follows the name in the usage line: "[OPTION]..."
+  std::string_view summary;          // what the program is, in a line or two
   std::span<const Option> options;   // besides --help and --version, which every program has
-  std::string_view epilogue;   // paragraphs after the options; may be empty
+  std::string_view epilogue;         // paragraphs after the options; may be empty
 };
 
 struct Given {
@@ -77,4 +77,4 @@ std::string_view report_address();
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-}  // namespace platform::cli
+}   // namespace platform::cli

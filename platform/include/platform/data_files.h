@@ -25,4 +25,4 @@ std::string find_data_file(std::string_view name, const std::vector<std::string>
 // The same in data_folders().
 std::string find_data_file(std::string_view name);
 
-}  // namespace platform
+}   // namespace platform

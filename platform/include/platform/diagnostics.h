@@ -27,4 +27,4 @@ void report(std::string_view text);
 // in main of every program that writes files.
 void fail_writes_past_size_limit();
 
-}  // namespace platform
+}   // namespace platform

@@ -26,7 +26,7 @@ void reset();
 // point: an event with at_ns == 0 at the next polling point, one with a time
 // at the first polling point at or after that machine time.
 void mouse_to(int x, int y, uint64_t at_ns = 0);
-void mouse_button(int button, bool down, uint64_t at_ns = 0);   // 0 left, 1 right
+void mouse_button(int button, bool down, uint64_t at_ns = 0);    // 0 left, 1 right
 void key(uint8_t ascii, uint8_t scan = 0, uint64_t at_ns = 0);   // extended: ascii 0 and the scan code
 void text(std::string_view utf8, uint64_t at_ns = 0);            // one key event per character
 void close_window(uint64_t at_ns = 0);
@@ -47,10 +47,10 @@ void on_poll(std::function<void()> hook);
 void set_idle_limit(uint64_t limit_ns);
 
 // The screen as the program left it.
-uint8_t pixel(int x, int y);                      // 0..15, whole-screen coordinates
-std::array<uint8_t, 3> palette_entry(int index);  // 6-bit R, G, B
+uint8_t pixel(int x, int y);                       // 0..15, whole-screen coordinates
+std::array<uint8_t, 3> palette_entry(int index);   // 6-bit R, G, B
 bool graphics_active();
-char text_char(int column, int row);               // 0-based cell; CP866 byte
+char text_char(int column, int row);   // 0-based cell; CP866 byte
 uint8_t text_attr(int column, int row);
 int cursor_type();
 // Everything written through dos::printf, as CP866 bytes.
@@ -79,4 +79,4 @@ struct RunOptions {
 // gives its message on stderr and 1, and the program does not run.
 int run(int (*program)(), const RunOptions& options = {});
 
-}  // namespace platform::headless
+}   // namespace platform::headless

@@ -46,13 +46,13 @@ struct TextCell {
   uint8_t attr = 0x07;
 };
 
-bool graphics_active();                       // graphics mode, else 80x25 text
-const uint8_t* framebuffer();                 // kScreenWidth*kScreenHeight colour numbers 0..15
-const uint8_t* palette();                     // 256 entries of 6-bit R, G, B
-const TextCell* text_cells();                 // kTextColumns*kTextRows, row by row
-int text_cursor_column();                     // 0-based
+bool graphics_active();         // graphics mode, else 80x25 text
+const uint8_t* framebuffer();   // kScreenWidth*kScreenHeight colour numbers 0..15
+const uint8_t* palette();       // 256 entries of 6-bit R, G, B
+const TextCell* text_cells();   // kTextColumns*kTextRows, row by row
+int text_cursor_column();       // 0-based
 int text_cursor_row();
-int text_cursor_type();                       // 0 hidden, 1 solid, 2 normal underline
+int text_cursor_type();   // 0 hidden, 1 solid, 2 normal underline
 // Counts every change of what is on the screen (pixels, colour table, text,
 // mode); a backend presents when it differs from the last one it showed.
 uint64_t screen_generation();
@@ -103,4 +103,4 @@ class Backend {
 Backend& backend();
 void set_backend(Backend* b);
 
-}  // namespace platform
+}   // namespace platform

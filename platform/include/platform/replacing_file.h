@@ -50,4 +50,4 @@ class ReplacingFile {
   int error_number_ = 0;
 };
 
-}  // namespace platform
+}   // namespace platform

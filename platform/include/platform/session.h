@@ -9,10 +9,10 @@
 namespace platform {
 
 struct Options {
-  int scale = 0;                    // live window scale; 0 = largest that fits the desktop
-  bool fullscreen = false;          // start the window in fullscreen
-  std::string record_path;          // WAV file to record into; empty = no recording
-  std::string title = "Tonmera";    // window title
+  int scale = 0;                   // live window scale; 0 = largest that fits the desktop
+  bool fullscreen = false;         // start the window in fullscreen
+  std::string record_path;         // WAV file to record into; empty = no recording
+  std::string title = "Tonmera";   // window title
 };
 
 // The window was closed. Thrown once, at the program's next polling point
@@ -27,4 +27,4 @@ struct WindowClosed {};
 // again on stderr, below the program's last words, and a code of 0 becomes 1.
 int run_session(int (*program)());
 
-}  // namespace platform
+}   // namespace platform

@@ -25,8 +25,8 @@ namespace platform::sound {
 inline constexpr int kSampleRate = 49716;
 
 struct Config {
-  bool live_audio = false;        // open the host audio device
-  std::string record_path;        // write everything played to this WAV file
+  bool live_audio = false;   // open the host audio device
+  std::string record_path;   // write everything played to this WAV file
 };
 
 // Puts the chip on ports 0x388/0x389 in its power-on state and starts the
@@ -105,11 +105,11 @@ struct LiveStats {
   uint64_t lead_in_samples = 0;   // silence a new device got before the stream
   uint64_t devices_opened = 0;    // the first opening and every reopening
   uint64_t devices_lost = 0;
-  uint64_t late_writes = 0;       // writes that arrived after their sample was rendered
-  uint64_t key_ons = 0;           // key-on writes handed to the device
+  uint64_t late_writes = 0;             // writes that arrived after their sample was rendered
+  uint64_t key_ons = 0;                 // key-on writes handed to the device
   uint64_t key_on_latency_max_ns = 0;   // key-on write to its block handed over
   uint64_t key_on_latency_sum_ns = 0;
 };
 LiveStats live_stats();
 
-}  // namespace platform::sound
+}   // namespace platform::sound

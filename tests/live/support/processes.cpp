@@ -44,7 +44,7 @@ std::string slurp(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
-}  // namespace
+}   // namespace
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env_changes)
     : out_path_(temp_file("live-child-out")), err_path_(temp_file("live-child-err")) {
@@ -99,4 +99,4 @@ std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
 std::string Child::out() const { return slurp(out_path_); }
 std::string Child::err() const { return slurp(err_path_); }
 
-}  // namespace livetest
+}   // namespace livetest

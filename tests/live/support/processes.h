@@ -39,4 +39,4 @@ class Child {
   std::string out_path_, err_path_;
 };
 
-}  // namespace livetest
+}   // namespace livetest

@@ -32,8 +32,8 @@ Xvfb::Xvfb(int width, int height) {
     return;
   }
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(),
-                        "-nolisten", "tcp", "-noreset", nullptr};
+  const char* argv[] = {"Xvfb",         "-displayfd", "3",   "-screen",  "0",
+                        screen.c_str(), "-nolisten",  "tcp", "-noreset", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
@@ -87,7 +87,8 @@ int unused_display() {
 std::optional<unsigned long> find_window(const std::string& display, const std::string& title) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {
-    if (auto out = command_output("DISPLAY=" + display + " xdotool search --name '^" + title + "( .*no sound)?$' 2>/dev/null")) {
+    if (auto out = command_output("DISPLAY=" + display + " xdotool search --name '^" + title +
+                                  "( .*no sound)?$' 2>/dev/null")) {
       std::istringstream in(*out);
       unsigned long id = 0;
       if (in >> id) return id;
@@ -113,7 +114,7 @@ bool pnm_number(const std::string& s, size_t& i, int& value) {
   while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) value = value * 10 + (s[i++] - '0');
   return true;
 }
-}  // namespace
+}   // namespace
 
 std::optional<Picture> capture_window(const std::string& display, unsigned long window) {
   auto out = command_output("DISPLAY=" + display + " import -window " + std::to_string(window) +
@@ -193,7 +194,7 @@ class XConnection {
     put32(req, 16, window);
     put32(req, 20, type);
     put32(req, 24, data0);
-    put32(req, 28, 0);  // CurrentTime
+    put32(req, 28, 0);   // CurrentTime
     // A round trip afterwards shows that the server took the event.
     const uint8_t get_input_focus[4] = {43, 0, 1, 0};
     uint8_t reply[32];
@@ -245,7 +246,7 @@ class XConnection {
   bool ok_ = false;
 };
 
-}  // namespace
+}   // namespace
 
 bool request_close(int display, unsigned long window, std::string& error) {
   XConnection x(display);
@@ -262,4 +263,4 @@ bool request_close(int display, unsigned long window, std::string& error) {
   return true;
 }
 
-}  // namespace livetest
+}   // namespace livetest

@@ -38,7 +38,7 @@ int unused_display();
 
 struct Picture {
   int width = 0, height = 0;
-  std::vector<uint8_t> rgb;   // row by row, 3 bytes a pixel
+  std::vector<uint8_t> rgb;           // row by row, 3 bytes a pixel
   uint32_t at(int x, int y) const {   // 0x00RRGGBB
     const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -57,4 +57,4 @@ std::optional<std::pair<int, int>> window_size(const std::string& display, unsig
 // manager on the test server.
 bool request_close(int display, unsigned long window, std::string& error);
 
-}  // namespace livetest
+}   // namespace livetest

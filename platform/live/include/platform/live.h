@@ -18,4 +18,4 @@ namespace platform::live {
 // that ends it at once.
 int run(const Options& options, int (*program)());
 
-}  // namespace platform::live
+}   // namespace platform::live
