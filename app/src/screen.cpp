@@ -212,78 +212,80 @@ ScreenObject Key(GSAttr** const keys[12], int16_t k, int16_t x, int16_t x1, int 
 // the tests by their numbers: "Выход", "<<", ">>", "Повтор", "Камертон",
 // "Проверка", "Прослушать", "Интервал", "Повтор. раздельно", the keys of
 // keyboard 1, those of keyboard 2, the length field, the count field.
+std::vector<ScreenObject> MakeObjects() {
+  std::vector<ScreenObject> o = {
+      Widget(SelectWindowS, SelectWindow, At(450, 10, 630, 470, 7),
+             [](GSAttr* r) {
+               auto* w = new GDecWindow(r, "Ноты"_cp866, 1);
+               w->AddStatusBar("Выберите ноту"_cp866);
+               return w;
+             }),
+      Widget(PlayWindowS, PlayWindow, At(10, 400, 350, 470, 15),
+             [](GSAttr* r) {
+               auto* w = new GWindow(r, 1);
+               setfillstyle(SOLID_FILL, 7);
+               bar(r->x + 2, r->y + 2, r->x1 - 2, r->y1 - 2);
+               return w;
+             }),
+      Button(PlayS, Play, At(20, 410, 130, 430, 7), "Прослушать"_cp866, 7, NewNoteExercise),
+      Button(Play2S, Play2, At(140, 410, 230, 430, 7), "Интервал"_cp866, 8, NewIntervalExercise),
+      Button(ExitS, Exit, At(240, 410, 340, 430, 7), "Выход"_cp866, 1, nullptr),
+      Widget(
+          ListS, List, At(140, 440, 230, 460, 7),
+          [](GSAttr* r) {
+            std::snprintf(List_X, sizeof List_X, "%d", 8);
+            auto* f = new GInput(r, List_X, 2);
+            f->ReturnText(List_X);
+            num_lists = TextToString(List_X);
+            return f;
+          },
+          35,
+          [] {
+            if (CheckInput(List)) CountChanged();
+            return false;
+          }),
+      Widget(
+          DelayS, Delay, At(40, 440, 130, 460, 1),
+          [](GSAttr* r) {
+            std::snprintf(Miliseconds, sizeof Miliseconds, "%d", 400);
+            return new GInput(r, Miliseconds, 4);
+          },
+          34,
+          [] {
+            CheckInput(Delay);
+            return false;
+          }),
+      Widget(ClockS, Clock, At(20, 440, 55, 445, 1), [](GSAttr* r) { return new GIcon(r, "icons.dat", 2); }),
+      Button(CheckS, Check, At(485, 320, 595, 340, 1), "Проверка"_cp866, 6, CheckWindow),
+      Button(KamS, Kam, At(485, 350, 595, 370, 1), "Камертон"_cp866, 5, PlayKam),
+      Button(RepeatS, Repeat, At(485, 380, 595, 400, 1), "Повтор"_cp866, 4, RepeatExercise),
+      Button(FirSecS, FirSec, At(455, 410, 625, 430, 1), "Повтор. раздельно"_cp866, 9, IntervalNoteByNote),
+      Drawing(nullptr, {}, Divider),
+      Drawing(&Attributes, At(510, 47, 569, 70, 1), IndicatorBox),
+      Button(LeftS, Left, At(455, 47, 500, 70, 1), "<<", 2,
+             [] {
+               if (MoveLeft()) RedrawPosition();
+             }),
+      Button(RightS, Right, At(579, 47, 624, 70, 1), ">>", 3,
+             [] {
+               if (MoveRight()) RedrawPosition();
+             }),
+  };
+  for (int16_t k = 1; k <= 12; ++k)
+    o.push_back(Key(NKey, k, 455, 538, 9 + k, [k] {
+      if (InWindow(*NKey[k - 1]) && sn[list] != k) ChooseOnKeyboard1(k);
+      return false;
+    }));
+  for (int16_t k = 1; k <= 12; ++k)
+    o.push_back(Key(SKey, k, 542, 624, 21 + k, [k] {
+      if (InWindow(*SKey[k - 1]) && ss[list] != k && last == 1) ChooseOnKeyboard2(k);
+      return false;
+    }));
+  return o;
+}
+
 const std::vector<ScreenObject>& Objects() {
-  static const std::vector<ScreenObject> objects = [] {
-    std::vector<ScreenObject> o = {
-        Widget(SelectWindowS, SelectWindow, At(450, 10, 630, 470, 7),
-               [](GSAttr* r) {
-                 auto* w = new GDecWindow(r, "Ноты"_cp866, 1);
-                 w->AddStatusBar("Выберите ноту"_cp866);
-                 return w;
-               }),
-        Widget(PlayWindowS, PlayWindow, At(10, 400, 350, 470, 15),
-               [](GSAttr* r) {
-                 auto* w = new GWindow(r, 1);
-                 setfillstyle(SOLID_FILL, 7);
-                 bar(r->x + 2, r->y + 2, r->x1 - 2, r->y1 - 2);
-                 return w;
-               }),
-        Button(PlayS, Play, At(20, 410, 130, 430, 7), "Прослушать"_cp866, 7, NewNoteExercise),
-        Button(Play2S, Play2, At(140, 410, 230, 430, 7), "Интервал"_cp866, 8, NewIntervalExercise),
-        Button(ExitS, Exit, At(240, 410, 340, 430, 7), "Выход"_cp866, 1, nullptr),
-        Widget(
-            ListS, List, At(140, 440, 230, 460, 7),
-            [](GSAttr* r) {
-              std::snprintf(List_X, sizeof List_X, "%d", 8);
-              auto* f = new GInput(r, List_X, 2);
-              f->ReturnText(List_X);
-              num_lists = TextToString(List_X);
-              return f;
-            },
-            35,
-            [] {
-              if (CheckInput(List)) CountChanged();
-              return false;
-            }),
-        Widget(
-            DelayS, Delay, At(40, 440, 130, 460, 1),
-            [](GSAttr* r) {
-              std::snprintf(Miliseconds, sizeof Miliseconds, "%d", 400);
-              return new GInput(r, Miliseconds, 4);
-            },
-            34,
-            [] {
-              CheckInput(Delay);
-              return false;
-            }),
-        Widget(ClockS, Clock, At(20, 440, 55, 445, 1), [](GSAttr* r) { return new GIcon(r, "icons.dat", 2); }),
-        Button(CheckS, Check, At(485, 320, 595, 340, 1), "Проверка"_cp866, 6, CheckWindow),
-        Button(KamS, Kam, At(485, 350, 595, 370, 1), "Камертон"_cp866, 5, PlayKam),
-        Button(RepeatS, Repeat, At(485, 380, 595, 400, 1), "Повтор"_cp866, 4, RepeatExercise),
-        Button(FirSecS, FirSec, At(455, 410, 625, 430, 1), "Повтор. раздельно"_cp866, 9, IntervalNoteByNote),
-        Drawing(nullptr, {}, Divider),
-        Drawing(&Attributes, At(510, 47, 569, 70, 1), IndicatorBox),
-        Button(LeftS, Left, At(455, 47, 500, 70, 1), "<<", 2,
-               [] {
-                 if (MoveLeft()) RedrawPosition();
-               }),
-        Button(RightS, Right, At(579, 47, 624, 70, 1), ">>", 3,
-               [] {
-                 if (MoveRight()) RedrawPosition();
-               }),
-    };
-    for (int16_t k = 1; k <= 12; ++k)
-      o.push_back(Key(NKey, k, 455, 538, 9 + k, [k] {
-        if (InWindow(*NKey[k - 1]) && sn[list] != k) ChooseOnKeyboard1(k);
-        return false;
-      }));
-    for (int16_t k = 1; k <= 12; ++k)
-      o.push_back(Key(SKey, k, 542, 624, 21 + k, [k] {
-        if (InWindow(*SKey[k - 1]) && ss[list] != k && last == 1) ChooseOnKeyboard2(k);
-        return false;
-      }));
-    return o;
-  }();
+  static const std::vector<ScreenObject> objects = MakeObjects();
   return objects;
 }
 
