@@ -70,6 +70,8 @@ class LiveWindow : public ::testing::Test {
 
   // Starts the probe with a scene and its options and waits for its window.
   std::unique_ptr<Child> start(const std::string& scene, std::vector<std::string> options) {
+    // An earlier probe's window must not be taken for this one's.
+    EXPECT_TRUE(livetest::wait_until_no_window(server_->name(), probe::kTitle)) << "an earlier window stays";
     std::vector<std::string> argv = {LIVE_PROBE_PATH, scene};
     argv.insert(argv.end(), options.begin(), options.end());
     auto child =

@@ -84,18 +84,35 @@ int unused_display() {
   return 999;
 }
 
+namespace {
+// The first window whose title matches, as the server holds it now.
+std::optional<unsigned long> window_now(const std::string& display, const std::string& title) {
+  if (auto out =
+          command_output("DISPLAY=" + display + " xdotool search --name '^" + title + "( .*no sound)?$' 2>/dev/null")) {
+    std::istringstream in(*out);
+    unsigned long id = 0;
+    if (in >> id) return id;
+  }
+  return std::nullopt;
+}
+}   // namespace
+
 std::optional<unsigned long> find_window(const std::string& display, const std::string& title) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   do {
-    if (auto out = command_output("DISPLAY=" + display + " xdotool search --name '^" + title +
-                                  "( .*no sound)?$' 2>/dev/null")) {
-      std::istringstream in(*out);
-      unsigned long id = 0;
-      if (in >> id) return id;
-    }
+    if (auto id = window_now(display, title)) return id;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < end);
   return std::nullopt;
+}
+
+bool wait_until_no_window(const std::string& display, const std::string& title) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (window_now(display, title)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 namespace {

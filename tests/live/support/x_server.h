@@ -48,6 +48,9 @@ struct Picture {
 // The first window whose title is `title` (xdotool), or `title` with the
 // program's note that there is no sound, waiting up to a few seconds.
 std::optional<unsigned long> find_window(const std::string& display, const std::string& title);
+// Waits a few seconds for every window of that title to be gone (an ended
+// program's window may stay on the server a moment); false if one stays.
+bool wait_until_no_window(const std::string& display, const std::string& title);
 // The window's pixels as the X server holds them (ImageMagick's import).
 std::optional<Picture> capture_window(const std::string& display, unsigned long window);
 // Width and height of the window (xwininfo).
