@@ -313,7 +313,7 @@ void LiveBackend::update_title() {
   const int output = int(sound::output());
   if (!window_ || output == shown_output_) return;
   shown_output_ = output;
-  const std::string title = sound::Output(output) == sound::Output::silent ? title_ + " \u2014 no sound" : title_;
+  const std::string title = sound::Output(output) == sound::Output::silent ? title_ + " - no sound" : title_;
   SDL_SetWindowTitle(window_, title.c_str());
 }
 

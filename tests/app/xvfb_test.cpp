@@ -164,6 +164,9 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   livetest::Picture main;
   ASSERT_NO_FATAL_FAILURE(ToMainScreen(main));
   EXPECT_EQ(At(main, 488, 323), kDarkGrey) << "\"Проверка\" is locked";
+  // SDL's dummy audio is no sound: the title a window manager shows says so.
+  const std::string name = Output("xprop -id " + window_ + " _NET_WM_NAME");
+  EXPECT_NE(name.find("\"Tonmera - no sound\""), std::string::npos) << name;
 
   Click(75, 420);   // "Прослушать": 8 notes of 400 ms
   Sleep(0.6);

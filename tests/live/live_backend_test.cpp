@@ -208,7 +208,7 @@ TEST_F(OffscreenLive, TitleSaysWhenThereIsNoSound) {
     bool device;
     const char* title;
   };
-  for (const Case c : {Case{"no device", false, "Tonmera offscreen test \u2014 no sound"},
+  for (const Case c : {Case{"no device", false, "Tonmera offscreen test - no sound"},
                        Case{"a device", true, "Tonmera offscreen test"}}) {
     SCOPED_TRACE(c.what);
     if (c.device)
