@@ -149,6 +149,23 @@ opt=(-O2)
 # done_stamp NAME VERSION: true when the library was built from that version.
 stamp() { echo "$deps/stamp-$1-$(dpkg-query -W -f='${source:Version}' "$2" | tr : _)"; }
 
+# Writes $prefix/lib/pkgconfig/FILE.pc:
+#   write_pc FILE NAME DESCRIPTION VERSION REQUIRES "INCLUDE_DIR..." LIBRARY
+# with the include folders and the library relative to the prefix.
+write_pc() {
+  local cflags="" dir
+  for dir in $6; do cflags+="${cflags:+ }-I\${prefix}/$dir"; done
+  {
+    echo "prefix=$prefix"
+    echo "Name: $2"
+    echo "Description: $3 (Debian source, Emscripten)"
+    echo "Version: $4"
+    if [[ -n $5 ]]; then echo "Requires: $5"; fi
+    echo "Cflags: $cflags"
+    echo "Libs: \${prefix}/lib/$7"
+  } >"$prefix/lib/pkgconfig/$1.pc"
+}
+
 # ---- zlib -----------------------------------------------------------------------
 s=$(stamp zlib zlib1g-dev)
 if [[ ! -f $s ]]; then
@@ -161,14 +178,7 @@ if [[ ! -f $s ]]; then
   compile "$prefix/lib/libz.a" "${opt[@]}" -DHAVE_UNISTD_H -DHAVE_STDARG_H -- "${files[@]}"
   cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
   ver=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$src/zlib.h")
-  cat >"$prefix/lib/pkgconfig/zlib.pc" <<EOF
-prefix=$prefix
-Name: zlib
-Description: zlib compression library (Debian source, Emscripten)
-Version: $ver
-Cflags: -I\${prefix}/include
-Libs: \${prefix}/lib/libz.a
-EOF
+  write_pc zlib "zlib" "zlib compression library" "$ver" "" "include" libz.a
   touch "$s"
 fi
 
@@ -186,14 +196,7 @@ if [[ ! -f $s ]]; then
   cp "$src/src/binfile.h" "$src/src/binwrap.h" "$src/src/binstr.h" "$prefix/include/libbinio/"
   compile "$prefix/lib/libbinio.a" "${opt[@]}" -I"$prefix/include/libbinio" -- \
     "$src/src/binio.cpp" "$src/src/binfile.cpp" "$src/src/binwrap.cpp" "$src/src/binstr.cpp"
-  cat >"$prefix/lib/pkgconfig/libbinio.pc" <<EOF
-prefix=$prefix
-Name: libbinio
-Description: Binary I/O stream class library (Debian source, Emscripten)
-Version: $(basename "$src" | sed 's/^libbinio-//; s/+dfsg//')
-Cflags: -I\${prefix}/include/libbinio
-Libs: \${prefix}/lib/libbinio.a
-EOF
+  write_pc libbinio "libbinio" "Binary I/O stream class library" "$(basename "$src" | sed 's/^libbinio-//; s/+dfsg//')" "" "include/libbinio" libbinio.a
   touch "$s"
 fi
 
@@ -212,15 +215,7 @@ if [[ ! -f $s ]]; then
   # The headers its make install puts in include/adplug.
   sed -n '/^pkginclude_HEADERS/,/^$/p' "$src/Makefile.am" | grep -o 'src/[^ \\]*\.h' |
     while read -r h; do cp "$src/$h" "$prefix/include/adplug/"; done
-  cat >"$prefix/lib/pkgconfig/adplug.pc" <<EOF
-prefix=$prefix
-Name: AdPlug
-Description: AdLib sound player library (Debian source, Emscripten)
-Version: $ver
-Requires: libbinio
-Cflags: -I\${prefix}/include -I\${prefix}/include/adplug
-Libs: \${prefix}/lib/libadplug.a
-EOF
+  write_pc adplug "AdPlug" "AdLib sound player library" "$ver" "libbinio" "include include/adplug" libadplug.a
   touch "$s"
 fi
 
@@ -245,14 +240,7 @@ if [[ ! -f $s ]]; then
   mkdir -p "$prefix/include/SDL2"
   cp "$src/include/"*.h "$prefix/include/SDL2/"
   ver=$(basename "$src" | sed 's/^libsdl2-//; s/+dfsg//')
-  cat >"$prefix/lib/pkgconfig/sdl2.pc" <<EOF
-prefix=$prefix
-Name: sdl2
-Description: Simple DirectMedia Layer (Debian source, Emscripten)
-Version: $ver
-Cflags: -I\${prefix}/include/SDL2
-Libs: \${prefix}/lib/libSDL2.a
-EOF
+  write_pc sdl2 "sdl2" "Simple DirectMedia Layer" "$ver" "" "include/SDL2" libSDL2.a
   touch "$s"
 fi
 

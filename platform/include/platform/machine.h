@@ -16,11 +16,6 @@ namespace platform {
 // starts again from the new clock (see sound::machine_reset), so the sound
 // may be started before or after. Leaves the backend alone.
 void reset_machine();
-// For callers written when a reset could fail: it cannot, and this is true.
-inline bool reset_machine(std::string& /*error*/) {
-  reset_machine();
-  return true;
-}
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;
