@@ -94,7 +94,9 @@ void PlayFirSec();       // FirSec: the interval at list, one note after the oth
 // Verdicts at position i.
 bool NoteRight(int16_t i);       // sn[i] == note[i] + 1 (also the first note of an interval)
 bool SecondRight(int16_t i);     // ss[i] == note2[i] + 1
-bool IntervalRight(int16_t i);   // sn[i] - ss[i] == note[i] - note2[i]
+// sn[i] < ss[i], both keys, and the two keys' notes as far apart in pitch
+// as note[i] and note2[i] (platform/note_pitch.h: До at the top).
+bool IntervalRight(int16_t i);
 
 // Answers at list; each returns the key chosen there before.
 int16_t ChooseKey1(int16_t k);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dosrt.h"
+#include "platform/note_pitch.h"
 
 namespace tonquiz {
 
@@ -200,7 +201,13 @@ void PlayFirSec() {
 
 bool NoteRight(int16_t i) { return sn[i] == note[i] + 1; }
 bool SecondRight(int16_t i) { return ss[i] == note2[i] + 1; }
-bool IntervalRight(int16_t i) { return sn[i] - ss[i] == note[i] - note2[i]; }
+bool IntervalRight(int16_t i) {
+  // The keys in the keyboards' order (the lower key number on the left), as
+  // far apart in pitch as the two notes played; До sounds at the top.
+  const auto key = [](int16_t k) { return k >= 1 && k <= 12; };
+  return key(sn[i]) && key(ss[i]) && sn[i] < ss[i] &&
+         platform::PitchDistance(sn[i] - 1, ss[i] - 1) == platform::PitchDistance(note[i], note2[i]);
+}
 
 int16_t ChooseKey1(int16_t k) {
   const int16_t previous = sn[list];

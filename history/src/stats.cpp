@@ -139,9 +139,8 @@ Stats Compute(const std::vector<Exercise>& history, int64_t now) {
         k.confusion[p.played][p.answered == kNone ? kOtherAnswer : p.answered]++;
       } else {
         notes_right += NoteRight(p) + SecondRight(p);
-        const int size = p.answered2 - p.answered;
-        const bool named = p.answered != kNone && p.answered2 != kNone && size >= 0 && size < kNotes;
-        k.confusion[p.played2 - p.played - 1][named ? size : kOtherAnswer]++;
+        const int answered = AnsweredSize(p);
+        k.confusion[IntervalSize(p) - 1][answered == kNone ? kOtherAnswer : answered]++;
       }
     }
     ++s.exercises;

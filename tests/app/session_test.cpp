@@ -852,10 +852,13 @@ TEST(Check, IntervalVerdictsShiftedAnswersMakeARightInterval) {
   Session s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "2"); }).Then([] { ClickOn(kPlay2); });
   s.Then([] {
-    // Position 1: both one key off the same way. Position 2: first right, second missing.
-    const int shift = tq::note2[0] + 2 <= 12 ? 1 : -1;
-    ClickOn(Key(1, tq::note[0] + 1 + shift));
-    ClickOn(Key(2, tq::note2[0] + 1 + shift));
+    // Position 1: both one key off the same way, on the same side of До (which
+    // sounds above Си). Position 2: first right, second missing.
+    const int shift = tq::note[0] == 0 || tq::note2[0] + 2 > 12 ? -1 : 1;
+    const int key1 = tq::note[0] == 0 ? tq::note2[0] + shift + 1 : tq::note[0] + 1 + shift;
+    const int key2 = tq::note[0] == 0 ? 12 : tq::note2[0] + 1 + shift;
+    ClickOn(Key(1, key1));
+    ClickOn(Key(2, key2));
     ClickOn(kRight);
     ClickOn(Key(1, tq::note[1] + 1));
   });

@@ -31,7 +31,7 @@ std::vector<Exercise> KnownHistory() {
       // 2 positions, none right: Си named Ля twice.
       Notes(kNow - 100 * kDay, 250, {11, 11}, {9, 9}),
       // Intervals: size 4 right in shifted notes; size 7 named 5; one unanswered second note.
-      Intervals(kNow - 3 * kDay, 400, {{0, 4, 1, 5}, {2, 9, 2, 7}, {5, 11, 5, kNone}}),
+      Intervals(kNow - 3 * kDay, 400, {{1, 5, 2, 6}, {2, 9, 2, 7}, {5, 11, 5, kNone}}),
       // Size 3, right and both notes right.
       Intervals(kNow - 40 * kDay, 400, {{4, 7, 4, 7}}),
   };
