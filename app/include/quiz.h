@@ -84,6 +84,11 @@ void GenerateIntervals();
 // field is rewritten to show it. trim: drop trailing blanks first.
 void ReadNoteLength(bool trim);
 
+// After the length field was edited: a length that ReadNoteLength(true)
+// would refuse is replaced at once by the one in effect (wait), and the
+// field shows it. A length it takes is left for the next playback to read.
+void LengthEdited();
+
 // The playback sequences; each reads the note length first.
 void PlayNotes();        // Play: a new note exercise, last = 0
 void PlayIntervals();    // Play2: a new interval exercise, last = 1

@@ -129,6 +129,17 @@ void ReadNoteLength(bool trim) {
   view->LengthTextChanged();
 }
 
+void LengthEdited() {
+  char text[sizeof Miliseconds];
+  std::memcpy(text, Miliseconds, sizeof text);
+  text[sizeof text - 1] = 0;
+  TrimTrailingBlanks(text);
+  if (TextToString(text) >= 1) return;
+  // The next exercise would refuse it: show now the length it will use.
+  std::snprintf(Miliseconds, sizeof Miliseconds, "%d", static_cast<int>(wait));
+  view->LengthTextChanged();
+}
+
 void PlayNotes() {
   ReadNoteLength(true);
   for (int i = 0; i < num_lists; ++i) {

@@ -252,7 +252,7 @@ std::vector<ScreenObject> MakeObjects() {
           },
           34,
           [] {
-            CheckInput(Delay);
+            if (CheckInput(Delay)) LengthEdited();
             return false;
           }),
       Widget(ClockS, Clock, At(20, 440, 55, 445, 1), [](GSAttr* r) { return new GIcon(r, "icons.dat", 2); }),
