@@ -87,6 +87,9 @@ uint64_t LiveBackend::wall_ns() const { return host_->now_ns() - start_ns_; }
 bool LiveBackend::open(const Options& options, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");      // nearest neighbour
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");   // a quiz waiting for clicks may blank
+  // SDL drops a press that comes right after the window got the focus: under
+  // a click-to-focus window manager the first click on a button would be lost.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (!start_video(error)) return false;
   video_started_ = true;
 
