@@ -6,10 +6,12 @@
 #include "platform/diagnostics.h"
 #include "platform/live.h"
 #include "tonquiz.h"
+#include "window_icon.h"
 
 int main(int argc, char** argv) {
   platform::fail_writes_past_size_limit();   // the history and the chart, before any window
-  const tonmera::CommandLine c = tonmera::parse_command_line(argc, argv);
+  tonmera::CommandLine c = tonmera::parse_command_line(argc, argv);
+  c.options.icon = &tonmera::window_icon;
   if (const auto status = tonmera::answer(c)) return *status;
   history::Options history_options;
   std::string error;
