@@ -102,6 +102,10 @@ int RunEntry(const std::vector<const char*>& args) {
   }
   if (options.statistics()) {
     std::FILE* out = std::tmpfile();
+    if (!out) {
+      ADD_FAILURE() << "no scratch file for the statistics";
+      return 1;
+    }
     const int status = history::run_stats(options.stats_options(), out, stderr);
     std::rewind(out);
     std::string all;
