@@ -97,8 +97,8 @@ void PlayKam();          // Kam: "Ля" for the note length
 void PlayFirSec();       // FirSec: the interval at list, one note after the other
 
 // Verdicts at position i.
-bool NoteRight(int16_t i);       // sn[i] == note[i] + 1 (also the first note of an interval)
-bool SecondRight(int16_t i);     // ss[i] == note2[i] + 1
+bool NoteRight(int16_t i);     // sn[i] == note[i] + 1 (also the first note of an interval)
+bool SecondRight(int16_t i);   // ss[i] == note2[i] + 1
 // sn[i] < ss[i], both keys, and the two keys' notes as far apart in pitch
 // as note[i] and note2[i] (platform/note_pitch.h: До at the top).
 bool IntervalRight(int16_t i);

@@ -33,8 +33,8 @@ struct Exercise {
 };
 
 // The check window's verdicts.
-bool NoteRight(const Position& p);       // answered == played
-bool SecondRight(const Position& p);     // answered2 == played2
+bool NoteRight(const Position& p);     // answered == played
+bool SecondRight(const Position& p);   // answered2 == played2
 // Interval sizes in semitones, as the notes sound (До at the top): the one
 // played, and the one named (kNone unless both are named, the first on
 // keyboard 1 no higher a note number than the one on keyboard 2).

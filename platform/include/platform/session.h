@@ -21,7 +21,8 @@ struct Options {
   bool fullscreen = false;         // start the window in fullscreen
   std::string record_path;         // WAV file to record into; empty = no recording
   std::string title = "Tonmera";   // window title
-  const WindowIcon* icon = nullptr;   // the window's icon; none (the desktop's own) when null. Not owned.
+  // The window's icon; none (the desktop's own) when null. Not owned.
+  const WindowIcon* icon = nullptr;
 };
 
 // The window was closed. Thrown once, at the program's next polling point
