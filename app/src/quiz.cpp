@@ -25,6 +25,7 @@ int16_t last;
 int32_t wait;
 char List_X[4];
 char Miliseconds[5];
+bool checked = false;
 
 namespace {
 
@@ -63,6 +64,7 @@ void ResetQuiz() {
   list = 0;
   last = 0;
   wait = kStartLength;
+  checked = false;
 }
 
 namespace {
@@ -94,6 +96,7 @@ int16_t TextToString(const char* String) {
 }
 
 void GenerateNotes() {
+  checked = false;
   note[0] = random(12);
   for (int i = 1; i < num_lists; ++i) {
     do {
@@ -103,6 +106,7 @@ void GenerateNotes() {
 }
 
 void GenerateIntervals() {
+  checked = false;
   for (int i = 0; i < num_lists; ++i) {
     note[i] = random(12);
     do {

@@ -359,6 +359,8 @@ Store::~Store() {
 
 void Store::SetBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
 
+void Store::Checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr); }
+
 bool Store::IsAt(const std::string& path) const {
   unsigned long long device = 0, inode = 0;
   return Identity(path, device, inode) && device == device_ && inode == inode_;

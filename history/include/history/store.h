@@ -65,6 +65,11 @@ class Store {
   // How long Append waits for a lock held by another program.
   void SetBusyTimeout(int ms);
 
+  // Moves what the WAL holds into the file itself. SQLite does not on
+  // closing a file that was moved or removed, and the WAL left under the
+  // old name then belongs to no file.
+  void Checkpoint();
+
   // Whether path still names the file this store has open: false once it
   // was removed, moved away or replaced.
   bool IsAt(const std::string& path) const;
