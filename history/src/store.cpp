@@ -239,9 +239,9 @@ bool RegularOrNothing(const std::string& path, bool& exists, std::string& messag
 
 // The same for the file and the journals SQLite opens beside it (beside the
 // file a link leads to, as SQLite names them).
-bool FilesOpenable(const std::string& path, bool& exists, std::string& message) {
+bool FilesOpenable(const std::string& path, bool& exists, std::string& message, std::string& base) {
   if (!RegularOrNothing(path, exists, message)) return false;
-  std::string base = path;
+  base = path;
   if (exists) {
     char* real = ::realpath(path.c_str(), nullptr);
     if (real) base = real;
@@ -265,11 +265,12 @@ bool Identity(const std::string& path, unsigned long long& device, unsigned long
   return true;
 }
 
-// Where reading in place needs write access that the user lacks: the -shm
-// file of a WAL-mode history, in a folder or beside a file of someone else.
+// Where reading in place needs write access that the user lacks (the -shm
+// file of a WAL-mode history, in a folder or beside a file of someone
+// else), or room on a full disk to grow it.
 bool WantsWriteAccess(int rc) {
   rc &= 0xFF;
-  return rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN;
+  return rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN || rc == SQLITE_IOERR || rc == SQLITE_FULL;
 }
 
 // Copies a regular file whole; absent (and true) when there is none.
@@ -387,7 +388,21 @@ Store::Opened Store::OpenForWriting(const std::string& path, int busy_ms) {
 Store::Opened Store::OpenForWritingOnce(const std::string& path, int busy_ms, int& rc) {
   Opened o;
   bool exists = false;
-  if (!FilesOpenable(path, exists, o.message)) return o;
+  std::string base;
+  if (!FilesOpenable(path, exists, o.message, base)) return o;
+  // A failed opening (a full disk) may leave a new empty WAL and a stub of
+  // its index, which readers then trip over: those it made go again. Had
+  // another program the file open, they would have been there before.
+  struct Tidy {
+    std::string wal, shm;
+    bool had_wal, had_shm, keep = false;
+    ~Tidy() {
+      struct stat st;
+      if (keep || had_wal || had_shm || (::stat(wal.c_str(), &st) == 0 && st.st_size > 0)) return;
+      ::unlink(wal.c_str());
+      ::unlink(shm.c_str());
+    }
+  } tidy{base + "-wal", base + "-shm", Exists(base + "-wal"), Exists(base + "-shm")};
   Handle h;
   rc = sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
@@ -422,6 +437,7 @@ Store::Opened Store::OpenForWritingOnce(const std::string& path, int busy_ms, in
   o.status = Judge(h.db, LookAt(h.db), false, o.message, rc);
   if (o.status != Status::Ok) return o;
   o.store.reset(new Store(h.release()));
+  tidy.keep = true;
   o.store->device_ = device;
   o.store->inode_ = inode;
   return o;
@@ -430,7 +446,8 @@ Store::Opened Store::OpenForWritingOnce(const std::string& path, int busy_ms, in
 Store::Opened Store::OpenForReading(const std::string& path) {
   Opened o;
   bool exists = false;
-  if (!FilesOpenable(path, exists, o.message)) return o;
+  std::string base;
+  if (!FilesOpenable(path, exists, o.message, base)) return o;
   if (!exists) {
     o.status = Status::Missing;
     o.message = "no history yet";

@@ -232,6 +232,12 @@ const BadFile kBadFiles[] = {
      },
      "not a database", After::SetAside},
     {"a damaged database", Damaged, "integrity check", After::SetAside},
+    {"an index that lost a row, which quick_check passes",
+     [](const ScratchFolder& d) {
+       testkit::write_file(d / "h.sqlite", testkit::read_file(TONMERA_HISTORY_SEEDS "/garbled-index.sqlite"));
+       return d / "h.sqlite";
+     },
+     "integrity check", After::SetAside},
     {"our mark on other tables",
      [](const ScratchFolder& d) {
        Sql(d / "h.sqlite", "CREATE TABLE exercise (id); PRAGMA application_id = " +
