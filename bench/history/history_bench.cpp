@@ -79,10 +79,11 @@ int main() {
     const auto t2 = Clock::now();
     history::DrawChart(all, dir + "/chart.png", error);
     const auto t3 = Clock::now();
-    std::printf("%6d exercises (%5.1f MB): opened for writing (checked whole) %7.1f ms, read %8.1f ms, figures %6.1f ms, "
-                "chart %6.1f ms\n",
-                n, static_cast<double>(std::filesystem::file_size(path)) / 1e6, Ms(w1 - w0), Ms(t1 - t0), Ms(t2 - t1),
-                Ms(t3 - t2));
+    std::printf(
+        "%6d exercises (%5.1f MB): opened for writing (checked whole) %7.1f ms, read %8.1f ms, figures %6.1f ms, "
+        "chart %6.1f ms\n",
+        n, static_cast<double>(std::filesystem::file_size(path)) / 1e6, Ms(w1 - w0), Ms(t1 - t0), Ms(t2 - t1),
+        Ms(t3 - t2));
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -233,7 +233,8 @@ bool RegularOrNothing(const std::string& path, bool& exists, std::string& messag
   }
   exists = true;
   if (S_ISREG(st.st_mode)) return true;
-  message = S_ISDIR(st.st_mode) ? "a folder, not a history file" : std::string(KindOf(st.st_mode)) + ", not a history file";
+  message =
+      S_ISDIR(st.st_mode) ? "a folder, not a history file" : std::string(KindOf(st.st_mode)) + ", not a history file";
   return false;
 }
 

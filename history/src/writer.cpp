@@ -62,8 +62,7 @@ void Writer::Run() {
   lock.unlock();
   if (unwritten > 0)
     recorder_.Note(std::to_string(unwritten) + (unwritten == 1 ? " checked exercise" : " checked exercises") +
-                   " not written by the end of the session (" + recorder_.busy_reason() +
-                   "); not recorded");
+                   " not written by the end of the session (" + recorder_.busy_reason() + "); not recorded");
 }
 
 }   // namespace history

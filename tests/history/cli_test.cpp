@@ -389,8 +389,7 @@ TEST(Program, TheStatisticsOfAHistoryTheUserCanOnlyRead) {
     const Outcome r = Bounded(dir, {{"--history", path, "--stats", "--chart", dir / "out/c.png"}, true});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("Tonmera history: " + std::to_string(c.exercises) + " exercises checked\n", 0), 0u)
-        << r.out;
+    EXPECT_EQ(r.out.rfind("Tonmera history: " + std::to_string(c.exercises) + " exercises checked\n", 0), 0u) << r.out;
     EXPECT_EQ(testkit::read_file(dir / "out/c.png").substr(0, 4), "\x89PNG");
     // (SQLite may add an empty WAL and its index where the user may write.)
     for (const auto& [name, bytes] : before) EXPECT_TRUE(testkit::read_file(name) == bytes) << name << " as it was";
@@ -417,8 +416,7 @@ TEST(Program, AFullDiskIsSaidByItsNameAndLeavesTheHistoryReadable) {
     // Fill what is left.
     std::FILE* fill = std::fopen((disk + "/fill").c_str(), "wb");
     const std::string block(4096, 'x');
-    while (fill && std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {
-    }
+    while (fill && std::fwrite(block.data(), 1, block.size(), fill) == block.size() && std::fflush(fill) == 0) {}
     if (fill) std::fclose(fill);
     std::FILE* messages = std::fopen(report.c_str(), "w");
     {

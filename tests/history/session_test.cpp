@@ -357,9 +357,11 @@ TEST(Session, AnExerciseIsRecordedOnceAsItStoodAtItsFirstCheck) {
     s.Then(testkit::PastTitle).Then([] { SetCount("2"); }).Then([] { ClickOn(kPlay); });
     s.Then([] { ClickOn(Key(1, tq::note[0] + 1)); });
     for (int check = 0; check < 3; ++check) {
-      s.Then([] { ClickOn(kCheck); }, [&first_answer, check] {
-        if (check == 0) first_answer = tq::sn[0];
-      }, CheckWindowOpen);
+      s.Then([] { ClickOn(kCheck); },
+             [&first_answer, check] {
+               if (check == 0) first_answer = tq::sn[0];
+             },
+             CheckWindowOpen);
       s.Then([] { testkit::Type(" "); });
       // Answered otherwise after seeing the verdicts.
       s.Then([] { ClickOn(Key(1, (tq::note[0] + 1) % 12 + 1)); });

@@ -324,9 +324,9 @@ TEST(BadFiles, AFifoOrADeviceIsRefusedAtOnce) {
     const char* path;   // "" for a FIFO in the scratch folder
     const char* says;
   };
-  for (const Case c : {Case{"a FIFO", "", "a FIFO, not a history file"},
-                       Case{"a FIFO as its WAL", "wal", "its wal file: a FIFO"},
-                       Case{"a device", "/dev/null", "a device, not a history file"}}) {
+  for (const Case c :
+       {Case{"a FIFO", "", "a FIFO, not a history file"}, Case{"a FIFO as its WAL", "wal", "its wal file: a FIFO"},
+        Case{"a device", "/dev/null", "a device, not a history file"}}) {
     SCOPED_TRACE(c.name);
     ScratchFolder dir;
     std::string path = c.path;
