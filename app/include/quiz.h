@@ -35,6 +35,7 @@ extern int16_t last;               // 0 note exercise (also before the first), 1
 extern int32_t wait;               // note length in ms, read before every playback
 extern char List_X[4];             // text of the note-count field (2 characters)
 extern char Miliseconds[5];        // text of the note-length field (4 characters)
+extern bool checked;               // the exercise was checked since it was generated
 
 // What the model asks of the screen. The defaults do what the fields would
 // do to their texts and draw nothing, so the model runs without a screen.
@@ -75,7 +76,7 @@ int16_t random(int16_t n);
 int16_t TextToString(const char* String);
 
 // Generation: a note exercise never repeats a note at neighbouring
-// positions; an interval always has note[i] < note2[i].
+// positions; an interval always has note[i] < note2[i]. Both clear checked.
 void GenerateNotes();
 void GenerateIntervals();
 

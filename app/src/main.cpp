@@ -8,6 +8,20 @@
 #include "tonquiz.h"
 #include "window_icon.h"
 
+namespace {
+
+history::CheckRecording* g_recording = nullptr;
+
+// The session, then its history written while the process is still sure to
+// go on (an interrupted run ends by its signal straight after).
+int session() {
+  const int code = tonmera_main();
+  if (g_recording) g_recording->Finish();
+  return code;
+}
+
+}   // namespace
+
 int main(int argc, char** argv) {
   platform::fail_writes_past_size_limit();   // the history and the chart, before any window
   tonmera::CommandLine c = tonmera::parse_command_line(argc, argv);
@@ -18,6 +32,9 @@ int main(int argc, char** argv) {
   if (!history::FromCommandLine(c.history, c.first_session_option, history_options, error))
     return platform::cli::usage_error(tonmera::program_description().name, error);
   if (history_options.statistics()) return history::run_stats(history_options.stats_options());
-  const history::CheckRecording recording(history_options);
-  return tonmera::start(c, platform::live::run, tonmera_main);
+  history::CheckRecording recording(history_options);
+  g_recording = &recording;
+  const int code = tonmera::start(c, platform::live::run, session);
+  g_recording = nullptr;
+  return code;
 }

@@ -26,8 +26,11 @@ CheckHook& Hook() {
 }
 
 void ReportCheck() {
+  const bool first = !checked;
+  checked = true;
   if (!Hook()) return;
   CheckedExercise e;
+  e.first = first;
   e.intervals = last == 1;
   e.count = num_lists;
   e.length_ms = wait;

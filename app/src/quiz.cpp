@@ -26,6 +26,7 @@ int16_t last;
 int32_t wait;
 char List_X[4];
 char Miliseconds[5];
+bool checked = false;
 
 namespace {
 
@@ -64,6 +65,7 @@ void ResetQuiz() {
   list = 0;
   last = 0;
   wait = kStartLength;
+  checked = false;
 }
 
 namespace {
@@ -95,6 +97,7 @@ int16_t TextToString(const char* String) {
 }
 
 void GenerateNotes() {
+  checked = false;
   note[0] = random(12);
   for (int i = 1; i < num_lists; ++i) {
     do {
@@ -104,6 +107,7 @@ void GenerateNotes() {
 }
 
 void GenerateIntervals() {
+  checked = false;
   for (int i = 0; i < num_lists; ++i) {
     note[i] = random(12);
     do {

@@ -232,6 +232,12 @@ const BadFile kBadFiles[] = {
      },
      "not a database", After::SetAside},
     {"a damaged database", Damaged, "integrity check", After::SetAside},
+    {"an index that lost a row, which quick_check passes",
+     [](const ScratchFolder& d) {
+       testkit::write_file(d / "h.sqlite", testkit::read_file(TONMERA_HISTORY_SEEDS "/garbled-index.sqlite"));
+       return d / "h.sqlite";
+     },
+     "integrity check", After::SetAside},
     {"our mark on other tables",
      [](const ScratchFolder& d) {
        Sql(d / "h.sqlite", "CREATE TABLE exercise (id); PRAGMA application_id = " +
@@ -307,6 +313,56 @@ TEST(BadFiles, OneLineAndTheSessionGoesOnWithoutOverwritingAnything) {
       EXPECT_NE(err.lines()[0].find(c.says), std::string::npos);
       EXPECT_EQ(testkit::read_file(path), before);
     }
+  }
+}
+
+// SQLite would wait for a writer on a FIFO for ever: the child is given a
+// bound in seconds.
+TEST(BadFiles, AFifoOrADeviceIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    const char* path;   // "" for a FIFO in the scratch folder
+    const char* says;
+  };
+  for (const Case c :
+       {Case{"a FIFO", "", "a FIFO, not a history file"}, Case{"a FIFO as its WAL", "wal", "its wal file: a FIFO"},
+        Case{"a device", "/dev/null", "a device, not a history file"}}) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    std::string path = c.path;
+    if (path.empty()) {
+      path = dir / "h.sqlite";
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    } else if (path == "wal") {
+      path = dir / "h.sqlite";
+      {
+        Recorder r(path, false, nullptr);
+        ASSERT_TRUE(r.Record(kNoteExercise));
+      }
+      ASSERT_EQ(mkfifo((path + "-wal").c_str(), 0644), 0);
+    }
+    Messages m;
+    const pid_t child = historytest::Spawn([&] {
+      Recorder r(path, false, m.fp);
+      const bool kept = r.Record(kNoteExercise);
+      std::fflush(m.fp);
+      return kept || !r.failed() ? 1 : 0;
+    });
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "still waiting after 30 s";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nothing recorded, and said so";
+    const auto lines = m.lines();
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("not recorded"), std::string::npos) << lines[0];
   }
 }
 

@@ -87,7 +87,7 @@ GIcon::GIcon(GSAttr* Coordinates, const char* FileName, int16_t number)
   locked = 0;
 
   std::FILE* file = OpenIconFile(FileName);
-  if (file == nullptr) dos::fatal(std::string("File not found ") + FileName);
+  if (file == nullptr) dos::fatal(platform::data_file_failure(FileName));
   std::vector<int8_t> pixels;
   int record = 0;
   const IconRead result = ReadIconRecord(file, number, Attr, pixels, record);
