@@ -70,7 +70,6 @@ void WavWriter::append(const int16_t* samples, std::size_t n) {
 
 bool WavWriter::fail(const char* what) {
   failed_ = true;
-  file_->fail_write(errno);
   error_ = named(std::string(what) + " the recording " + path_ + ": " + file_->reason());
   return false;
 }
@@ -78,6 +77,7 @@ bool WavWriter::fail(const char* what) {
 bool WavWriter::write_sizes() {
   if (file_->direct()) return true;   // a stream: its sizes stay unknown
   std::FILE* f = file_->stream();
+  errno = 0;
   uint8_t v[4];
   const auto data_bytes = uint32_t(samples_ * 2);
   put32(v, 36 + data_bytes);
@@ -90,12 +90,15 @@ bool WavWriter::write_sizes() {
 bool WavWriter::flush() {
   if (!file_ || failed_) return false;
   if (!buffer_.empty()) {
-    errno = 0;
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_->stream()) != buffer_.size()) return fail("cannot write");
+    if (!file_->write(buffer_.data(), buffer_.size())) return fail("cannot write");
     buffer_.clear();
   }
   errno = 0;
-  if (!write_sizes() || std::fflush(file_->stream()) != 0) return fail("cannot write");
+  if (!write_sizes()) {
+    file_->fail_write(errno);
+    return fail("cannot write");
+  }
+  if (!file_->flush()) return fail("cannot write");
   return true;
 }
 

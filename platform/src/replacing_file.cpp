@@ -4,7 +4,7 @@
 #include "platform/replacing_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -36,19 +37,76 @@ unsigned NewFileMode() {
 // How long a writer waits for a process to open a named pipe for reading.
 constexpr auto kPipeReaderWait = std::chrono::seconds(2);
 
+void FillRandom(unsigned char* bytes, std::size_t size) {
+#ifndef __EMSCRIPTEN__
+  if (::getentropy(bytes, size) == 0) return;
+#endif
+  // Without the system's source a guessable name is still refused by O_EXCL.
+  std::random_device device;
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(device());
+}
+
+// While it lives, a write into a pipe whose reader has gone fails with
+// EPIPE instead of ending the process by SIGPIPE, so that the writer can
+// say what failed (a recording stops, a session goes on).
+class PipeSignalHeld {
+ public:
+  explicit PipeSignalHeld(bool hold) {
+#ifndef __EMSCRIPTEN__
+    if (!hold) return;
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    active_ = ::pthread_sigmask(SIG_BLOCK, &pipe_, &before_) == 0;
+    was_pending_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+#else
+    (void)hold;
+#endif
+  }
+  ~PipeSignalHeld() {
+#ifndef __EMSCRIPTEN__
+    if (!active_) return;
+    const int saved = errno;
+    // The signal our own write raised is taken away; one that was there before stays.
+    const timespec now{};
+    if (!was_pending_)
+      while (::sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+      }
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    errno = saved;
+#endif
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+#ifndef __EMSCRIPTEN__
+  sigset_t pipe_{}, before_{};
+  bool active_ = false, was_pending_ = false;
+#endif
+};
+
 }   // namespace
+
+std::string write_failure_reason(const std::string& path, int number) {
+  struct stat st {};
+  if (number == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return "no process reads from the pipe";
+  return std::strerror(number);
+}
+
+int create_new_file(const std::string& name) {
+  return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
 
 int create_temporary(const std::string& near, std::string& name) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[12];
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-      // No entropy source: the O_EXCL below still refuses anything planted.
-      for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
-    }
+    FillRandom(random, sizeof random);
     name = near + ".";
     for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = create_new_file(name);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -140,7 +198,7 @@ void ReplacingFile::OpenDirect(bool fifo) {
       return;
     }
     if (std::chrono::steady_clock::now() >= until) {
-      Fail("write", ENXIO, "no process reads from the pipe");
+      Fail("write", ENXIO);
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -171,19 +229,29 @@ ReplacingFile::~ReplacingFile() {
 void ReplacingFile::Fail(const char* what, int number, std::string reason) {
   if (!ok()) return;   // the first failure is the one to tell
   error_number_ = number != 0 ? number : EIO;
-  reason_ = reason.empty() ? std::strerror(error_number_) : std::move(reason);
+  reason_ = reason.empty() ? write_failure_reason(path_, error_number_) : std::move(reason);
   error_ = std::string("cannot ") + what + " " + path_ + ": " + reason_;
 }
 
 bool ReplacingFile::write(const void* data, std::size_t size) {
   if (!ok()) return false;
+  const PipeSignalHeld held(direct_);
   errno = 0;
   if (std::fwrite(data, 1, size, file_) != size) Fail("write", errno);
   return ok();
 }
 
+bool ReplacingFile::flush() {
+  if (!ok()) return false;
+  const PipeSignalHeld held(direct_);
+  errno = 0;
+  if (std::fflush(file_) != 0) Fail("write", errno);
+  return ok();
+}
+
 bool ReplacingFile::publish() {
   if (!ok()) return false;
+  const PipeSignalHeld held(direct_);
   errno = 0;
   if (std::fflush(file_) != 0) Fail("write", errno);
   if (!ok() || direct_ || published_) return ok();
@@ -197,6 +265,7 @@ bool ReplacingFile::publish() {
 
 bool ReplacingFile::commit() {
   if (!ok()) return false;
+  const PipeSignalHeld held(direct_);
   errno = 0;
   if (std::fflush(file_) != 0) Fail("write", errno);
   if (!direct_) {

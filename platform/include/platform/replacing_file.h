@@ -23,6 +23,13 @@ namespace platform {
 // that nothing already at that name, a planted link above all, is opened or
 // followed. The descriptor, or -1 with errno set; the file's name in `name`.
 int create_temporary(const std::string& near, std::string& name);
+// Opens `name` for writing only if no file, link or anything else is there
+// yet (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600). The descriptor, or -1 with errno.
+int create_new_file(const std::string& name);
+
+// Why writing `path` failed with errno `number`, as a user reads it: the
+// system's text, but for a named pipe that nobody reads (ENXIO) that.
+std::string write_failure_reason(const std::string& path, int number);
 
 class ReplacingFile {
  public:
@@ -43,7 +50,10 @@ class ReplacingFile {
   bool direct() const { return direct_; }
   // Appends to the new contents; false (and nothing more is written) once
   // anything has failed.
+  // A write into a pipe whose reader has gone fails with "Broken pipe".
   bool write(const void* data, std::size_t size);
+  // Sends what is buffered on; false once anything has failed.
+  bool flush();
   // Flushes, and makes what is written so far the target at once, the file
   // staying open: later writes go straight into it (a recording that grows
   // in place). The target gets its permissions now.
