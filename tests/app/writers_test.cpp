@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -179,7 +180,40 @@ class EveryWriter : public ::testing::Test {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_))
       if (e.path().filename() != "in.bmp") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
+  }
+  // A device of the memory driver (major 1: 3 null, 5 zero, 7 full) at
+  // `name` in the folder, made so that a writer gone wrong cannot harm the
+  // machine: with the right to make nodes (root, CAP_MKNOD), a node of the
+  // test's own; for a user, a link to the system's, which a user cannot
+  // replace; for root without that right, none ("").
+  std::string Device(const std::string& name, unsigned minor) {
+    const fs::path at = dir_ / name;
+    if (CanMakeNodes()) return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 ? name : "";
+    if (geteuid() == 0) return "";
+    fs::create_symlink(minor == 3 ? "/dev/null" : minor == 5 ? "/dev/zero" : "/dev/full", at);
+    return name;
+  }
+  // Whether a node made here works (not on a nodev mount, not in a
+  // container without CAP_MKNOD).
+  bool CanMakeNodes() {
+    if (can_make_nodes_ < 0) {
+      const fs::path probe = dir_ / ".probe";
+      can_make_nodes_ = 0;
+      if (mknod(probe.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const int fd = open(probe.c_str(), O_WRONLY);
+        can_make_nodes_ = fd >= 0 && write(fd, "x", 1) == 1;
+        if (fd >= 0) close(fd);
+      }
+      fs::remove(probe);
+    }
+    return can_make_nodes_ == 1;
+  }
+  // The device node itself, whether it is the test's own or a link's target.
+  static bool StaysADevice(const fs::path& p) {
+    struct stat st {};
+    return fs::is_symlink(p) ? stat(p.c_str(), &st) == 0 && S_ISCHR(st.st_mode) : IsCharDevice(p);
   }
   static bool IsCharDevice(const fs::path& p) {
     struct stat st {};
@@ -189,19 +223,19 @@ class EveryWriter : public ::testing::Test {
     struct stat st {};
     return lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
   }
+  int can_make_nodes_ = -1;
   testkit::ScratchFolder scratch_{"writers"};
   const fs::path dir_ = scratch_.path() / "work";
   const bool made_ = fs::create_directories(dir_);
 };
 
-// A device node of one's own (as root, or with CAP_MKNOD): the null device
-// takes the bytes, the full device refuses them, and both stay devices. As
-// root, the old way replaced the node with a regular file.
+// A device node: the null device takes the bytes, the full device refuses
+// them, and both stay devices (see Device() for which nodes). The old way
+// replaced the node with a regular file (as root, the system's /dev/full).
 TEST_F(EveryWriter, ADeviceIsWrittenToAndStaysADevice) {
-  if (mknod((dir_ / "probe").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-    GTEST_SKIP() << "making a device node is not permitted here (" << std::strerror(errno)
-                 << "); the rule is the same for /dev/null, which a user cannot replace anyway";
-  fs::remove(dir_ / "probe");
+  if (geteuid() == 0 && !CanMakeNodes())
+    GTEST_SKIP() << "root without the right to make device nodes here: a writer gone wrong would replace the "
+                    "system's /dev/null";
   struct DeviceCase {
     const char* node;
     unsigned minor;
@@ -211,8 +245,8 @@ TEST_F(EveryWriter, ADeviceIsWrittenToAndStaysADevice) {
   for (const Writer& w : Writers())
     for (const DeviceCase& d : devices) {
       SCOPED_TRACE(std::string(w.name) + " onto " + d.node);
+      ASSERT_EQ(Device(d.node, d.minor), d.node);
       const fs::path node = dir_ / d.node;
-      ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, d.minor)), 0) << std::strerror(errno);
       Stop stop;
       if (w.endless && d.takes) stop.after_time = 1500ms;
       const Outcome o = RunWriter(w.argv(d.node), dir_, stop);
@@ -223,7 +257,7 @@ TEST_F(EveryWriter, ADeviceIsWrittenToAndStaysADevice) {
         EXPECT_EQ(o.status, 1) << o.err;
         EXPECT_NE(o.err.find(std::string(d.node) + ": No space left on device"), std::string::npos) << o.err;
       }
-      EXPECT_TRUE(IsCharDevice(node)) << "the node was replaced";
+      EXPECT_TRUE(StaysADevice(node)) << "the node was replaced";
       EXPECT_EQ(Others(), std::vector<std::string>{d.node}) << "nothing left beside it";
       fs::remove(node);
     }
@@ -241,14 +275,23 @@ TEST_F(EveryWriter, ANamedPipeIsWrittenToOrRefusedWhenNobodyReadsIt) {
       ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0) << std::strerror(errno);
       std::string got;
       std::atomic<std::size_t> got_size{0};
+      std::atomic<bool> ended{false};
       std::thread reading;
       if (reader) {
-        reading = std::thread([&] {
-          const int fd = open(pipe.c_str(), O_RDONLY);
-          if (fd < 0) return;
-          char block[65536];
-          ssize_t n;
-          while ((n = read(fd, block, sizeof block)) > 0) {
+        // Open before the writer starts, without waiting for it; poll
+        // reports nothing until a writer has come.
+        const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        reading = std::thread([&got, &got_size, &ended, fd] {
+          for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            const int ready = poll(&p, 1, 100);
+            if (ready == 0 && ended) break;   // a writer that never came
+            if (ready <= 0) continue;
+            char block[65536];
+            const ssize_t n = read(fd, block, sizeof block);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) break;
             got.append(block, static_cast<std::size_t>(n));
             got_size = got.size();
           }
@@ -260,6 +303,7 @@ TEST_F(EveryWriter, ANamedPipeIsWrittenToOrRefusedWhenNobodyReadsIt) {
       // A recording runs until it is interrupted: its header is enough.
       if (w.endless && reader) stop.when = [&] { return got_size >= 44; };
       const Outcome o = RunWriter(w.argv("out.png"), dir_, stop);
+      ended = true;
       if (reading.joinable()) reading.join();
       const auto took = std::chrono::steady_clock::now() - started;
       if (reader) {
@@ -287,6 +331,9 @@ TEST_F(EveryWriter, StandardOutputByNameOrThroughALinkGetsTheBytes) {
   for (const Writer& w : Writers())
     for (const char* path : {"/dev/stdout", "link.png"}) {
       if (std::string(w.name) == "chart" && path[0] == '/') continue;
+      // As root a writer gone wrong would replace the system's link; the
+      // test's own link, the same way to the same place, stands for it.
+      if (geteuid() == 0 && path[0] == '/') continue;
       SCOPED_TRACE(std::string(w.name) + " onto " + path);
       Stop stop;
       if (w.endless) stop.after_out_bytes = 44;
@@ -319,14 +366,19 @@ TEST_F(EveryWriter, AFolderIsRefused) {
 // Appending reads what is there first: only a regular file has an end.
 // /dev/zero was read for ever.
 TEST_F(EveryWriter, AppendingToADeviceOrAFolderIsRefusedAtOnce) {
+  if (geteuid() == 0 && !CanMakeNodes())
+    GTEST_SKIP() << "root without the right to make device nodes here: a writer gone wrong would replace the "
+                    "system's /dev/null";
   fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(Device("zero", 5), "zero");
+  ASSERT_EQ(Device("null", 3), "null");
   struct AppendCase {
     const char* target;
     std::string err;
   };
   const AppendCase cases[] = {
-      {"/dev/zero", "tonmera-bmp2icon: cannot append to /dev/zero: not a regular file; nothing appended\n"},
-      {"/dev/null", "tonmera-bmp2icon: cannot append to /dev/null: not a regular file; nothing appended\n"},
+      {"zero", "tonmera-bmp2icon: cannot append to zero: not a regular file; nothing appended\n"},
+      {"null", "tonmera-bmp2icon: cannot append to null: not a regular file; nothing appended\n"},
       {"folder", "tonmera-bmp2icon: cannot append to folder: Is a directory; nothing appended\n"},
   };
   for (const AppendCase& c : cases) {
@@ -334,7 +386,9 @@ TEST_F(EveryWriter, AppendingToADeviceOrAFolderIsRefusedAtOnce) {
     const Outcome o = RunWriter({BMP2ICON_PATH, "--append", "in.bmp", c.target}, dir_);
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_EQ(o.err, c.err);
-    EXPECT_EQ(Others(), std::vector<std::string>{"folder"});
+    EXPECT_TRUE(StaysADevice(dir_ / "zero"));
+    EXPECT_TRUE(StaysADevice(dir_ / "null"));
+    EXPECT_EQ(Others(), (std::vector<std::string>{"folder", "null", "zero"}));
   }
 }
 
@@ -415,7 +469,7 @@ TEST_F(EveryWriter, OutputIntoAFullDeviceIsAFailure) {
 // The chart names the file and the system's reason, whatever stops it.
 TEST_F(EveryWriter, TheChartSaysWhichFileAndWhy) {
   fs::create_directory(dir_ / "folder.png");
-  fs::create_symlink("/dev/full", dir_ / "full.png");
+  const std::string full = Device("full.png", 7);
   // Only a folder of the system refuses root; a user is refused by one of their own.
   std::string denied = "/sys/c.png";
   if (geteuid() != 0) {
@@ -430,11 +484,12 @@ TEST_F(EveryWriter, TheChartSaysWhichFileAndWhy) {
   const MessageCase cases[] = {
       {"no/such/folder/c.png", "No such file or directory"},
       {denied, "Permission denied"},
-      {"full.png", "No space left on device"},
+      {full, "No space left on device"},   // "" for root without the right to make nodes
       {"folder.png", "Is a directory"},
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.chart);
+    if (c.chart.empty()) continue;
     if (c.chart[0] == '/' && !fs::exists(fs::path(c.chart).parent_path())) {
       ADD_FAILURE() << "no " << fs::path(c.chart).parent_path() << " to be refused by";
       continue;
