@@ -213,7 +213,7 @@ bool DrawChart(const std::vector<Exercise>& history, const std::string& path, st
   }
   const cairo_write_func_t put = [](void* closure, const unsigned char* data, unsigned int length) {
     return static_cast<platform::ReplacingFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                                : CAIRO_STATUS_WRITE_ERROR;
+                                                                               : CAIRO_STATUS_WRITE_ERROR;
   };
   cairo_status_t status;
   if (format == ChartFormat::Png) {

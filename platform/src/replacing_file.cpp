@@ -71,8 +71,7 @@ class PipeSignalHeld {
     // The signal our own write raised is taken away; one that was there before stays.
     const timespec now{};
     if (!was_pending_)
-      while (::sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
-      }
+      while (::sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {}
     ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
     errno = saved;
 #endif
@@ -91,7 +90,8 @@ class PipeSignalHeld {
 
 std::string write_failure_reason(const std::string& path, int number) {
   struct stat st {};
-  if (number == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) return "no process reads from the pipe";
+  if (number == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+    return "no process reads from the pipe";
   return std::strerror(number);
 }
 

@@ -56,7 +56,7 @@ struct Stop {
 // Runs argv in `folder` with standard output and error pipes (read here to
 // their end) and no display; `before_exec` runs in the child, with its own pid known.
 Outcome RunWriter(const std::vector<std::string>& argv, const fs::path& folder, const Stop& stop = {},
-            const std::function<void()>& before_exec = {}) {
+                  const std::function<void()>& before_exec = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string v = *e;
@@ -80,8 +80,7 @@ Outcome RunWriter(const std::vector<std::string>& argv, const fs::path& folder, 
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0 ||
-        chdir(folder.c_str()) != 0)
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0 || chdir(folder.c_str()) != 0)
       _exit(126);
     close(out_pipe[0]);
     close(err_pipe[0]);
@@ -106,9 +105,9 @@ Outcome RunWriter(const std::vector<std::string>& argv, const fs::path& folder, 
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     const auto now = std::chrono::steady_clock::now();
     if (now > deadline) break;
-    if (!interrupted && ((stop.after_out_bytes > 0 && o.out.size() >= stop.after_out_bytes) ||
-                         (stop.after_time.count() > 0 && now - started >= stop.after_time) ||
-                         (stop.when && stop.when()))) {
+    if (!interrupted &&
+        ((stop.after_out_bytes > 0 && o.out.size() >= stop.after_out_bytes) ||
+         (stop.after_time.count() > 0 && now - started >= stop.after_time) || (stop.when && stop.when()))) {
       kill(child, SIGINT);
       interrupted = true;
     }
@@ -156,15 +155,25 @@ const std::string kStreamingWav = std::string("RIFF\xff\xff\xff\xffWAVEfmt ", 16
 
 std::vector<Writer> Writers() {
   return {
-      {"bmp2icon", [](const std::string& p) { return std::vector<std::string>{BMP2ICON_PATH, "in.bmp", p}; },
+      {"bmp2icon",
+       [](const std::string& p) {
+         return std::vector<std::string>{BMP2ICON_PATH, "in.bmp", p};
+       },
        std::string("\x05\x00\x03\x00", 4), false},
-      {"screenshot", [](const std::string& p) { return std::vector<std::string>{SCREENSHOT_PATH, p}; }, kPng, false},
+      {"screenshot",
+       [](const std::string& p) {
+         return std::vector<std::string>{SCREENSHOT_PATH, p};
+       },
+       kPng, false},
       {"chart",
        [](const std::string& p) {
          return std::vector<std::string>{TONMERA_PATH, "--history", "none.sqlite", "--chart", p};
        },
        kPng, false},
-      {"record", [](const std::string& p) { return std::vector<std::string>{TONMERA_PATH, "--record", p}; },
+      {"record",
+       [](const std::string& p) {
+         return std::vector<std::string>{TONMERA_PATH, "--record", p};
+       },
        kStreamingWav, true},
   };
 }
@@ -458,7 +467,8 @@ TEST_F(EveryWriter, OutputIntoAFullDeviceIsAFailure) {
   for (const FullCase& c : cases) {
     SCOPED_TRACE(c.command);
     const std::string err = (dir_ / "err.txt").string();
-    const int status = std::system(("cd '" + dir_.string() + "' && " + c.command + " >/dev/full 2>'" + err + "'").c_str());
+    const int status =
+        std::system(("cd '" + dir_.string() + "' && " + c.command + " >/dev/full 2>'" + err + "'").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(testkit::read_file(err), c.err);

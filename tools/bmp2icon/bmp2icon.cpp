@@ -133,11 +133,12 @@ int main(int argc, char** argv) {
     return Fail("cannot write " + output + ": " + platform::write_failure_reason(output, why) + "; " +
                 (append ? "nothing appended, it is as it was" : "nothing written, it is as it was"));
   // A record sent down standard output (/dev/stdout, a pipe) is not followed by the line.
-  struct stat out {}, icon {};
+  struct stat out {};
+  struct stat icon {};
   if (::fstat(1, &out) == 0 && ::stat(output.c_str(), &icon) == 0 && out.st_dev == icon.st_dev &&
       out.st_ino == icon.st_ino)
     return 0;
   return platform::cli::print_output(kName, output + ": record " + std::to_string(records) + ", " +
-                                               std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) +
-                                               "\n");
+                                                std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) +
+                                                "\n");
 }
