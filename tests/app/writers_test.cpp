@@ -485,30 +485,37 @@ TEST_F(EveryWriter, OutputIntoAFullDeviceIsAFailure) {
 TEST_F(EveryWriter, TheChartSaysWhichFileAndWhy) {
   fs::create_directory(dir_ / "folder.png");
   const std::string full = Device("full.png", 7);
-  // Only a folder of the system refuses root; a user is refused by one of their own.
-  std::string denied = "/sys/c.png";
+  // A user is refused by a folder of their own; root only by one of the
+  // system's, and there the reason is what the system says to the test
+  // itself (sysfs says "Permission denied"; mounted read-only, "Read-only
+  // file system").
+  std::string denied = "locked/c.png", denied_reason = "Permission denied";
   if (geteuid() != 0) {
     fs::create_directory(dir_ / "locked");
     fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    denied = "locked/c.png";
+  } else {
+    denied = "/sys/c.png";
+    const int fd = open(denied.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    denied_reason = fd < 0 ? std::strerror(errno) : "";
+    if (fd >= 0) {
+      close(fd);
+      fs::remove(denied);
+      denied.clear();   // nothing here refuses root
+    }
   }
   struct MessageCase {
     std::string chart;
-    const char* reason;
+    std::string reason;
   };
   const MessageCase cases[] = {
       {"no/such/folder/c.png", "No such file or directory"},
-      {denied, "Permission denied"},
+      {denied, denied_reason},
       {full, "No space left on device"},   // "" for root without the right to make nodes
       {"folder.png", "Is a directory"},
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.chart);
-    if (c.chart.empty()) continue;
-    if (c.chart[0] == '/' && !fs::exists(fs::path(c.chart).parent_path())) {
-      ADD_FAILURE() << "no " << fs::path(c.chart).parent_path() << " to be refused by";
-      continue;
-    }
+    if (c.chart.empty()) continue;   // a row this machine cannot make
     const Outcome o = RunWriter({TONMERA_PATH, "--history", "none.sqlite", "--chart", c.chart}, dir_);
     EXPECT_EQ(o.status, 1) << o.err;
     const std::string line = "tonmera: cannot write " + c.chart + ": " + c.reason + "\n";
