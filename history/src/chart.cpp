@@ -3,7 +3,6 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <strings.h>
+
+#include "platform/replacing_file.h"
 
 namespace history {
 namespace {
@@ -202,17 +203,28 @@ bool DrawChart(const std::vector<Exercise>& history, const std::string& path, st
     error = path + ": a chart is a .png or an .svg file";
     return false;
   }
-  const std::string scratch = path + ".tmp-" + std::to_string(getpid());
+  // cairo's own file writing follows links at any name and tells only
+  // "error while writing to output stream"; the bytes go through the
+  // platform's writer instead, which knows why a write failed.
+  platform::ReplacingFile out(path);
+  if (!out.ok()) {
+    error = out.error();
+    return false;
+  }
+  const cairo_write_func_t put = [](void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<platform::ReplacingFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                               : CAIRO_STATUS_WRITE_ERROR;
+  };
   cairo_status_t status;
   if (format == ChartFormat::Png) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);
     cairo_t* cr = cairo_create(s);
     Draw(cr, history);
     cairo_destroy(cr);
-    status = cairo_surface_write_to_png(s, scratch.c_str());
+    status = cairo_surface_write_to_png_stream(s, put, &out);
     cairo_surface_destroy(s);
   } else {
-    cairo_surface_t* s = cairo_svg_surface_create(scratch.c_str(), kChartWidth, kChartHeight);
+    cairo_surface_t* s = cairo_svg_surface_create_for_stream(put, &out, kChartWidth, kChartHeight);
     cairo_t* cr = cairo_create(s);
     Draw(cr, history);
     cairo_destroy(cr);
@@ -220,14 +232,12 @@ bool DrawChart(const std::vector<Exercise>& history, const std::string& path, st
     status = cairo_surface_status(s);
     cairo_surface_destroy(s);
   }
-  if (status != CAIRO_STATUS_SUCCESS) {
-    std::remove(scratch.c_str());
-    error = path + ": " + cairo_status_to_string(status);
+  if (!out.ok() || (status == CAIRO_STATUS_SUCCESS && !out.commit())) {
+    error = out.error();
     return false;
   }
-  if (std::rename(scratch.c_str(), path.c_str()) != 0) {
-    std::remove(scratch.c_str());
-    error = path + ": cannot write it";
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = path + ": " + cairo_status_to_string(status);
     return false;
   }
   return true;

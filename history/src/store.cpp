@@ -213,6 +213,19 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A rename that never replaces what is at `to` (a link planted there is
+// neither followed nor clobbered); where the file system cannot say so
+// atomically, the name is looked at first. 0, or -1 with errno set.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (Exists(to)) {
+    errno = EEXIST;
+    return -1;
+  }
+  return std::rename(from.c_str(), to.c_str());
+}
+
 const char* KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
@@ -500,18 +513,18 @@ std::string Store::SetAside(const std::string& path, std::string& error) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   std::string target = path + ".damaged-" + stamp;
-  for (int n = 2; Exists(target) || Exists(target + "-wal"); ++n)
+  for (int n = 2; Exists(target) || Exists(target + "-wal") || Exists(target + "-shm"); ++n)
     target = path + ".damaged-" + stamp + "-" + std::to_string(n);
   // The file last: while its journal is still beside it, nothing new starts
   // from a stale journal.
   for (const char* companion : {"-wal", "-shm"}) {
     const std::string from = path + companion;
-    if (Exists(from) && std::rename(from.c_str(), (target + companion).c_str()) != 0) {
+    if (Exists(from) && RenameNoReplace(from, target + companion) != 0) {
       error = "cannot rename " + from + ": " + std::strerror(errno);
       return "";
     }
   }
-  if (std::rename(path.c_str(), target.c_str()) != 0) {
+  if (RenameNoReplace(path, target) != 0) {
     error = "cannot rename it: " + std::string(std::strerror(errno));
     return "";
   }

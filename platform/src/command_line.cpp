@@ -162,19 +162,21 @@ int usage_error(std::string_view name, std::string_view error) {
   return kExitUsage;
 }
 
-namespace {
-
-// The text on standard output; a write that fails (a full disk, a closed
-// pipe) is a failure, not a silent success.
-int print(std::string_view name, const std::string& text) {
+// A write that fails (a full disk, a closed pipe) is a failure, not a
+// silent success.
+int print_output(std::string_view name, const std::string& text, std::FILE* out, std::FILE* err) {
   errno = 0;
-  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+  if (std::fputs(text.c_str(), out) < 0 || std::fflush(out) != 0 || std::ferror(out)) {
     const int e = errno;
-    std::fprintf(stderr, "%s: write error%s%s\n", std::string(name).c_str(), e ? ": " : "", e ? std::strerror(e) : "");
+    std::fprintf(err, "%s: write error%s%s\n", std::string(name).c_str(), e ? ": " : "", e ? std::strerror(e) : "");
     return kExitFailure;
   }
   return 0;
 }
+
+namespace {
+
+int print(std::string_view name, const std::string& text) { return print_output(name, text); }
 
 }   // namespace
 

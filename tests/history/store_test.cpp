@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -380,6 +381,45 @@ TEST(BadFiles, ADamagedFileSetAsideTwiceGetsTwoNames) {
         entry.path().string().find("-wal") == std::string::npos)
       ++asides;
   EXPECT_EQ(asides, 2);
+}
+
+// Whatever is already at a name the damaged file could be set aside under,
+// a link planted there above all, is neither followed nor replaced: the
+// file goes under the next free name.
+TEST(BadFiles, ASetAsideNeverReplacesWhatIsAtItsName) {
+  ScratchFolder dir;
+  const std::string path = dir / "h.sqlite";
+  const std::string garbage = "garbage" + std::string(2000, '-');
+  testkit::write_file(path, garbage);
+  // A link to nowhere at every name of the next seconds, as the stamp goes.
+  std::vector<std::string> planted;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    const std::string name = path + ".damaged-" + stamp;
+    std::filesystem::create_symlink(dir / "elsewhere", name);
+    planted.push_back(name);
+  }
+  {
+    Recorder r(path, false, nullptr);
+    EXPECT_TRUE(r.Record(kNoteExercise));
+  }
+  for (const std::string& name : planted) {
+    EXPECT_TRUE(std::filesystem::is_symlink(name)) << name << " was replaced";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere")) << "written through a planted link";
+  int asides = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().string();
+    if (name.find(".damaged-") == std::string::npos || std::filesystem::is_symlink(entry.symlink_status())) continue;
+    if (name.ends_with("-wal") || name.ends_with("-shm")) continue;
+    EXPECT_EQ(testkit::read_file(name), garbage) << name;
+    ++asides;
+  }
+  EXPECT_EQ(asides, 1);
 }
 
 // Run as another user when the tests run as root, who may write anywhere.

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "gswitch.h"
 #include "mouse_1.h"
 #include "platform/headless.h"
+#include "support/files.h"
 
 namespace {
 
@@ -90,6 +97,42 @@ TEST(Gallery, SwitchChoiceFrameDragAndClose) {
   hl::on_poll(nullptr);
   EXPECT_EQ(next, phases.size());
   EXPECT_EQ(M, nullptr);
+}
+
+// The samples go to a folder made for the run, never to one of a name known
+// in advance: there someone else's links would have taken them (here a
+// folder of the old name, tonmera-gallery-UID, with a link planted for the
+// text sample). Nothing of the run stays behind.
+TEST(Gallery, TheSamplesGoToAFolderOfTheRunsOwn) {
+  testkit::ScratchFolder tmp{"gallery-tmp"};
+  const std::filesystem::path planted = tmp.path() / ("tonmera-gallery-" + std::to_string(getuid()));
+  std::filesystem::create_directory(planted);
+  const std::string victim = (tmp.path() / "victim").string();
+  testkit::write_file(victim, "someone's file");
+  std::filesystem::create_symlink(victim, planted / "readme.txt");
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was != nullptr ? was : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  hl::reset();
+  int polls = 0;
+  hl::on_poll([&] {
+    if (M != nullptr && M->mouse_state == 1 && ++polls == 5) hl::close_window();
+  });
+  hl::set_idle_limit(600'000'000'000ULL);
+  const int code = gallery::gallery_program();
+  hl::on_poll(nullptr);
+  if (was != nullptr) {
+    setenv("TMPDIR", before.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testkit::read_file(victim), "someone's file");
+  EXPECT_TRUE(std::filesystem::is_symlink(planted / "readme.txt"));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{planted.filename().string(), "victim"}));
 }
 
 }   // namespace

@@ -7,7 +7,10 @@
 // back from the screen. Without --append ICONFILE is replaced by a file
 // holding only this record; with it the record is added at the end. Either
 // way a new file is written and renamed over the old one, so that a write
-// that fails leaves ICONFILE as it was.
+// that fails leaves ICONFILE as it was; a device or a pipe (/dev/stdout) is
+// written to directly, and only a regular file is appended to.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +25,7 @@
 #include "platform/command_line.h"
 #include "platform/diagnostics.h"
 #include "platform/headless.h"
+#include "platform/replacing_file.h"
 
 namespace {
 
@@ -103,6 +107,11 @@ int main(int argc, char** argv) {
     return Fail(output + " is the bitmap itself; name another file for the icon record");
 
   int records = 0;
+  struct stat there {};
+  // Only a regular file has records to add to; /dev/zero would be read for ever.
+  if (append && ::stat(output.c_str(), &there) == 0 && !S_ISREG(there.st_mode))
+    return Fail("cannot append to " + output + ": " +
+                (S_ISDIR(there.st_mode) ? std::strerror(EISDIR) : "not a regular file") + "; nothing appended");
   if (append) {
     std::string problem;
     if (!CountRecords(output.c_str(), records, problem))
@@ -121,8 +130,15 @@ int main(int argc, char** argv) {
   }
   closegraph();
   if (!written)
-    return Fail("cannot write " + output + ": " + std::strerror(why) + "; " +
+    return Fail("cannot write " + output + ": " + platform::write_failure_reason(output, why) + "; " +
                 (append ? "nothing appended, it is as it was" : "nothing written, it is as it was"));
-  std::printf("%s: record %d, %d x %d\n", output.c_str(), records, info.biWidth, info.biHeight);
-  return 0;
+  // A record sent down standard output (/dev/stdout, a pipe) is not followed by the line.
+  struct stat out {};
+  struct stat icon {};
+  if (::fstat(1, &out) == 0 && ::stat(output.c_str(), &icon) == 0 && out.st_dev == icon.st_dev &&
+      out.st_ino == icon.st_ino)
+    return 0;
+  return platform::cli::print_output(kName, output + ": record " + std::to_string(records) + ", " +
+                                                std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) +
+                                                "\n");
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -100,6 +102,7 @@ class Gallery {
   void PaintCanvas();
 
   SampleFiles files_;
+  std::string sample_folder_;   // removed with the gallery
   std::vector<std::unique_ptr<GSAttr>> records_;
   std::vector<std::unique_ptr<GWindow>> widgets_;
 
@@ -134,9 +137,17 @@ class Gallery {
 };
 
 bool Gallery::Build(std::string& error) {
-  // Samples of its own, away from wherever the gallery was started.
-  const auto folder = std::filesystem::temp_directory_path() / ("tonmera-gallery-" + std::to_string(getuid()));
-  if (!WriteSampleFiles(folder.string(), files_, error)) return false;
+  // Samples of its own, away from wherever the gallery was started, in a
+  // folder made for this run: in a shared temporary folder a name known in
+  // advance could be taken by someone else's links.
+  std::string folder = (std::filesystem::temp_directory_path() / "tonmera-gallery-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    error = "cannot create a folder for the samples in " + std::filesystem::temp_directory_path().string() + ": " +
+            std::strerror(errno);
+    return false;
+  }
+  sample_folder_ = folder;
+  if (!WriteSampleFiles(folder, files_, error)) return false;
   std::strcpy(free_text_, "Тонмера"_cp866);
 
   desktop_ = Keep(new GDecWindow(Record(0, 0, 639, 479, 3), "Tonmera: галерея виджетов"_cp866, kBlueTitle));
@@ -258,6 +269,8 @@ Gallery::~Gallery() {
   // Widgets first, then the records they point at.
   while (!widgets_.empty()) widgets_.pop_back();
   records_.clear();
+  std::error_code ignored;
+  if (!sample_folder_.empty()) std::filesystem::remove_all(sample_folder_, ignored);
 }
 
 void Gallery::Status(const std::string& text) {
