@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
   platform::fail_writes_past_size_limit();   // the history and the chart, before any window
+  tonmera::choose_language(argc, argv);
   const tonmera::CommandLine c = tonmera::parse_command_line(argc, argv);
   if (const auto status = tonmera::answer(c)) return *status;
   history::Options history_options;

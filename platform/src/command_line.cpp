@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/i18n.h"
+
 #ifndef TONMERA_VERSION
 #error "TONMERA_VERSION comes from the build (the project's version)"
 #endif
@@ -108,22 +110,22 @@ Parsed parse(const Program& program, int argc, const char* const* argv) {
 std::string help_text(const Program& p) {
   struct Row {
     std::string left;
-    std::string_view help;
+    std::string help;
   };
   std::vector<Row> rows;
   for (const Option& o : p.options) {
     std::string left = "      --" + std::string(o.name);
     if (!o.value.empty()) left += " " + std::string(o.value);
-    rows.push_back({std::move(left), o.help});
+    rows.push_back({std::move(left), i18n::translate(o.help)});
   }
-  rows.push_back({"  -h, --help", "show this help and exit"});
-  rows.push_back({"  -V, --version", "show the version, copyright and licence, and exit"});
+  rows.push_back({"  -h, --help", i18n::tr_utf8("show this help and exit")});
+  rows.push_back({"  -V, --version", i18n::tr_utf8("show the version, copyright and licence, and exit")});
   std::size_t column = 0;
   for (const Row& r : rows) column = std::max(column, r.left.size());
   column += 2;
 
-  std::string out = "Usage: " + std::string(p.name) + " " + std::string(p.synopsis) + "\n";
-  out += std::string(p.summary) + "\n\nOptions:\n";
+  std::string out = i18n::tr_utf8("Usage: ") + std::string(p.name) + " " + std::string(p.synopsis) + "\n";
+  out += i18n::translate(p.summary) + "\n\n" + i18n::tr_utf8("Options:") + "\n";
   for (const Row& r : rows) {
     out += r.left + std::string(column - r.left.size(), ' ');
     std::string_view help = r.help;
@@ -136,7 +138,7 @@ std::string help_text(const Program& p) {
     }
   }
   if (!p.epilogue.empty()) out += "\n" + std::string(p.epilogue) + "\n";
-  out += "\nReport faults to: " + std::string(report_address()) + "\n";
+  out += "\n" + std::string(i18n::tr_utf8("Report faults to: ")) + std::string(report_address()) + "\n";
   return out;
 }
 
@@ -153,8 +155,15 @@ std::string version_text(std::string_view name) {
 }
 
 std::string usage_error_line(std::string_view name, std::string_view error) {
-  return std::string(name) + ": " + std::string(error) + ". Try '" + std::string(name) +
-         " --help' for more information.\n";
+  // TRANSLATORS: the first %s is the program's name, the second what is wrong.
+  const std::string n(name), e(error);
+  const int length =
+      std::snprintf(nullptr, 0, i18n::tr_utf8("%s: %s. Try '%s --help' for more information.\n"), n.c_str(),
+                    e.c_str(), n.c_str());
+  std::string line(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  std::snprintf(line.data(), line.size() + 1, i18n::tr_utf8("%s: %s. Try '%s --help' for more information.\n"),
+                n.c_str(), e.c_str(), n.c_str());
+  return line;
 }
 
 int usage_error(std::string_view name, std::string_view error) {
