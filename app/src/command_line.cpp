@@ -135,7 +135,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       c.history.push_back(g);
       continue;
     }
-    if (c.first_session_option.empty()) c.first_session_option = "--" + std::string(g.name);
+    // The language and the note names go with the statistics too.
+    const bool any_mode = g.name == "lang" || g.name == "note-names";
+    if (c.first_session_option.empty() && !any_mode) c.first_session_option = "--" + std::string(g.name);
     if (g.name == "scale") {
       const auto n = cli::whole_number(g.value, 1, kMaxScale);
       if (!n) return refuse("invalid scale '" + g.value + "' (a whole number from 1 to 64)");

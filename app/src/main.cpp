@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "history/check_recording.h"
 #include "history/cli.h"
+#include "keyboards.h"
 #include "platform/diagnostics.h"
 #include "platform/live.h"
 #include "tonquiz.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!history::FromCommandLine(c.history, c.first_session_option, history_options, error))
     return platform::cli::usage_error(tonmera::program_description().name, error);
+  tonquiz::UseNoteNames(c.note_names);   // the statistics name notes as the keys do
   if (history_options.statistics()) return history::run_stats(history_options.stats_options());
   const history::CheckRecording recording(history_options);
   return tonmera::start(c, platform::live::run, tonmera_main);
