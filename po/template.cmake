@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# cmake -DXGETTEXT=... -DSOURCE_DIR=... -DOUTPUT=... [-DCOMPARE=FILE] -P template.cmake
+# cmake -DXGETTEXT=... -DMETAINFO_ITS=... -DSOURCE_DIR=... -DOUTPUT=... [-DCOMPARE=FILE] -P template.cmake
 # Makes the message template from the sources listed in po/POTFILES.in into
 # OUTPUT; with COMPARE, fails when it differs from that file in anything but
 # its creation date (the template in the source tree is stale).
@@ -21,6 +21,21 @@ execute_process(
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "xgettext failed")
+endif()
+# The menu entry and the AppStream metadata, joined to the same template.
+execute_process(
+  COMMAND ${XGETTEXT} --join-existing --add-location=file --sort-by-file --language=Desktop
+          -D ${SOURCE_DIR} -o ${OUTPUT} desktop/org.tonmera.Tonmera.desktop.in
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "xgettext failed on the desktop entry")
+endif()
+execute_process(
+  COMMAND ${XGETTEXT} --join-existing --add-location=file --sort-by-file --its=${METAINFO_ITS}
+          -D ${SOURCE_DIR} -o ${OUTPUT} desktop/org.tonmera.Tonmera.metainfo.xml.in
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "xgettext failed on the AppStream metadata")
 endif()
 if(DEFINED COMPARE)
   file(READ ${OUTPUT} made)
