@@ -184,8 +184,9 @@ const std::string& language() { return Current().language; }
 std::optional<std::string> undrawable_character(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     const char32_t cp = cp866::decode_utf8(utf8, i);
-    // Control characters other than the line break draw as the font's symbols.
-    const bool control = cp < 0x20 && cp != '\n';
+    // Control characters other than the line break and the tab (which the
+    // text window turns into blanks) draw as the font's symbols.
+    const bool control = cp < 0x20 && cp != '\n' && cp != '\t';
     if (control || cp == 0x7F || (cp != '?' && cp866::from_unicode(cp) == '?')) {
       char name[16];
       std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));

@@ -271,7 +271,9 @@ TEST(UndrawableCharacter, OnlyWhatTheCp866FontsHold) {
       {"two\nlines", std::nullopt},
       {"café", "U+00E9"},
       {"a – b", "U+2013"},
-      {"tab\there", "U+0009"},
+      {"tab\tand line\n", std::nullopt},
+      {"bell\a", "U+0007"},
+      {"escape\x1b", "U+001B"},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(i18n::undrawable_character(text), want) << text;
 }

@@ -84,7 +84,8 @@ void use(std::optional<platform::MoCatalog> catalog, std::string language = {});
 const std::string& language();
 
 // Whether every character of a UTF-8 text can be drawn with the compiled-in
-// CP866 fonts; otherwise the first one that cannot, as U+XXXX.
+// CP866 fonts (line breaks and tabs allowed); otherwise the first one that
+// cannot, as U+XXXX.
 std::optional<std::string> undrawable_character(std::string_view utf8);
 
 }   // namespace i18n
