@@ -137,7 +137,7 @@ std::string help_text(const Program& p) {
       out += std::string(column, ' ');
     }
   }
-  if (!p.epilogue.empty()) out += "\n" + std::string(p.epilogue) + "\n";
+  if (!p.epilogue.empty()) out += "\n" + i18n::translate(p.epilogue) + "\n";
   out += "\n" + std::string(i18n::tr_utf8("Report faults to: ")) + std::string(report_address()) + "\n";
   return out;
 }

@@ -22,6 +22,7 @@
 #include "platform/command_line.h"
 #include "platform/diagnostics.h"
 #include "platform/headless.h"
+#include "platform/i18n.h"
 
 namespace {
 
@@ -37,17 +38,17 @@ int Fail(const std::string& text) {
 }
 
 constexpr platform::cli::Option kOptions[] = {
-    {"append", "", "add the record at the end of ICONFILE instead of replacing it"},
+    {"append", "", N_("add the record at the end of ICONFILE instead of replacing it")},
 };
 
 const platform::cli::Program kAbout{kName, "[--append] INPUT.bmp ICONFILE",
-                                    "Turns an uncompressed 4- or 8-bit BMP into one record of a Tonmera icon file,\n"
-                                    "its colours matched to the 16 of the screen as the program's picture widget\n"
-                                    "matches them. Without --append, ICONFILE then holds only this record.",
+                                    N_("Turns an uncompressed 4- or 8-bit BMP into one record of a Tonmera icon file,\n"
+                                       "its colours matched to the 16 of the screen as the program's picture widget\n"
+                                       "matches them. Without --append, ICONFILE then holds only this record."),
                                     kOptions,
-                                    "A bitmap can have at most 65535 pixels and 636 x 476.\n"
-                                    "Exit status: 0 when the record is written, 1 on a failure (a bitmap it\n"
-                                    "cannot convert, an icon file it cannot write), 2 on a usage error."};
+                                    N_("A bitmap can have at most 65535 pixels and 636 x 476.\n"
+                                       "Exit status: 0 when the record is written, 1 on a failure (a bitmap it\n"
+                                       "cannot convert, an icon file it cannot write), 2 on a usage error.")};
 
 // Number of records in an existing icon file, or a problem.
 bool CountRecords(const char* path, int& count, std::string& problem) {
@@ -70,6 +71,8 @@ bool CountRecords(const char* path, int& count, std::string& problem) {
 int main(int argc, char** argv) {
   platform::fail_writes_past_size_limit();
   if (argc > 0) platform::set_program_name(argv[0]);
+  std::string lang_error;
+  if (!i18n::setup("", lang_error)) platform::report(lang_error);
   const platform::cli::Parsed parsed = platform::cli::parse(kAbout, argc, argv);
   if (const auto status = platform::cli::answer(kAbout, parsed)) return *status;
   const std::vector<std::string>& names = parsed.operands;
