@@ -121,6 +121,7 @@ std::string LayoutFaults(const Shot& s) {
 struct Tour {
   std::vector<Shot> shots;
   std::string title_row;   // row 20 of the text screen
+  std::string below_title; // row 21, where a prompt too long would go on
   std::string credits;     // what the program printed
   int code = -1;
 };
@@ -143,6 +144,7 @@ Tour Take() {
   const std::vector<Box> main = MainBoxes();
   s.Then([&tour] {
     for (int c = 0; c < 80; ++c) tour.title_row += hl::text_char(c, 19);
+    for (int c = 0; c < 80; ++c) tour.below_title += hl::text_char(c, 20);
     hl::record_texts(true);
     testkit::PastTitle();
   }, shot("main screen", main));
@@ -241,6 +243,7 @@ void ExpectSameTour(const Tour& want, const Tour& got) {
     EXPECT_EQ(testkit::diff(want.shots[i].screen, got.shots[i].screen), "");
   }
   EXPECT_EQ(got.title_row, want.title_row);
+  EXPECT_EQ(got.below_title, want.below_title);
   EXPECT_EQ(got.credits, want.credits);
   EXPECT_EQ(got.code, want.code);
 }
@@ -317,7 +320,8 @@ TEST_F(Languages, EveryShippedCatalogFitsEveryScreen) {
       }
       std::istringstream lines(tour.credits);
       for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << cp866::to_utf8(line);
-      EXPECT_EQ(tour.title_row.size(), 80u);
+      EXPECT_EQ(tour.below_title, original.below_title) << "the title screen's prompt runs on";
+      EXPECT_EQ(tour.title_row.substr(0, 28), original.title_row.substr(0, 28)) << "the prompt starts where it did";
     }
   }
 }
