@@ -81,14 +81,17 @@ std::string spoils_data_file(const std::string& path) {
     std::error_code ec;
     for (const std::string& folder : folders) {
       const std::string there = (fs::path(folder) / name).string();
-      if (fs::equivalent(target, there, ec) && !ec) return "it would replace the data file " + there;
+      if (fs::equivalent(target, there, ec) && !ec)
+        return i18n::format(i18n::tr_utf8("it would replace the data file %s"), there.c_str());
     }
     if (target.filename() != name) continue;
     const std::string found = platform::find_data_file(name, folders);
     for (const std::string& folder : folders) {
       if (fs::equivalent(parent, folder, ec) && !ec)
-        return std::string("the next start would read it as the data file ") + name +
-               (found.empty() ? std::string() : ", in place of " + found);
+        return found.empty()
+                   ? i18n::format(i18n::tr_utf8("the next start would read it as the data file %s"), name)
+                   : i18n::format(i18n::tr_utf8("the next start would read it as the data file %s, in place of %s"),
+                                  name, found.c_str());
     }
   }
   return "";
@@ -129,7 +132,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     c.error = std::move(error);
     return c;
   };
-  if (!parsed.operands.empty()) return refuse("extra operand '" + parsed.operands.front() + "'");
+  if (!parsed.operands.empty())
+    return refuse(i18n::format(i18n::tr_utf8("extra operand '%s'"), parsed.operands.front().c_str()));
   for (const cli::Given& g : parsed.options) {
     if (std::find(kHistoryOptions.begin(), kHistoryOptions.end(), g.name) != kHistoryOptions.end()) {
       c.history.push_back(g);
@@ -140,7 +144,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     if (c.first_session_option.empty() && !any_mode) c.first_session_option = "--" + std::string(g.name);
     if (g.name == "scale") {
       const auto n = cli::whole_number(g.value, 1, kMaxScale);
-      if (!n) return refuse("invalid scale '" + g.value + "' (a whole number from 1 to 64)");
+      if (!n) return refuse(i18n::format(i18n::tr_utf8("invalid scale '%s' (a whole number from 1 to 64)"), g.value.c_str()));
       c.options.scale = int(*n);
     } else if (g.name == "fullscreen") {
       c.options.fullscreen = true;
@@ -148,7 +152,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       c.options.record_path = g.value;
     } else if (g.name == "seed") {
       const auto n = cli::whole_number(g.value, 0, std::numeric_limits<uint32_t>::max());
-      if (!n) return refuse("invalid seed '" + g.value + "' (a whole number from 0 to 4294967295)");
+      if (!n)
+        return refuse(
+            i18n::format(i18n::tr_utf8("invalid seed '%s' (a whole number from 0 to 4294967295)"), g.value.c_str()));
       c.seed = uint32_t(*n);
     } else if (g.name == "note-names") {
       if (g.value == "solfege")
@@ -156,12 +162,12 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       else if (g.value == "letters")
         c.note_names = tonquiz::NoteNames::Letters;
       else
-        return refuse("invalid note names '" + g.value + "' (solfege or letters)");
+        return refuse(i18n::format(i18n::tr_utf8("invalid note names '%s' (solfege or letters)"), g.value.c_str()));
     }
   }
   if (!c.options.record_path.empty()) {
     if (const std::string why = spoils_data_file(c.options.record_path); !why.empty())
-      return refuse("will not record into '" + c.options.record_path + "': " + why);
+      return refuse(i18n::format(i18n::tr_utf8("will not record into '%s': %s"), c.options.record_path.c_str(), why.c_str()));
   }
   return c;
 }

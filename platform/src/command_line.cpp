@@ -66,7 +66,7 @@ Parsed parse(const Program& program, int argc, const char* const* argv) {
         else if (c == 'V')
           version = true;
         else
-          return refuse("invalid option -- " + quoted(std::string_view(&c, 1)));
+          return refuse(i18n::format(i18n::tr_utf8("invalid option -- %s"), quoted(std::string_view(&c, 1)).c_str()));
       }
       continue;
     }
@@ -75,15 +75,20 @@ Parsed parse(const Program& program, int argc, const char* const* argv) {
     const std::string_view name = body.substr(0, eq);
     const bool inline_value = eq != std::string_view::npos;
     if (name == "help" || name == "version") {
-      if (inline_value) return refuse("option " + quoted("--" + std::string(name)) + " doesn't allow an argument");
+      if (inline_value)
+        return refuse(i18n::format(i18n::tr_utf8("option %s doesn't allow an argument"),
+                                   quoted("--" + std::string(name)).c_str()));
       (name == "help" ? help : version) = true;
       continue;
     }
     const Option* o = find(program, name);
-    if (!o) return refuse("unrecognized option " + quoted(inline_value ? "--" + std::string(name) : arg));
+    if (!o)
+      return refuse(i18n::format(i18n::tr_utf8("unrecognized option %s"),
+                                 quoted(inline_value ? "--" + std::string(name) : arg).c_str()));
     const std::string dashed = "--" + std::string(o->name);
     if (o->value.empty()) {
-      if (inline_value) return refuse("option " + quoted(dashed) + " doesn't allow an argument");
+      if (inline_value)
+        return refuse(i18n::format(i18n::tr_utf8("option %s doesn't allow an argument"), quoted(dashed).c_str()));
       r.options.push_back({o->name, {}});
       continue;
     }
@@ -91,13 +96,15 @@ Parsed parse(const Program& program, int argc, const char* const* argv) {
     if (inline_value) {
       value = std::string(body.substr(eq + 1));
     } else if (i + 1 >= argc || !argv[i + 1]) {
-      return refuse("option " + quoted(dashed) + " requires an argument");
+      return refuse(i18n::format(i18n::tr_utf8("option %s requires an argument"), quoted(dashed).c_str()));
     } else if (looks_like_option(argv[i + 1])) {
-      return refuse("option " + quoted(dashed) + " requires an argument, not the option " + quoted(argv[i + 1]));
+      return refuse(i18n::format(i18n::tr_utf8("option %s requires an argument, not the option %s"),
+                                 quoted(dashed).c_str(), quoted(argv[i + 1]).c_str()));
     } else {
       value = argv[++i];
     }
-    if (value.empty()) return refuse("option " + quoted(dashed) + " requires a non-empty argument");
+    if (value.empty())
+      return refuse(i18n::format(i18n::tr_utf8("option %s requires a non-empty argument"), quoted(dashed).c_str()));
     r.options.push_back({o->name, std::move(value)});
   }
   if (help)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/i18n.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -63,6 +65,19 @@ const char* trc_utf8(const char* context, const char* msgid) { return Lookup(con
 std::string translate(std::string_view msgid) {
   const std::string id(msgid);
   return tr_utf8(id.c_str());
+}
+
+std::string format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  std::vsnprintf(out.data(), out.size() + 1, format, again);
+  va_end(again);
+  return out;
 }
 
 std::vector<std::string> requested_languages(std::string_view lang_option, const Getenv& getenv) {

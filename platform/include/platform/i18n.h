@@ -45,6 +45,9 @@ const char* trc(const char* context, const char* msgid) __attribute__((format_ar
 const char* trc_utf8(const char* context, const char* msgid) __attribute__((format_arg(2)));    // UTF-8
 // The translation of a text that is not a literal (a table's N_ entry), UTF-8.
 std::string translate(std::string_view msgid);
+// printf into a string, for a translated format:
+//     i18n::format(i18n::tr_utf8("invalid scale '%s'"), value.c_str())
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The language of the screens' texts in the source.
 inline constexpr std::string_view kSourceLanguage = "ru";
