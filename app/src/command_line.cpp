@@ -28,19 +28,19 @@ constexpr std::array<const char*, 2> kDataFiles = {"icons.dat", "mouse.dat"};
 constexpr cli::Option kOptions[] = {
     {"scale", "N",
      N_("window scale, a whole number from 1 to 64\n"
-     "(default: the largest that fits the desktop)")},
+        "(default: the largest that fits the desktop)")},
     {"fullscreen", "", N_("start in fullscreen (Alt+Enter or F11 toggles)")},
     {"record", "FILE.wav",
      N_("record everything the synthesiser plays into FILE.wav\n"
-     "(replaced if it exists; never one of the data files)")},
+        "(replaced if it exists; never one of the data files)")},
     {"seed", "N",
      N_("the same exercises on every run given the same N,\n"
-     "a whole number from 0 to 4294967295\n"
-     "(default: different exercises every run)")},
+        "a whole number from 0 to 4294967295\n"
+        "(default: different exercises every run)")},
     {"no-history", "", N_("do not record the exercises checked")},
     {"history", "FILE",
      N_("record into, and read statistics from, FILE (default:\n"
-     "$XDG_DATA_HOME/tonmera/history.sqlite)")},
+        "$XDG_DATA_HOME/tonmera/history.sqlite)")},
     {"stats", "", N_("print statistics of the history and end, without a window")},
     {"format", "FORMAT", N_("with --stats: text (default) or csv")},
     {"chart", "FILE", N_("draw the share right per day into FILE.png or FILE.svg\nand end, without a window")},
@@ -106,10 +106,12 @@ const cli::Program& program_description() {
     tail = epilogue();
     tail_language = i18n::language();
   }
-  static const cli::Program p{"tonmera", "[OPTION]...",
+  static const cli::Program p{"tonmera",
+                              "[OPTION]...",
                               N_("An ear trainer: it plays random notes or two-note chords on an emulated\n"
                                  "AdLib (OPL2) FM synthesiser, and you name them on two on-screen keyboards."),
-                              kOptions, {}};
+                              kOptions,
+                              {}};
   static cli::Program now = p;
   now.epilogue = tail;
   return now;
@@ -144,7 +146,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     if (c.first_session_option.empty() && !any_mode) c.first_session_option = "--" + std::string(g.name);
     if (g.name == "scale") {
       const auto n = cli::whole_number(g.value, 1, kMaxScale);
-      if (!n) return refuse(i18n::format(i18n::tr_utf8("invalid scale '%s' (a whole number from 1 to 64)"), g.value.c_str()));
+      if (!n)
+        return refuse(i18n::format(i18n::tr_utf8("invalid scale '%s' (a whole number from 1 to 64)"), g.value.c_str()));
       c.options.scale = int(*n);
     } else if (g.name == "fullscreen") {
       c.options.fullscreen = true;
@@ -167,7 +170,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   }
   if (!c.options.record_path.empty()) {
     if (const std::string why = spoils_data_file(c.options.record_path); !why.empty())
-      return refuse(i18n::format(i18n::tr_utf8("will not record into '%s': %s"), c.options.record_path.c_str(), why.c_str()));
+      return refuse(
+          i18n::format(i18n::tr_utf8("will not record into '%s': %s"), c.options.record_path.c_str(), why.c_str()));
   }
   return c;
 }

@@ -54,12 +54,13 @@ NoteNames NoteNamesInUse() {
   if (names_chosen != NoteNames::FromCatalog) return names_chosen;
   // TRANSLATORS: "letters" to label the keys C, C#, D ... B; "solfege" for До, Ре, Ми ...
   return std::string_view(i18n::trc_utf8("note names", "solfege")) == "letters" ? NoteNames::Letters
-                                                                                  : NoteNames::Solfege;
+                                                                                : NoteNames::Solfege;
 }
 
 const char* KeyLabel(int k) {
   assert(k >= 1 && k <= 12);
-  return NoteNamesInUse() == NoteNames::Letters ? i18n::trc(kLetterContext, kLetters[k - 1]) : i18n::tr(kSolfege[k - 1]);
+  return NoteNamesInUse() == NoteNames::Letters ? i18n::trc(kLetterContext, kLetters[k - 1])
+                                                : i18n::tr(kSolfege[k - 1]);
 }
 
 void PrintAll() {

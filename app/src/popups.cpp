@@ -96,17 +96,23 @@ void CheckWindow() {
     const int p = i + 1;
     if (last == 0) {
       const bool right = NoteRight(i);
-      std::snprintf(text, sizeof text, right ? i18n::tr("%d-я нота угадана правильно") : i18n::tr("%d-я нота угадана неправильно"), p);
+      std::snprintf(text, sizeof text,
+                    right ? i18n::tr("%d-я нота угадана правильно") : i18n::tr("%d-я нота угадана неправильно"), p);
       Verdict(x + 30, y + 25 + 10 * i, right, text);
       Line3D(static_cast<int16_t>(x + 5), static_cast<int16_t>(y + 34 + 10 * i), static_cast<int16_t>(x + 280),
              static_cast<int16_t>(y + 34 + 10 * i));
     } else {
       const bool first = NoteRight(i), second = SecondRight(i), interval = IntervalRight(i);
-      std::snprintf(text, sizeof text, first ? i18n::tr("%d(1)-я нота угадана правильно") : i18n::tr("%d(1)-я нота угадана неправильно"), p);
+      std::snprintf(text, sizeof text,
+                    first ? i18n::tr("%d(1)-я нота угадана правильно") : i18n::tr("%d(1)-я нота угадана неправильно"),
+                    p);
       Verdict(x + 5, y + 25 + 20 * i, first, text);
-      std::snprintf(text, sizeof text, second ? i18n::tr("%d(2)-я нота угадана правильно") : i18n::tr("%d(2)-я нота угадана неправильно"), p);
+      std::snprintf(text, sizeof text,
+                    second ? i18n::tr("%d(2)-я нота угадана правильно") : i18n::tr("%d(2)-я нота угадана неправильно"),
+                    p);
       Verdict(x + 5, y + 35 + 20 * i, second, text);
-      Verdict(x + 265, y + 31 + 20 * i, interval, interval ? i18n::tr("} Интервал угадан") : i18n::tr("} Интервал не угадан"));
+      Verdict(x + 265, y + 31 + 20 * i, interval,
+              interval ? i18n::tr("} Интервал угадан") : i18n::tr("} Интервал не угадан"));
       Line3D(static_cast<int16_t>(x + 10), static_cast<int16_t>(y + 44 + 20 * i), static_cast<int16_t>(x + 430),
              static_cast<int16_t>(y + 44 + 20 * i));
     }

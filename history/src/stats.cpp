@@ -16,22 +16,23 @@ constexpr int kIntervalSizes = 11;   // 1..11 semitones
 const char* const kNoteNames[kNotes] = {N_("До"),  N_("До#"),  N_("Ре"),    N_("Ре#"), N_("Ми"),  N_("Фа"),
                                         N_("Фа#"), N_("Соль"), N_("Соль#"), N_("Ля"),  N_("Ля#"), N_("Си")};
 // The same, short enough for a table column.
-const char* const kShortNames[kNotes] = {N_("До"),  N_("До#"), N_("Ре"),  N_("Ре#"),  N_("Ми"), N_("Фа"),
-                                         N_("Фа#"), N_("Сол"), N_("Сол#"), N_("Ля"), N_("Ля#"), N_("Си")};
+const char* const kShortNames[kNotes] = {N_("До"),  N_("До#"), N_("Ре"),   N_("Ре#"), N_("Ми"),  N_("Фа"),
+                                         N_("Фа#"), N_("Сол"), N_("Сол#"), N_("Ля"),  N_("Ля#"), N_("Си")};
 // Letter names, as the keyboards show them when they show letters.
-const char* const kLetterNames[kNotes] = {
-    NC_("note letter", "C"),  NC_("note letter", "C#"), NC_("note letter", "D"),  NC_("note letter", "D#"),
-    NC_("note letter", "E"),  NC_("note letter", "F"),  NC_("note letter", "F#"), NC_("note letter", "G"),
-    NC_("note letter", "G#"), NC_("note letter", "A"),  NC_("note letter", "A#"), NC_("note letter", "B")};
+const char* const kLetterNames[kNotes] = {NC_("note letter", "C"),  NC_("note letter", "C#"), NC_("note letter", "D"),
+                                          NC_("note letter", "D#"), NC_("note letter", "E"),  NC_("note letter", "F"),
+                                          NC_("note letter", "F#"), NC_("note letter", "G"),  NC_("note letter", "G#"),
+                                          NC_("note letter", "A"),  NC_("note letter", "A#"), NC_("note letter", "B")};
 // Intervals by their size in semitones; a catalog may name them (P1, m2 ...).
 const char* const kIntervalNames[13] = {
-    NC_("interval", "0"), NC_("interval", "1"), NC_("interval", "2"),  NC_("interval", "3"), NC_("interval", "4"),
-    NC_("interval", "5"), NC_("interval", "6"), NC_("interval", "7"),  NC_("interval", "8"), NC_("interval", "9"),
+    NC_("interval", "0"),  NC_("interval", "1"),  NC_("interval", "2"), NC_("interval", "3"), NC_("interval", "4"),
+    NC_("interval", "5"),  NC_("interval", "6"),  NC_("interval", "7"), NC_("interval", "8"), NC_("interval", "9"),
     NC_("interval", "10"), NC_("interval", "11"), NC_("interval", "12")};
 
 // A note's name in the language and naming in use.
 std::string Note(int note, bool short_name) {
-  if (tonquiz::NoteNamesInUse() == tonquiz::NoteNames::Letters) return i18n::trc_utf8("note letter", kLetterNames[note]);
+  if (tonquiz::NoteNamesInUse() == tonquiz::NoteNames::Letters)
+    return i18n::trc_utf8("note letter", kLetterNames[note]);
   return i18n::translate(short_name ? kShortNames[note] : kNoteNames[note]);
 }
 std::string Interval(int semitones) {

@@ -164,9 +164,8 @@ std::string version_text(std::string_view name) {
 std::string usage_error_line(std::string_view name, std::string_view error) {
   // TRANSLATORS: the first %s is the program's name, the second what is wrong.
   const std::string n(name), e(error);
-  const int length =
-      std::snprintf(nullptr, 0, i18n::tr_utf8("%s: %s. Try '%s --help' for more information.\n"), n.c_str(),
-                    e.c_str(), n.c_str());
+  const int length = std::snprintf(nullptr, 0, i18n::tr_utf8("%s: %s. Try '%s --help' for more information.\n"),
+                                   n.c_str(), e.c_str(), n.c_str());
   std::string line(static_cast<std::size_t>(std::max(length, 0)), '\0');
   std::snprintf(line.data(), line.size() + 1, i18n::tr_utf8("%s: %s. Try '%s --help' for more information.\n"),
                 n.c_str(), e.c_str(), n.c_str());

@@ -155,8 +155,8 @@ Choice choose(const std::vector<std::string>& languages, const std::vector<std::
 }
 
 bool setup(std::string_view option, std::string& error) {
-  const Choice c = choose(requested_languages(option, [](const char* name) { return std::getenv(name); }),
-                          locale_folders());
+  const Choice c =
+      choose(requested_languages(option, [](const char* name) { return std::getenv(name); }), locale_folders());
   if (c.path.empty()) {
     use(std::nullopt);
     return true;

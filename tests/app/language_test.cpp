@@ -58,15 +58,24 @@ struct Shot {
 };
 
 std::vector<Box> MainBoxes() {
-  std::vector<Box> b = {{kPlay, "Play"},     {kPlay2, "Play2"},   {kExit, "Exit"},       {kCheck, "Check"},
-                        {kKam, "Kam"},       {kRepeat, "Repeat"}, {kFirSec, "FirSec"},   {kLeft, "<<"},
-                        {kRight, ">>"},      {kList, "count"},    {kDelay, "length"},    {{510, 47, 569, 70}, "indicator"},
-                        {{450, 10, 630, 470}, "notes window"},    {{10, 400, 350, 470}, "play panel"}};
-  static const char* const names[2][12] = {
-      {"key 1.1", "key 1.2", "key 1.3", "key 1.4", "key 1.5", "key 1.6", "key 1.7", "key 1.8", "key 1.9", "key 1.10",
-       "key 1.11", "key 1.12"},
-      {"key 2.1", "key 2.2", "key 2.3", "key 2.4", "key 2.5", "key 2.6", "key 2.7", "key 2.8", "key 2.9", "key 2.10",
-       "key 2.11", "key 2.12"}};
+  std::vector<Box> b = {{kPlay, "Play"},
+                        {kPlay2, "Play2"},
+                        {kExit, "Exit"},
+                        {kCheck, "Check"},
+                        {kKam, "Kam"},
+                        {kRepeat, "Repeat"},
+                        {kFirSec, "FirSec"},
+                        {kLeft, "<<"},
+                        {kRight, ">>"},
+                        {kList, "count"},
+                        {kDelay, "length"},
+                        {{510, 47, 569, 70}, "indicator"},
+                        {{450, 10, 630, 470}, "notes window"},
+                        {{10, 400, 350, 470}, "play panel"}};
+  static const char* const names[2][12] = {{"key 1.1", "key 1.2", "key 1.3", "key 1.4", "key 1.5", "key 1.6", "key 1.7",
+                                            "key 1.8", "key 1.9", "key 1.10", "key 1.11", "key 1.12"},
+                                           {"key 2.1", "key 2.2", "key 2.3", "key 2.4", "key 2.5", "key 2.6", "key 2.7",
+                                            "key 2.8", "key 2.9", "key 2.10", "key 2.11", "key 2.12"}};
   for (int kb = 1; kb <= 2; ++kb)
     for (int k = 1; k <= 12; ++k) b.push_back({Key(kb, k), names[kb - 1][k - 1]});
   return b;
@@ -120,9 +129,9 @@ std::string LayoutFaults(const Shot& s) {
 // credits. The same seed every time, so that runs compare pixel for pixel.
 struct Tour {
   std::vector<Shot> shots;
-  std::string title_row;   // row 20 of the text screen
-  std::string below_title; // row 21, where a prompt too long would go on
-  std::string credits;     // what the program printed
+  std::string title_row;     // row 20 of the text screen
+  std::string below_title;   // row 21, where a prompt too long would go on
+  std::string credits;       // what the program printed
   int code = -1;
 };
 
@@ -131,9 +140,7 @@ Tour Take() {
   Session s;
   tq::use_seed(1234);
   auto shot = [&tour](const char* name, std::vector<Box> boxes) {
-    return [&tour, name, boxes] {
-      tour.shots.push_back({name, testkit::screen(), hl::drawn_texts(), boxes});
-    };
+    return [&tour, name, boxes] { tour.shots.push_back({name, testkit::screen(), hl::drawn_texts(), boxes}); };
   };
   auto start = [](std::function<void()> input) {
     return [input] {
@@ -142,12 +149,14 @@ Tour Take() {
     };
   };
   const std::vector<Box> main = MainBoxes();
-  s.Then([&tour] {
-    for (int c = 0; c < 80; ++c) tour.title_row += hl::text_char(c, 19);
-    for (int c = 0; c < 80; ++c) tour.below_title += hl::text_char(c, 20);
-    hl::record_texts(true);
-    testkit::PastTitle();
-  }, shot("main screen", main));
+  s.Then(
+      [&tour] {
+        for (int c = 0; c < 80; ++c) tour.title_row += hl::text_char(c, 19);
+        for (int c = 0; c < 80; ++c) tour.below_title += hl::text_char(c, 20);
+        hl::record_texts(true);
+        testkit::PastTitle();
+      },
+      shot("main screen", main));
   s.Then(start([] {
            testkit::MoveTo(kList.x + 30, kList.cy());
            testkit::Press();
@@ -159,28 +168,28 @@ Tour Take() {
     testkit::Type("1\r");
     testkit::Park();
   });
-  s.Then(start([] { ClickOn(kPlay); }), shot("note playing window", With(main, {{100, 100, 250, 180}, "playing window"})),
-         PointerHidden);
+  s.Then(start([] { ClickOn(kPlay); }),
+         shot("note playing window", With(main, {{100, 100, 250, 180}, "playing window"})), PointerHidden);
   s.Then(nullptr);
   s.Then(start([] { ClickOn(kCheck); }), shot("note check, 1 position", With(main, {{5, 5, 445, 395}, "check window"})),
          PointerHidden);
   s.Then([] { hl::key(27); });
-  s.Then(start([] { ClickOn(kPlay2); }), shot("interval playing window", With(main, {{200, 100, 400, 200}, "playing window"})),
-         PointerHidden);
+  s.Then(start([] { ClickOn(kPlay2); }),
+         shot("interval playing window", With(main, {{200, 100, 400, 200}, "playing window"})), PointerHidden);
   s.Then(nullptr);
-  s.Then(start([] { ClickOn(kCheck); }), shot("interval check, 1 position", With(main, {{5, 5, 445, 395}, "check window"})),
-         PointerHidden);
+  s.Then(start([] { ClickOn(kCheck); }),
+         shot("interval check, 1 position", With(main, {{5, 5, 445, 395}, "check window"})), PointerHidden);
   s.Then([] { hl::key(27); });
   s.Then([] { Retype(kList, "18"); });
   s.Then([] { ClickOn(kPlay); }, nullptr, PointerHidden);
   s.Then(nullptr);
-  s.Then(start([] { ClickOn(kCheck); }), shot("note check, 18 positions", With(main, {{5, 5, 445, 395}, "check window"})),
-         PointerHidden);
+  s.Then(start([] { ClickOn(kCheck); }),
+         shot("note check, 18 positions", With(main, {{5, 5, 445, 395}, "check window"})), PointerHidden);
   s.Then([] { hl::key(27); });
   s.Then([] { ClickOn(kPlay2); }, nullptr, PointerHidden);
   s.Then(nullptr);
-  s.Then(start([] { ClickOn(kCheck); }), shot("interval check, 18 positions", With(main, {{5, 5, 445, 395}, "check window"})),
-         PointerHidden);
+  s.Then(start([] { ClickOn(kCheck); }),
+         shot("interval check, 18 positions", With(main, {{5, 5, 445, 395}, "check window"})), PointerHidden);
   s.Then([] { hl::key(27); });
   s.Then(start([] { ClickOn(kExit); }), nullptr, [] { return false; });
   tour.code = s.Run(false);
@@ -344,12 +353,13 @@ TEST_F(Languages, EnglishShowsEnglishTextsAndLetterNames) {
   const Tour english = Take();
   ASSERT_EQ(english.shots.size(), original.shots.size());
   const std::vector<std::string> main = Texts(english.shots[0]);
-  for (const char* label : {"Listen", "Interval", "Exit", "Check", "Tuning fork", "Repeat", "Repeat separately", "Notes",
-                            "Choose a note", "C", "C#", "D", "A#", "B"})
+  for (const char* label : {"Listen", "Interval", "Exit", "Check", "Tuning fork", "Repeat", "Repeat separately",
+                            "Notes", "Choose a note", "C", "C#", "D", "A#", "B"})
     EXPECT_TRUE(Has(main, label)) << label;
   for (const char* russian : {"Прослушать", "До", "Си", "Ноты"}) EXPECT_FALSE(Has(main, russian)) << russian;
   EXPECT_TRUE(Has(Texts(english.shots[2]), "Playing"));
-  EXPECT_TRUE(Has(Texts(english.shots[3]), "Note 1 guessed right") || Has(Texts(english.shots[3]), "Note 1 guessed wrong"));
+  EXPECT_TRUE(Has(Texts(english.shots[3]), "Note 1 guessed right") ||
+              Has(Texts(english.shots[3]), "Note 1 guessed wrong"));
   const std::vector<std::string> intervals = Texts(english.shots[7]);
   EXPECT_TRUE(Has(intervals, "} Interval right") || Has(intervals, "} Interval wrong"));
   EXPECT_TRUE(Has(intervals, "Note 18(2) guessed right") || Has(intervals, "Note 18(2) guessed wrong"));

@@ -105,10 +105,10 @@ TEST_F(Installed, StartedFromAnEmptyFolderReachesTheMainScreen) {
     ASSERT_TRUE(x.running()) << x.error();
     const fs::path was = fs::current_path();
     fs::current_path(home());
-    livetest::Child program({c.program.string(), "--scale", "1"},
-                            {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy", "HOME=" + home().string(),
-                             "XDG_DATA_HOME=" + (home() / ".local/share").string(), std::string("LC_ALL=") + c.locale,
-                             "LANGUAGE="});
+    livetest::Child program(
+        {c.program.string(), "--scale", "1"},
+        {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy", "HOME=" + home().string(),
+         "XDG_DATA_HOME=" + (home() / ".local/share").string(), std::string("LC_ALL=") + c.locale, "LANGUAGE="});
     fs::current_path(was);
     ASSERT_TRUE(program.started());
     const auto window = livetest::find_window(x.name(), "Tonmera");

@@ -102,11 +102,13 @@ TEST(MoCatalog, RefusesDamagedFilesSayingWhy) {
       {"another magic", patched(0, 0x12345678), "not a gettext catalog (.mo file)"},
       {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 12), "the catalog's header is cut short"},
       {"revision 2", patched(4, 2u << 16), "a catalog of an unknown revision 2"},
-      {"a count past the file", patched(8, 0x40000000), "the catalog claims 1073741824 messages, more than its size allows"},
+      {"a count past the file", patched(8, 0x40000000),
+       "the catalog claims 1073741824 messages, more than its size allows"},
       {"a table past the end", patched(12, 0xFFFFFFF0), "message 0 lies outside the catalog"},
       {"a string past the end", patched(28 + 8 + 4, uint32_t(good.size())), "message 1 lies outside the catalog"},
       {"a string longer than the file", patched(28, 0xFFFFFFFF), "message 0 lies outside the catalog"},
-      {"cut inside the texts", std::vector<uint8_t>(good.begin(), good.end() - 3), "message 1 lies outside the catalog"},
+      {"cut inside the texts", std::vector<uint8_t>(good.begin(), good.end() - 3),
+       "message 1 lies outside the catalog"},
       {"another charset", Mo({{"Ноты", "Notes"}}, false, "KOI8-R"), "the catalog is in koi8-r, not UTF-8"},
   };
   for (const Case& c : cases) {
@@ -121,7 +123,8 @@ TEST(MoCatalog, LoadsAFileAndNamesOneItCannotRead) {
   const testkit::ScratchFolder dir("mo");
   const std::string path = (dir.path() / "x.mo").string();
   const std::vector<uint8_t> bytes = Mo({{"Выход", "Exit"}});
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   std::string error;
   const auto c = MoCatalog::load(path, error);
   ASSERT_TRUE(c) << error;
@@ -237,9 +240,10 @@ TEST(Lookup, OriginalWithoutACatalogAndTheTranslationWithOne) {
   const char* original = i18n::tr("Выход");
 
   std::string error;
-  const std::vector<uint8_t> bytes = Mo({{"Выход", "Ёлка №1"}, {"note letter\x04"
-                                                                 "B",
-                                                                 "H"}});
+  const std::vector<uint8_t> bytes = Mo({{"Выход", "Ёлка №1"},
+                                         {"note letter\x04"
+                                          "B",
+                                          "H"}});
   i18n::use(MoCatalog::parse(bytes.data(), bytes.size(), error), "xx");
   EXPECT_EQ(i18n::language(), "xx");
   EXPECT_STREQ(i18n::tr("Выход"), "Ёлка №1"_cp866) << "turned into the screen's code page";

@@ -139,10 +139,12 @@ TEST(Gallery, InEnglishEveryTextStaysInItsPanel) {
   struct Box {
     int x, y, x1, y1;
   };
-  const Box boxes[] = {{6, 24, 211, 238},  {216, 24, 421, 238}, {426, 24, 633, 238}, {6, 242, 211, 454},
-                       {216, 242, 421, 454}, {426, 242, 633, 454}, {16, 54, 106, 76},  {112, 54, 202, 76},
-                       {16, 84, 202, 106}};
-  auto apart = [](const hl::DrawnText& t, const Box& b) { return t.x1 < b.x || t.x > b.x1 || t.y1 < b.y || t.y > b.y1; };
+  const Box boxes[] = {{6, 24, 211, 238},  {216, 24, 421, 238},  {426, 24, 633, 238},
+                       {6, 242, 211, 454}, {216, 242, 421, 454}, {426, 242, 633, 454},
+                       {16, 54, 106, 76},  {112, 54, 202, 76},   {16, 84, 202, 106}};
+  auto apart = [](const hl::DrawnText& t, const Box& b) {
+    return t.x1 < b.x || t.x > b.x1 || t.y1 < b.y || t.y > b.y1;
+  };
   auto inside = [](const hl::DrawnText& t, const Box& b) {
     return t.x >= b.x && t.x1 <= b.x1 && t.y >= b.y && t.y1 <= b.y1;
   };
@@ -150,8 +152,8 @@ TEST(Gallery, InEnglishEveryTextStaysInItsPanel) {
     SCOPED_TRACE(cp866::to_utf8(t.text));
     EXPECT_TRUE(t.x >= 0 && t.x1 < 640 && t.y >= 0 && t.y1 < 480);
     for (const Box& b : boxes)
-      EXPECT_TRUE(inside(t, b) || apart(t, b)) << "crosses the edge of (" << b.x << ", " << b.y << ")-(" << b.x1
-                                               << ", " << b.y1 << ")";
+      EXPECT_TRUE(inside(t, b) || apart(t, b))
+          << "crosses the edge of (" << b.x << ", " << b.y << ")-(" << b.x1 << ", " << b.y1 << ")";
     for (const hl::DrawnText& u : english) {
       if (&u == &t || u.text == t.text || (u.x == t.x && u.y == t.y)) continue;
       EXPECT_TRUE(apart(t, Box{u.x, u.y, u.x1, u.y1})) << "overlaps " << cp866::to_utf8(u.text);

@@ -215,7 +215,7 @@ bool Gallery::Build(std::string& error) {
   Keep(new GDecWindow(Record(6, 242, 211, 454, kPanelBody), i18n::tr("Меню"), kGreyTitle));
   {
     const char* entries[] = {i18n::tr("Прослушать"), i18n::tr("Интервал"), i18n::tr("Повтор"), MenuSeparator,
-                             i18n::tr("Камертон"),   i18n::tr("Проверка"), MenuSeparator,  i18n::tr("О программе")};
+                             i18n::tr("Камертон"),   i18n::tr("Проверка"), MenuSeparator,      i18n::tr("О программе")};
     const int n = int(std::size(entries));
     menu_where_ = Record(14, 268, 203, 268 + 13 * n + 12, kPanelBody);
     menu_ = Keep(new GMenu(menu_where_, 0));

@@ -39,10 +39,10 @@ namespace i18n {
 
 // format_arg: a translated format is checked against its arguments as the
 // msgid is (a catalog's translation with other conversions is not used).
-const char* tr(const char* msgid) __attribute__((format_arg(1)));                               // CP866
-const char* tr_utf8(const char* msgid) __attribute__((format_arg(1)));                          // UTF-8
-const char* trc(const char* context, const char* msgid) __attribute__((format_arg(2)));         // CP866
-const char* trc_utf8(const char* context, const char* msgid) __attribute__((format_arg(2)));    // UTF-8
+const char* tr(const char* msgid) __attribute__((format_arg(1)));                              // CP866
+const char* tr_utf8(const char* msgid) __attribute__((format_arg(1)));                         // UTF-8
+const char* trc(const char* context, const char* msgid) __attribute__((format_arg(2)));        // CP866
+const char* trc_utf8(const char* context, const char* msgid) __attribute__((format_arg(2)));   // UTF-8
 // The translation of a text that is not a literal (a table's N_ entry), UTF-8.
 std::string translate(std::string_view msgid);
 // printf into a string, for a translated format:
