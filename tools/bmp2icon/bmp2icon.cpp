@@ -76,40 +76,46 @@ int main(int argc, char** argv) {
   const platform::cli::Parsed parsed = platform::cli::parse(kAbout, argc, argv);
   if (const auto status = platform::cli::answer(kAbout, parsed)) return *status;
   const std::vector<std::string>& names = parsed.operands;
-  if (names.empty()) return platform::cli::usage_error(kName, "missing operands INPUT.bmp ICONFILE");
-  if (names.size() == 1) return platform::cli::usage_error(kName, "missing operand ICONFILE after '" + names[0] + "'");
-  if (names.size() > 2) return platform::cli::usage_error(kName, "extra operand '" + names[2] + "'");
+  if (names.empty()) return platform::cli::usage_error(kName, i18n::tr_utf8("missing operands INPUT.bmp ICONFILE"));
+  if (names.size() == 1)
+    return platform::cli::usage_error(
+        kName, i18n::format(i18n::tr_utf8("missing operand ICONFILE after '%s'"), names[0].c_str()));
+  if (names.size() > 2)
+    return platform::cli::usage_error(kName, i18n::format(i18n::tr_utf8("extra operand '%s'"), names[2].c_str()));
   const bool append = parsed.has("append");
   const std::string& input = names[0];
   const std::string& output = names[1];
 
   std::FILE* in = std::fopen(input.c_str(), "rb");
-  if (in == nullptr) return Fail("cannot read " + input + ": " + std::strerror(errno));
+  if (in == nullptr) return Fail(i18n::format(i18n::tr_utf8("cannot read %s: %s"), input.c_str(), std::strerror(errno)));
   BitMapFile_typ header{};
   BitMapHeader info{};
   const bmp::Check check = bmp::CheckFile(in, header, info);
   std::fclose(in);
-  if (check != bmp::Check::Ok) return Fail(input + " is " + bmp::Describe(check));
+  if (check != bmp::Check::Ok)
+    return Fail(i18n::format(i18n::tr_utf8("%s is %s"), input.c_str(), i18n::translate(bmp::Describe(check)).c_str()));
   const int64_t pixels = int64_t{info.biWidth} * info.biHeight;
   // The record counts its pixels in 16 bits; a larger picture cannot be stored.
   if (pixels > 65535)
-    return Fail(input + " has " + std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) + " = " +
-                std::to_string(pixels) + " pixels; an icon holds at most 65535");
+    return Fail(i18n::format(i18n::tr_utf8("%s has %d x %d = %lld pixels; an icon holds at most 65535"), input.c_str(),
+                             int(info.biWidth), int(info.biHeight), static_cast<long long>(pixels)));
   if (info.biWidth > kMaxWidth || info.biHeight > kMaxHeight)
-    return Fail(input + " is " + std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) +
-                "; an icon is drawn on the screen to be converted, so it can be at most " + std::to_string(kMaxWidth) +
-                " x " + std::to_string(kMaxHeight));
+    return Fail(i18n::format(
+        i18n::tr_utf8("%s is %d x %d; an icon is drawn on the screen to be converted, so it can be at most %d x %d"),
+        input.c_str(), int(info.biWidth), int(info.biHeight), int(kMaxWidth), int(kMaxHeight)));
 
   // Writing the record over the bitmap would truncate it while it is read.
   std::error_code same_error;
   if (std::filesystem::equivalent(input, output, same_error))
-    return Fail(output + " is the bitmap itself; name another file for the icon record");
+    return Fail(i18n::format(i18n::tr_utf8("%s is the bitmap itself; name another file for the icon record"),
+                             output.c_str()));
 
   int records = 0;
   if (append) {
     std::string problem;
     if (!CountRecords(output.c_str(), records, problem))
-      return Fail(output + " is not a valid icon file (" + problem + "); nothing appended");
+      return Fail(i18n::format(i18n::tr_utf8("%s is not a valid icon file (%s); nothing appended"), output.c_str(),
+                               problem.c_str()));
   }
   platform::headless::reset();
   int driver = 0, mode = 0;
@@ -124,8 +130,9 @@ int main(int argc, char** argv) {
   }
   closegraph();
   if (!written)
-    return Fail("cannot write " + output + ": " + std::strerror(why) + "; " +
-                (append ? "nothing appended, it is as it was" : "nothing written, it is as it was"));
-  std::printf("%s: record %d, %d x %d\n", output.c_str(), records, info.biWidth, info.biHeight);
+    return Fail(i18n::format(append ? i18n::tr_utf8("cannot write %s: %s; nothing appended, it is as it was")
+                                    : i18n::tr_utf8("cannot write %s: %s; nothing written, it is as it was"),
+                             output.c_str(), std::strerror(why)));
+  std::printf(i18n::tr_utf8("%s: record %d, %d x %d\n"), output.c_str(), records, info.biWidth, info.biHeight);
   return 0;
 }
