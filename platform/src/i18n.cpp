@@ -155,8 +155,12 @@ Choice choose(const std::vector<std::string>& languages, const std::vector<std::
 }
 
 bool setup(std::string_view option, std::string& error) {
-  const Choice c =
-      choose(requested_languages(option, [](const char* name) { return std::getenv(name); }), locale_folders());
+  return setup(option, [](const char* name) { return std::getenv(name); }, locale_folders(), error);
+}
+
+bool setup(std::string_view option, const Getenv& getenv, const std::vector<std::string>& folders,
+           std::string& error) {
+  const Choice c = choose(requested_languages(option, getenv), folders);
   if (c.path.empty()) {
     use(std::nullopt);
     return true;

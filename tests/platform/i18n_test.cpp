@@ -231,6 +231,35 @@ TEST(Choose, TheFirstLanguageWithACatalogAndTheSourceLanguageStops) {
   }
 }
 
+TEST(Setup, LoadsTheChosenCatalogAndKeepsTheOriginalWhenItIsDamaged) {
+  const testkit::ScratchFolder dir("setup");
+  const std::vector<uint8_t> good = Mo({{"Выход", "Exit"}});
+  for (const char* name : {"en", "de"}) fs::create_directories(dir.path() / name / "LC_MESSAGES");
+  std::ofstream(dir.path() / "en/LC_MESSAGES/tonmera.mo", std::ios::binary)
+      .write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
+  std::ofstream(dir.path() / "de/LC_MESSAGES/tonmera.mo", std::ios::binary) << "damaged";
+  const std::map<std::string, std::string> env = {{"LANG", "de_DE.UTF-8"}};
+  const auto getenv = [&env](const char* name) -> const char* {
+    const auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  const std::vector<std::string> folders = {dir.path().string()};
+  std::string error;
+  ASSERT_TRUE(i18n::setup("en", getenv, folders, error)) << error;
+  EXPECT_EQ(i18n::language(), "en");
+  EXPECT_STREQ(i18n::tr("Выход"), "Exit");
+
+  EXPECT_FALSE(i18n::setup("", getenv, folders, error));
+  EXPECT_EQ(error, (dir.path() / "de/LC_MESSAGES/tonmera.mo").string() + ": not a gettext catalog (.mo file)");
+  EXPECT_EQ(i18n::language(), "") << "a catalog that cannot be read leaves the original";
+  EXPECT_STREQ(i18n::tr("Выход"), "Выход"_cp866);
+
+  error.clear();
+  EXPECT_TRUE(i18n::setup("ru", getenv, folders, error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(i18n::language(), "");
+}
+
 TEST(Lookup, OriginalWithoutACatalogAndTheTranslationWithOne) {
   i18n::use(std::nullopt);
   EXPECT_STREQ(i18n::tr("Прослушать"), "Прослушать"_cp866);

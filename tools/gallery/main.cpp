@@ -34,13 +34,16 @@ int main(int argc, char** argv) {
                            kOptions, epilogue};
   const cli::Parsed parsed = cli::parse(about, argc, argv);
   if (const auto status = cli::answer(about, parsed)) return *status;
-  if (!parsed.operands.empty()) return cli::usage_error(about.name, "extra operand '" + parsed.operands[0] + "'");
+  if (!parsed.operands.empty())
+    return cli::usage_error(about.name, i18n::format(i18n::tr_utf8("extra operand '%s'"), parsed.operands[0].c_str()));
   platform::Options options;
   options.title = "Tonmera widget gallery";
   options.fullscreen = parsed.has("fullscreen");
   if (const auto scale = parsed.last("scale")) {
     const auto n = cli::whole_number(*scale, 1, 64);
-    if (!n) return cli::usage_error(about.name, "invalid scale '" + *scale + "' (a whole number from 1 to 64)");
+    if (!n)
+      return cli::usage_error(
+          about.name, i18n::format(i18n::tr_utf8("invalid scale '%s' (a whole number from 1 to 64)"), scale->c_str()));
     options.scale = int(*n);
   }
   return platform::live::run(options, gallery::gallery_program);

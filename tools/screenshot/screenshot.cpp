@@ -40,7 +40,7 @@ bool WritePng(const char* path, std::string& error) {
       for (uint8_t c : hl::palette_entry(hl::pixel(x, y))) rgb.push_back(static_cast<uint8_t>(c * 255 / 63));
   const std::vector<uint8_t> png = png::encode(w, h, 3, rgb);
   if (png.empty()) {
-    error = "cannot compress the picture";
+    error = i18n::tr_utf8("cannot compress the picture");
     return false;
   }
 
@@ -77,10 +77,12 @@ int main(int argc, char** argv) {
     else if (*names == "letters")
       tonquiz::UseNoteNames(tonquiz::NoteNames::Letters);
     else
-      return cli::usage_error(about.name, "invalid note names '" + *names + "' (solfege or letters)");
+      return cli::usage_error(about.name,
+                              i18n::format(i18n::tr_utf8("invalid note names '%s' (solfege or letters)"), names->c_str()));
   }
-  if (parsed.operands.empty()) return cli::usage_error(about.name, "missing operand FILE.png");
-  if (parsed.operands.size() > 1) return cli::usage_error(about.name, "extra operand '" + parsed.operands[1] + "'");
+  if (parsed.operands.empty()) return cli::usage_error(about.name, i18n::tr_utf8("missing operand FILE.png"));
+  if (parsed.operands.size() > 1)
+    return cli::usage_error(about.name, i18n::format(i18n::tr_utf8("extra operand '%s'"), parsed.operands[1].c_str()));
   const std::string path = parsed.operands[0];
   bool moved = false, written = false, failed = false;
   std::string write_error;
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
   const int code = hl::run(tonmera_main, run);
   hl::on_poll(nullptr);
   if (!written) {
-    platform::report(failed ? write_error : path + ": the main screen was never shown");
+    platform::report(failed ? write_error
+                            : i18n::format(i18n::tr_utf8("%s: the main screen was never shown"), path.c_str()));
     // What the program said on its way out (a missing data file), as it would on the terminal.
     if (!failed) std::fputs(cp866::to_utf8(hl::stdout_text()).c_str(), stderr);
     return code != 0 ? code : 1;

@@ -76,6 +76,9 @@ Choice choose(const std::vector<std::string>& languages, const std::vector<std::
 // folders) and loads the catalog. False with `error` set when the chosen
 // catalog cannot be read; the program then stays in the original.
 bool setup(std::string_view lang_option, std::string& error);
+// The same with the environment and the folders given.
+bool setup(std::string_view lang_option, const Getenv& getenv, const std::vector<std::string>& folders,
+           std::string& error);
 // The value of --lang on a command line ("--lang X" or "--lang=X" before
 // "--"), or "" when it is not given.
 std::string lang_option(int argc, const char* const* argv);
