@@ -155,11 +155,11 @@ Choice choose(const std::vector<std::string>& languages, const std::vector<std::
 }
 
 bool setup(std::string_view option, std::string& error) {
-  return setup(option, [](const char* name) { return std::getenv(name); }, locale_folders(), error);
+  return setup(
+      option, [](const char* name) { return std::getenv(name); }, locale_folders(), error);
 }
 
-bool setup(std::string_view option, const Getenv& getenv, const std::vector<std::string>& folders,
-           std::string& error) {
+bool setup(std::string_view option, const Getenv& getenv, const std::vector<std::string>& folders, std::string& error) {
   const Choice c = choose(requested_languages(option, getenv), folders);
   if (c.path.empty()) {
     use(std::nullopt);

@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     else if (*names == "letters")
       tonquiz::UseNoteNames(tonquiz::NoteNames::Letters);
     else
-      return cli::usage_error(about.name,
-                              i18n::format(i18n::tr_utf8("invalid note names '%s' (solfege or letters)"), names->c_str()));
+      return cli::usage_error(
+          about.name, i18n::format(i18n::tr_utf8("invalid note names '%s' (solfege or letters)"), names->c_str()));
   }
   if (parsed.operands.empty()) return cli::usage_error(about.name, i18n::tr_utf8("missing operand FILE.png"));
   if (parsed.operands.size() > 1)
