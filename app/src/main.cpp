@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "history/check_recording.h"
 #include "history/cli.h"
+#include "keyboards.h"
 #include "platform/diagnostics.h"
 #include "platform/live.h"
 #include "tonquiz.h"
@@ -24,6 +25,7 @@ int session() {
 
 int main(int argc, char** argv) {
   platform::fail_writes_past_size_limit();   // the history and the chart, before any window
+  tonmera::choose_language(argc, argv);
   tonmera::CommandLine c = tonmera::parse_command_line(argc, argv);
   c.options.icon = &tonmera::window_icon;
   if (const auto status = tonmera::answer(c)) return *status;
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!history::FromCommandLine(c.history, c.first_session_option, history_options, error))
     return platform::cli::usage_error(tonmera::program_description().name, error);
+  tonquiz::UseNoteNames(c.note_names);   // the statistics name notes as the keys do
   if (history_options.statistics()) return history::run_stats(history_options.stats_options());
   history::CheckRecording recording(history_options);
   g_recording = &recording;

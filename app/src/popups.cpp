@@ -7,9 +7,9 @@
 #include "bgi.h"
 #include "check_hook.h"
 #include "console.h"
-#include "cp866.h"
 #include "indicator.h"
 #include "mouse_1.h"
+#include "platform/i18n.h"
 #include "quiz.h"
 #include "tonquiz.h"
 
@@ -60,7 +60,7 @@ void SetCheckHook(CheckHook hook) { Hook() = std::move(hook); }
 PopUp PopUp::NoteWindow() {
   PopUp p;
   p.record_ = Record(100, 100, 250, 180, 7);
-  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), "Проигрывание"_cp866, 1);
+  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), i18n::tr("Проигрывание"), 1);
   p.icon_record_ = Record(105, 130, 205, 205, 1);
   p.icon_ = std::make_unique<GIcon>(p.icon_record_.get(), "icons.dat", 5);
   return p;
@@ -69,14 +69,14 @@ PopUp PopUp::NoteWindow() {
 PopUp PopUp::IntervalWindow() {
   PopUp p;
   p.record_ = Record(200, 100, 400, 200, 15);
-  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), "Проигрывание"_cp866, 1);
+  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), i18n::tr("Проигрывание"), 1);
   return p;
 }
 
 PopUp PopUp::CheckFrame() {
   PopUp p;
   p.record_ = Record(5, 5, 445, 395, 7);
-  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), "Проверка"_cp866, 1);
+  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), i18n::tr("Проверка"), 1);
   return p;
 }
 
@@ -99,20 +99,23 @@ void CheckWindow() {
     const int p = i + 1;
     if (last == 0) {
       const bool right = NoteRight(i);
-      std::snprintf(text, sizeof text, "%d%s", p,
-                    right ? "-я нота угадана правильно"_cp866 : "-я нота угадана неправильно"_cp866);
+      std::snprintf(text, sizeof text,
+                    right ? i18n::tr("%d-я нота угадана правильно") : i18n::tr("%d-я нота угадана неправильно"), p);
       Verdict(x + 30, y + 25 + 10 * i, right, text);
       Line3D(static_cast<int16_t>(x + 5), static_cast<int16_t>(y + 34 + 10 * i), static_cast<int16_t>(x + 280),
              static_cast<int16_t>(y + 34 + 10 * i));
     } else {
       const bool first = NoteRight(i), second = SecondRight(i), interval = IntervalRight(i);
-      std::snprintf(text, sizeof text, "%d%s", p,
-                    first ? "(1)-я нота угадана правильно"_cp866 : "(1)-я нота угадана неправильно"_cp866);
+      std::snprintf(text, sizeof text,
+                    first ? i18n::tr("%d(1)-я нота угадана правильно") : i18n::tr("%d(1)-я нота угадана неправильно"),
+                    p);
       Verdict(x + 5, y + 25 + 20 * i, first, text);
-      std::snprintf(text, sizeof text, "%d%s", p,
-                    second ? "(2)-я нота угадана правильно"_cp866 : "(2)-я нота угадана неправильно"_cp866);
+      std::snprintf(text, sizeof text,
+                    second ? i18n::tr("%d(2)-я нота угадана правильно") : i18n::tr("%d(2)-я нота угадана неправильно"),
+                    p);
       Verdict(x + 5, y + 35 + 20 * i, second, text);
-      Verdict(x + 265, y + 31 + 20 * i, interval, interval ? "} Интервал угадан"_cp866 : "} Интервал не угадан"_cp866);
+      Verdict(x + 265, y + 31 + 20 * i, interval,
+              interval ? i18n::tr("} Интервал угадан") : i18n::tr("} Интервал не угадан"));
       Line3D(static_cast<int16_t>(x + 10), static_cast<int16_t>(y + 44 + 20 * i), static_cast<int16_t>(x + 430),
              static_cast<int16_t>(y + 44 + 20 * i));
     }

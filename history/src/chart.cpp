@@ -12,6 +12,7 @@
 #include <memory>
 #include <strings.h>
 
+#include "platform/i18n.h"
 #include "platform/replacing_file.h"
 
 namespace history {
@@ -65,7 +66,7 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 16);
   Colour(cr, kInk);
-  Text(cr, w / 2, 28, "Tonmera: share right per day (lines), exercises checked (bars)", 0.5);
+  Text(cr, w / 2, 28, i18n::tr_utf8("Tonmera: share right per day (lines), exercises checked (bars)"), 0.5);
   cairo_set_font_size(cr, 12);
 
   std::map<int64_t, Day> days;
@@ -79,7 +80,7 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   }
   const double x0 = kLeft, x1 = w - kRight, y0 = kTop, y1 = h - kBottom;
   if (days.empty()) {
-    Text(cr, w / 2, h / 2, "No exercises recorded yet.", 0.5);
+    Text(cr, w / 2, h / 2, i18n::tr_utf8("No exercises recorded yet."), 0.5);
     return;
   }
   const int64_t last = days.rbegin()->first;
@@ -112,12 +113,12 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   cairo_save(cr);
   cairo_translate(cr, 20, (y0 + y1) / 2);
   cairo_rotate(cr, -3.14159265358979 / 2);
-  Text(cr, 0, 0, "share right", 0.5);
+  Text(cr, 0, 0, i18n::tr_utf8("share right"), 0.5);
   cairo_restore(cr);
   cairo_save(cr);
   cairo_translate(cr, w - 18, (y0 + y1) / 2);
   cairo_rotate(cr, 3.14159265358979 / 2);
-  Text(cr, 0, 0, "exercises", 0.5);
+  Text(cr, 0, 0, i18n::tr_utf8("exercises"), 0.5);
   cairo_restore(cr);
 
   // Bars, the two kinds stacked.
@@ -166,7 +167,8 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     const int64_t day = labels == 1 ? first : first + i * (span - 1) / (labels - 1);
     Text(cr, xc(day), y1 + 18, DateText(day), 0.5);
   }
-  const char* names[kKinds] = {"notes", "intervals"};
+  const char* names[kKinds] = {i18n::tr_utf8("notes (share right, exercises)"),
+                               i18n::tr_utf8("intervals (share right, exercises)")};
   double lx = x0;
   for (int k = 0; k < kKinds; ++k) {
     Colour(cr, kLine[k]);
@@ -176,7 +178,7 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     cairo_rectangle(cr, lx + 30, h - 38, 12, 12);
     cairo_fill(cr);
     Colour(cr, kInk);
-    Text(cr, lx + 48, h - 27, std::string(names[k]) + " (share right, exercises)", 0);
+    Text(cr, lx + 48, h - 27, names[k], 0);
     lx += 300;
   }
 }

@@ -7,11 +7,12 @@
 #include "bgi.h"
 #include "dosrt.h"
 #include "platform/data_files.h"
+#include "platform/i18n.h"
 
 namespace {
 
 std::string BadIconFile(const char* FileName, const std::string& problem) {
-  return std::string("Bad icon file ") + FileName + ": " + problem;
+  return std::string(i18n::tr("Bad icon file ")) + FileName + ": " + problem;
 }
 
 // The fitted corner is a 16-bit field; a picture that reaches beyond it is
