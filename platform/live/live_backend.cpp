@@ -9,6 +9,7 @@
 
 #include "host_wait.h"
 #include "host_window.h"
+#include "keep_loaded.h"
 #include "key_map.h"
 #include "platform/diagnostics.h"
 #include "platform/sound.h"
@@ -193,6 +194,7 @@ void LiveBackend::close() {
     return;
   }
   x11::forget();
+  keep_loaded_libraries();   // the graphics driver, before the video unloads it
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
