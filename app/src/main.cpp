@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   if (!history::FromCommandLine(c.history, c.first_session_option, history_options, error))
     return platform::cli::usage_error(tonmera::program_description().name, error);
   if (history_options.statistics()) return history::run_stats(history_options.stats_options());
-  const history::CheckRecording recording(history_options);
-  return tonmera::start(c, platform::live::run, tonmera_main);
+  int code = 0;
+  {
+    const history::CheckRecording recording(history_options);
+    code = tonmera::start(c, platform::live::run_and_return, tonmera_main);
+  }   // the history closed before a signal that asked for the end ends the process
+  return platform::live::finish(code);
 }

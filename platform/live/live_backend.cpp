@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ending_signals.h"
 #include "host_wait.h"
 #include "host_window.h"
 #include "keep_loaded.h"
@@ -298,6 +299,7 @@ void LiveBackend::mouse_warped(int x, int y) {
 
 void LiveBackend::pump(uint64_t wall) {
   last_pump_ns_ = wall;
+  if (ending_signal() != 0) window_closed();   // Ctrl+C, SIGTERM, SIGHUP
   if (x11::lost()) return;
   SDL_Event e;
   while (!x11::lost() && SDL_PollEvent(&e)) handle(e);
