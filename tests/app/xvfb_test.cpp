@@ -144,12 +144,27 @@ class Xvfb : public ::testing::Test {
   // note exercise's window, keyboard 2 grey and "Прослушать" ready.
   void ToMainScreen(livetest::Picture& main) {
     std::system(("xdotool key --window " + window_ + " Return").c_str());
-    Sleep(1.0);
+    WaitForColour(500, 20, kBlue);
     main = Grab(window_);
     ASSERT_EQ(main.width, 640);
     EXPECT_EQ(At(main, 500, 20), kBlue) << "title bar of the note window";
     EXPECT_EQ(At(main, 544, 78), kDarkGrey) << "keyboard 2 is grey";
     EXPECT_EQ(At(main, 23, 413), kLightGrey) << "\"Прослушать\" is not locked";
+  }
+
+  // Waits (bounded, the machine may be loaded) for one pixel of the window to have a colour, or to lose it.
+  bool WaitForColour(int x, int y, Rgb colour, bool is = true) {
+    return WaitUntil(20, [&] { return (At(Grab(window_), x, y) == colour) == is; });
+  }
+  // Waits for the title screen to be drawn: something on it is not black.
+  bool WaitForTitleScreen() {
+    return WaitUntil(20, [&] {
+      const livetest::Picture p = Grab(window_);
+      for (int y = 0; y < p.height; y += 4)
+        for (int x = 0; x < p.width; x += 4)
+          if (At(p, x, y) != kBlack) return true;
+      return false;
+    });
   }
 
   // Presses and holds the left button long enough for the program's polling to see it.
@@ -184,21 +199,21 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   EXPECT_NE(name.find("\"Tonmera - no sound\""), std::string::npos) << name;
 
   Click(75, 420);   // "Прослушать": 8 notes of 400 ms
-  Sleep(0.6);
+  WaitForColour(105, 107, kBlue);
   const livetest::Picture playing = Grab(window_);
   EXPECT_EQ(At(playing, 105, 107), kBlue) << "the note playing window";
-  Sleep(4.0);
+  WaitForColour(488, 323, kLightGrey);
   const livetest::Picture after = Grab(window_);
   EXPECT_EQ(At(after, 105, 107), kBlack) << "wiped back to wallpaper";
   EXPECT_EQ(At(after, 488, 323), kLightGrey) << "\"Проверка\" unlocked";
 
   Click(496, 125);   // "Ре" for the first note
   Click(540, 331);   // "Проверка"
-  Sleep(0.5);
+  WaitForColour(100, 15, kBlue);
   const livetest::Picture checked = Grab(window_);
   EXPECT_EQ(At(checked, 100, 15), kBlue) << "title bar of the check window";
   std::system(("xdotool key --window " + window_ + " space").c_str());
-  Sleep(0.5);
+  WaitForColour(100, 15, kBlue, false);
 
   Click(290, 420);   // "Выход"
   const int code = WaitFor(program_, 10);
@@ -233,7 +248,7 @@ TEST_F(Xvfb, FromAnEmptyFolderToTheMainScreen) {
     SCOPED_TRACE(program.string());
     const fs::path out = dir_ / "stdout.txt";
     ASSERT_NO_FATAL_FAILURE(StartProgram({program.string(), "--scale", "1"}, out, empty));
-    Sleep(0.3);
+    ASSERT_TRUE(WaitForTitleScreen()) << "no title screen";
     livetest::Picture main;
     ASSERT_NO_FATAL_FAILURE(ToMainScreen(main));
     kill(program_, SIGINT);
@@ -284,12 +299,13 @@ TEST_F(Xvfb, LosingTheDisplayEndsTheProgramAsClosingTheWindowDoes) {
     program_ = Spawn({"./tonmera", "--scale", "1", "--record", wav.string()}, out.string());
     window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
     ASSERT_FALSE(window_.empty()) << "no window";
-    Sleep(0.3);
+    ASSERT_TRUE(WaitForTitleScreen()) << "no title screen";
     if (c.main_screen) {
       std::system(("xdotool key --window " + window_ + " Return").c_str());
-      Sleep(1.0);
+      ASSERT_TRUE(WaitForColour(23, 413, kLightGrey)) << "no main screen";
       Click(75, 420);   // "Прослушать": the chip plays, the recording grows
-      Sleep(1.0);
+      ASSERT_TRUE(WaitForColour(105, 107, kBlue)) << "no note playing window";
+      Sleep(1.0);   // a second of notes in the recording
     }
     if (c.loss == Loss::ServerKilled) {
       StopServer();
@@ -335,27 +351,14 @@ std::string CaseName(const SignalCase& c) {
 }
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << CaseName(c); }
 
-class EndingSignal : public Xvfb, public ::testing::WithParamInterface<SignalCase> {
- protected:
-  // Waits (bounded, the machine may be loaded) for one pixel of the window to have a colour.
-  bool WaitForColour(int x, int y, Rgb colour, bool is = true) {
-    return WaitUntil(20, [&] { return (At(Grab(window_), x, y) == colour) == is; });
-  }
-};
+class EndingSignal : public Xvfb, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(EndingSignal, EndsAsAClosedWindowDoesThenByTheSignal) {
   const SignalCase c = GetParam();
   const fs::path out = dir_ / "stdout.txt", wav = dir_ / "session.wav", history = dir_ / "history.sqlite";
   ASSERT_NO_FATAL_FAILURE(
       StartProgram({"./tonmera", "--scale", "1", "--record", wav.string(), "--history", history.string()}, out));
-  // The title screen is drawn: something on it is not black.
-  ASSERT_TRUE(WaitUntil(20, [&] {
-    const livetest::Picture p = Grab(window_);
-    for (int y = 0; y < p.height; y += 4)
-      for (int x = 0; x < p.width; x += 4)
-        if (At(p, x, y) != kBlack) return true;
-    return false;
-  })) << "no title screen";
+  ASSERT_TRUE(WaitForTitleScreen()) << "no title screen";
   if (c.state != State::Title) {
     std::system(("xdotool key --window " + window_ + " Return").c_str());
     ASSERT_TRUE(WaitForColour(23, 413, kLightGrey)) << "no main screen";
