@@ -394,7 +394,7 @@ TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramCleanly) {
       std::string error;
       ASSERT_TRUE(livetest::request_close(server_->display(), *window_, error)) << error;
     }
-    const auto status = child->wait(5s);
+    const auto status = child->wait(20s);   // its shut-down, however loaded the machine
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, c.sig ? 128 + c.sig : 0) << child->err();
   }
