@@ -64,7 +64,8 @@ std::string epilogue() {
   text += i18n::tr_utf8(
       "Exit status: 0 on a normal end (Выход or the window closed), 1 on a failure\n"
       "(a missing or bad data file, no display, a recording that failed), 2 on a\n"
-      "usage error; ended by Ctrl+C (after the credits), as by SIGINT (130).");
+      "usage error; ended by Ctrl+C, SIGTERM or SIGHUP (after the credits), as by\n"
+      "that signal (130, 143, 129).");
   return text;
 }
 

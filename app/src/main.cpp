@@ -35,9 +35,12 @@ int main(int argc, char** argv) {
     return platform::cli::usage_error(tonmera::program_description().name, error);
   tonquiz::UseNoteNames(c.note_names);   // the statistics name notes as the keys do
   if (history_options.statistics()) return history::run_stats(history_options.stats_options());
-  history::CheckRecording recording(history_options);
-  g_recording = &recording;
-  const int code = tonmera::start(c, platform::live::run, session);
-  g_recording = nullptr;
-  return code;
+  int code = 0;
+  {
+    history::CheckRecording recording(history_options);
+    g_recording = &recording;
+    code = tonmera::start(c, platform::live::run_and_return, session);
+    g_recording = nullptr;
+  }   // the history closed before a signal that asked for the end ends the process
+  return platform::live::finish(code);
 }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ending_signals.h"
 #include "host_wait.h"
 #include "host_window.h"
+#include "keep_loaded.h"
 #include "key_map.h"
 #include "platform/diagnostics.h"
 #include "platform/sound.h"
@@ -238,6 +240,7 @@ void LiveBackend::close() {
     return;
   }
   x11::forget();
+  keep_loaded_libraries();   // the graphics driver, before the video unloads it
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -343,6 +346,7 @@ void LiveBackend::mouse_warped(int x, int y) {
 
 void LiveBackend::pump(uint64_t wall) {
   last_pump_ns_ = wall;
+  if (ending_signal() != 0) window_closed();   // Ctrl+C, SIGTERM, SIGHUP
   if (x11::lost()) return;
   SDL_Event e;
   while (!x11::lost() && SDL_PollEvent(&e)) handle(e);

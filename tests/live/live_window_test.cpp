@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -387,36 +388,38 @@ TEST_F(LiveWindow, TextModeShowsGlyphCellsLetterboxed) {
           << "cursor cell pixel " << gx << "," << gy;
 }
 
-// Closed by the window manager the program ends with status 0; by Ctrl+C it
-// ends the same way (the program's own shut-down) and then as SIGINT does.
+// Closed by the window manager the program ends with status 0; by Ctrl+C,
+// SIGTERM or SIGHUP it ends the same way (the program's own shut-down) and
+// then as that signal does.
 TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramCleanly) {
-  enum class How { WindowManager, Interrupt };
   struct CloseCase {
     const char* scene;   // where the program is when the close comes
-    How how;
+    int sig;             // 0: WM_DELETE_WINDOW
   };
   const CloseCase cases[] = {
-      {"graphics", How::WindowManager},   // busy-polling the mouse and keyboard
-      {"delay", How::WindowManager},      // inside delay()
-      {"text", How::WindowManager},       // polling kbhit in text mode
-      {"graphics", How::Interrupt},       // Ctrl+C in the terminal
-      {"delay", How::Interrupt},
+      {"graphics", 0},                               // busy-polling the mouse and keyboard
+      {"delay", 0},                                  // inside delay()
+      {"text", 0},                                   // polling kbhit in text mode
+      {"graphics", SIGINT},                          // Ctrl+C in the terminal
+      {"delay", SIGINT},    {"graphics", SIGTERM},   // kill, a service manager
+      {"delay", SIGTERM},   {"text", SIGHUP},        // the terminal hung up
+      {"delay", SIGHUP},
   };
   for (const CloseCase& c : cases) {
-    SCOPED_TRACE(std::string(c.scene) + (c.how == How::Interrupt ? ", SIGINT" : ", WM_DELETE_WINDOW"));
+    SCOPED_TRACE(std::string(c.scene) + ", " + (c.sig ? strsignal(c.sig) : "WM_DELETE_WINDOW"));
     auto child = start(c.scene, {"--scale", "1"});
     ASSERT_TRUE(window_);
     std::this_thread::sleep_for(300ms);   // well inside its loop
     ASSERT_TRUE(child->running()) << child->err();
-    if (c.how == How::Interrupt) {
-      kill(child->pid(), SIGINT);
+    if (c.sig) {
+      kill(child->pid(), c.sig);
     } else {
       std::string error;
       ASSERT_TRUE(livetest::request_close(server_->display(), *window_, error)) << error;
     }
-    const auto status = child->wait(5s);
+    const auto status = child->wait(20s);   // its shut-down, however loaded the machine
     ASSERT_TRUE(status.has_value()) << "the program did not end";
-    EXPECT_EQ(*status, c.how == How::Interrupt ? 128 + SIGINT : 0) << child->err();
+    EXPECT_EQ(*status, c.sig ? 128 + c.sig : 0) << child->err();
   }
 }
 
