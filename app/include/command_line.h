@@ -19,6 +19,7 @@ struct CommandLine {
   platform::cli::Parsed::Action action = platform::cli::Parsed::Action::Run;
   platform::Options options;      // Run: the session's options
   std::optional<uint32_t> seed;   // Run: --seed N, else nothing (exercises from the time)
+  bool learn = false;             // Run: --learn, the learning mode
   std::string error;              // UsageError: one line, without the program's name
   // Run: the history's options as given (no-history, history, stats, format,
   // chart), for the product's entry to act on, and the first option of the
@@ -29,7 +30,7 @@ struct CommandLine {
 
 // Reads the command line. --scale N (1 to 64), --fullscreen, --record FILE.wav
 // (refused when FILE is, or would become, one of the program's data files as
-// the data lookup finds them), --seed N (0 to 4294967295), -h/--help,
+// the data lookup finds them), --seed N (0 to 4294967295), --learn, -h/--help,
 // -V/--version, and the history's --no-history, --history FILE, --stats,
 // --format F, --chart FILE (checked by the history); no operands.
 CommandLine parse_command_line(int argc, const char* const* argv);

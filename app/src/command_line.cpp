@@ -34,6 +34,10 @@ constexpr cli::Option kOptions[] = {
      "the same exercises on every run given the same N,\n"
      "a whole number from 0 to 4294967295\n"
      "(default: different exercises every run)"},
+    {"learn", "",
+     "learning mode: the check shows and plays what sounded,\n"
+     "the computer keyboard answers, and the notes missed\n"
+     "most come more often"},
     {"no-history", "", "do not record the exercises checked"},
     {"history", "FILE",
      "record into, and read statistics from, FILE (default:\n"
@@ -118,6 +122,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       const auto n = cli::whole_number(g.value, 1, kMaxScale);
       if (!n) return refuse("invalid scale '" + g.value + "' (a whole number from 1 to 64)");
       c.options.scale = int(*n);
+    } else if (g.name == "learn") {
+      c.learn = true;
     } else if (g.name == "fullscreen") {
       c.options.fullscreen = true;
     } else if (g.name == "record") {

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // tonmera: the ear trainer in a window on the desktop, with its history.
+#include <ctime>
+#include <memory>
+
 #include "command_line.h"
 #include "history/check_recording.h"
 #include "history/cli.h"
+#include "history/learning.h"
 #include "platform/diagnostics.h"
 #include "platform/live.h"
 #include "tonquiz.h"
@@ -17,5 +21,11 @@ int main(int argc, char** argv) {
     return platform::cli::usage_error(tonmera::program_description().name, error);
   if (history_options.statistics()) return history::run_stats(history_options.stats_options());
   const history::CheckRecording recording(history_options);
-  return tonmera::start(c, platform::live::run, tonmera_main);
+  // The learning mode reads the history before the window opens; it lives as long as the session.
+  std::unique_ptr<learn::LearningMode> learning;
+  if (c.learn) learning = history::MakeLearningMode(history_options, static_cast<int64_t>(std::time(nullptr)));
+  tonquiz::SetLearningHook(learning.get());
+  const int status = tonmera::start(c, platform::live::run, tonmera_main);
+  tonquiz::SetLearningHook(nullptr);
+  return status;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "history/chart.h"
+#include "history/learning.h"
 #include "history/recorder.h"
 #include "history/stats.h"
 #include "history/store.h"
@@ -93,7 +94,11 @@ int run_stats(const StatsOptions& options, std::FILE* out, std::FILE* err) {
   const int64_t now = options.now ? options.now : static_cast<int64_t>(std::time(nullptr));
   if (options.figures) {
     const Stats s = Compute(exercises, now);
-    const std::string text = options.format == StatsFormat::Csv ? FormatCsv(s) : FormatText(s);
+    std::string text = options.format == StatsFormat::Csv ? FormatCsv(s) : FormatText(s);
+    if (!exercises.empty()) {
+      const learn::Weights w = learn::WeightsFrom(AnswersOfLastDays(exercises, now, kLearningDays));
+      text += options.format == StatsFormat::Csv ? FormatWeightsCsv(w) : "\n" + FormatWeightsText(w);
+    }
     std::fputs(text.c_str(), out);
     std::fflush(out);
   }
