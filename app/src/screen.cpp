@@ -182,7 +182,10 @@ void MoveOn() {
 }
 void AfterClick() {
   if (!Learning()) return;
-  if (last == 0 || (sn[list] != kNoAnswer && ss[list] != kNoAnswer)) MoveOn();
+  if (last != 0 && (sn[list] == kNoAnswer || ss[list] == kNoAnswer)) return;
+  // The button still held would choose the same key at the next position.
+  while (M->LeftPressed() != 0) M->DoMouse();
+  MoveOn();
 }
 
 // A key typed in the learning mode: a note or no answer for the current

@@ -17,6 +17,7 @@
 #include "learning_hook.h"
 #include "mouse_1.h"
 #include "platform/headless.h"
+#include "platform/machine.h"
 #include "quiz.h"
 #include "support/session.h"
 #include "tonquiz.h"
@@ -52,6 +53,14 @@ void Keys(const std::string& keys) {
     hl::key(static_cast<uint8_t>(c));
     hl::idle(40);
   }
+}
+
+// The same once the program has settled: the phase before may have looked
+// the moment a playback ended, before the program dropped the keys that
+// came while it played.
+void AfterAWhile(const std::string& keys) {
+  hl::idle(40);
+  Keys(keys);
 }
 
 // A learning mode without history for the test's sessions.
@@ -180,6 +189,197 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
     EXPECT_EQ(s.Run(), 0);
     EXPECT_EQ(s.phases_done(), 6u);
   }
+}
+
+// ---- keys 1 and 2 ----------------------------------------------------------------
+
+// A playback heard through to its end: it starts and ends with a reset.
+bool Heard() {
+  const auto ops = apptest::FmOps();
+  int resets = 0;
+  for (const auto& op : ops) resets += op.kind == apptest::FmOp::kReset;
+  return resets >= 2 && ops.back().kind == apptest::FmOp::kReset;
+}
+// The same in the check window, which stays open.
+bool PlayedThrough() { return PointerHidden() && Heard(); }
+std::vector<std::pair<int, int>> Writes() {
+  std::vector<std::pair<int, int>> w;
+  for (const auto& r : apptest::RegisterWrites()) w.emplace_back(r.reg, r.value);
+  return w;
+}
+void StartTrace() {
+  hl::clear_port_trace();
+  hl::trace_ports(true);
+}
+
+// The F-numbers of the twelve notes, in the driver's words of the trace.
+std::string On(int voice, int note) {
+  return "V" + std::to_string(voice) + " +" + std::to_string(voice) + ":" + std::to_string(tq::Notes[note]) + "/4";
+}
+
+TEST_F(Learning, KeyOnePlaysTheExerciseAsRepeatDoesKeyTwoTheAnswers) {
+  std::vector<std::pair<int, int>> repeat;
+  std::string repeat_ops;
+  Session s;
+  s.Then(testkit::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
+  // Position 1 right, 2 without an answer, 3 wrong.
+  s.Then([] { Keys(std::string(1, kPiano[tq::note[0]]) + " " + kPiano[(tq::note[2] + 5) % 12]); });
+  s.Then([] { StartTrace(); ClickOn(kRepeat); },
+         [&] {
+           hl::trace_ports(false);
+           repeat = Writes();
+           repeat_ops = apptest::Describe(apptest::FmOps());
+         },
+         [] { return testkit::PointerShown() && Heard(); });
+  s.Then([] { ClickOn(kCheck); }, {}, PointerHidden);
+  s.Then([] { StartTrace(); Keys("1"); },
+         [&] {
+           hl::trace_ports(false);
+           EXPECT_EQ(apptest::Describe(apptest::FmOps()), repeat_ops);
+           EXPECT_EQ(Writes(), repeat) << "every register write as Повтор makes it";
+         },
+         PlayedThrough);
+  s.Then([] { StartTrace(); AfterAWhile("2"); },
+         [&] {
+           hl::trace_ports(false);
+           const auto ops = apptest::FmOps();
+           EXPECT_EQ(apptest::Describe(ops), "R " + On(0, tq::note[0]) + " -0 " + On(0, (tq::note[2] + 5) % 12) + " -0 R");
+           // Position 2 is a rest of one note's length: the third note starts two lengths after the first.
+           std::vector<uint64_t> on;
+           for (const auto& op : ops)
+             if (op.kind == apptest::FmOp::kOn) on.push_back(op.t_ns);
+           ASSERT_EQ(on.size(), 2u);
+           const double gap = double(on[1] - on[0]) / (400e6);
+           EXPECT_GT(gap, 1.95);
+           EXPECT_LT(gap, 2.1);
+         },
+         PlayedThrough);
+  // As often as asked; the window stays.
+  s.Then([] { StartTrace(); AfterAWhile("1"); }, [&] { hl::trace_ports(false); EXPECT_EQ(Writes(), repeat); }, PlayedThrough);
+  // A key held while it plays: its repeats are not heard as more playbacks.
+  s.Then([] {
+           StartTrace();
+           // Typematic repeats every 33 ms for a second, while the three notes (1.2 s) play.
+           hl::idle(40);
+           const uint64_t now = platform::now_ns();
+           hl::key('1');
+           for (int i = 0; i < 30; ++i) hl::key('1', 0, now + 33'000'000ULL * (i + 1));
+         },
+         [] {
+           hl::trace_ports(false);
+           int ons = 0;
+           for (const auto& op : apptest::FmOps()) ons += op.kind == apptest::FmOp::kOn;
+           EXPECT_EQ(ons, 3) << "one playback of three notes";
+           EXPECT_TRUE(PointerHidden()) << "the window still open";
+         },
+         PlayedThrough);
+  // An extended key closes it, and its scan code (0x32, "2"; 0x4D would be "M") is taken with it.
+  s.Then([] { hl::idle(40); hl::key(0, 0x4D); hl::idle(40); },
+         [] {
+           EXPECT_TRUE(testkit::PointerShown());
+           EXPECT_EQ(tq::list, 2) << "nothing moved the position";
+           EXPECT_NE(tq::sn[2], 12) << "the scan code was not taken for Си";
+           EXPECT_EQ(hl::pending_events(), 0u);
+         });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 11u) << "list " << tq::list << " shown " << testkit::PointerShown();
+}
+
+// A key typed as the window closes leaves nothing behind for the main loop.
+TEST_F(Learning, TheClosingKeyHeldDoesNotAnswer) {
+  Session s;
+  s.Then(testkit::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
+  s.Then([] { ClickOn(kCheck); }, {}, PointerHidden);
+  s.Then([] {
+           hl::key('z');
+           hl::key('z');
+           hl::key('z');
+           hl::idle(60);
+         },
+         [] {
+           EXPECT_EQ(tq::list, 0);
+           EXPECT_EQ(tq::sn[0], tq::kNoAnswer) << "the held key's repeats answered nothing";
+         });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 5u);
+}
+
+// ---- answering from the keyboard ------------------------------------------------------
+
+TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
+  Session s;
+  s.Then(testkit::PastTitle,
+         [] {
+           // The status line names the layout.
+           const Screen f = testkit::screen();
+           EXPECT_EQ(testkit::text_at(f, Cp("ZSXDCVGBHNJM, пробел").c_str(), 458, 456, 0, 7), "");
+         });
+  s.Then([] { ClickOn(kPlay); });
+  s.Then([] { Keys("zX "); },
+         [] {
+           EXPECT_EQ(tq::sn[0], 1);
+           EXPECT_EQ(tq::sn[1], 3) << "upper case as well";
+           EXPECT_EQ(tq::sn[2], tq::kNoAnswer);
+           EXPECT_EQ(tq::list, 3);
+           const Screen f = testkit::screen();
+           EXPECT_EQ(f.at(Key(1, 1).x + 2, Key(1, 1).y + 2), 15) << "keyboard 1 shows position 4, unanswered";
+         });
+  s.Then([] { hl::key(0, 0x4B); hl::idle(40); }, [] { EXPECT_EQ(tq::list, 2); });
+  s.Then([] { Keys(Cp("ь")); }, [] {
+    EXPECT_EQ(tq::sn[2], 12) << "the same key in the Russian layout";
+    EXPECT_EQ(tq::list, 3);
+  });
+  // A mouse answer moves on too.
+  s.Then([] { ClickOn(Key(1, 5)); }, [] {
+    EXPECT_EQ(tq::sn[3], 5);
+    EXPECT_EQ(tq::list, 4);
+  });
+  // A new exercise: no answers, position 1.
+  s.Then([] { ClickOn(kPlay2); },
+         [] {
+           EXPECT_EQ(tq::list, 0);
+           for (int i = 0; i < tq::kMaxNotes; ++i) {
+             EXPECT_EQ(tq::sn[i], tq::kNoAnswer) << i;
+             EXPECT_EQ(tq::ss[i], tq::kNoAnswer) << i;
+           }
+           const Screen f = testkit::screen();
+           for (int k = 1; k <= 12; ++k) {
+             EXPECT_EQ(f.at(Key(1, k).x + 2, Key(1, k).y + 2), 15) << "keyboard 1 key " << k;
+             EXPECT_EQ(f.at(Key(2, k).x + 2, Key(2, k).y + 2), 15) << "keyboard 2 key " << k;
+           }
+         });
+  // Intervals: two keys, the lower key number on keyboard 1, then the next position.
+  s.Then([] { Keys("m"); }, [] {
+    EXPECT_EQ(tq::sn[0], 12);
+    EXPECT_EQ(tq::list, 0) << "waits for the second note";
+  });
+  s.Then([] { Keys("x"); },
+         [] {
+           EXPECT_EQ(tq::sn[0], 3);
+           EXPECT_EQ(tq::ss[0], 12);
+           EXPECT_EQ(tq::list, 1);
+           const Screen f = testkit::screen();
+           EXPECT_EQ(f.at(Key(1, 1).x + 2, Key(1, 1).y + 2), 15) << "position 2 shown";
+         });
+  s.Then([] { ClickOn(Key(1, 2)); }, [] { EXPECT_EQ(tq::list, 1) << "one note of two"; });
+  s.Then([] { ClickOn(Key(2, 7)); }, [] {
+    EXPECT_EQ(tq::ss[1], 7);
+    EXPECT_EQ(tq::list, 2);
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 11u) << "list " << tq::list << " shown " << testkit::PointerShown();
+}
+
+// Without the mode, the main loop does not read the keyboard.
+TEST(NoLearning, KeysAnswerNothing) {
+  Session s;
+  s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); });
+  s.Then([] { Keys("zx"); }, [] {
+    EXPECT_EQ(tq::sn[0], tq::kNoAnswer);
+    EXPECT_EQ(tq::list, 0);
+  });
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.phases_done(), 3u);
 }
 
 }   // namespace
