@@ -21,6 +21,7 @@ struct CheckedExercise {
   const int16_t* note2 = nullptr;
   const int16_t* sn = nullptr;
   const int16_t* ss = nullptr;
+  bool learning = false;   // checked in the learning mode
 };
 
 using CheckHook = std::function<void(const CheckedExercise&)>;

@@ -37,6 +37,7 @@ CheckedExercise Checked() {
   e.note2 = note2;
   e.sn = sn;
   e.ss = ss;
+  e.learning = Learning() != nullptr;
   return e;
 }
 

@@ -29,6 +29,7 @@ struct Exercise {
   Kind kind = Kind::Notes;
   int count = 0;       // 1..18, the size of positions
   int length_ms = 0;   // note length
+  bool learning = false;   // checked in the learning mode
   std::vector<Position> positions;
 };
 
