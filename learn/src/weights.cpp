@@ -96,7 +96,8 @@ int Pick(const double* shares, int n, int r) {
   assert(n > 0);
   double total = 0;
   for (int i = 0; i < n; ++i) total += shares[i];
-  const double at = total * (r + 0.5) / 32768.0;
+  // As random(n) does: with equal shares the same index for the same draw.
+  const double at = total * r / 32768.0;
   double sum = 0;
   int last = 0;
   for (int i = 0; i < n; ++i) {

@@ -36,7 +36,8 @@ double UniformSize(int s);
 Weights WeightsFrom(const std::vector<Answered>& answers);
 
 // The index whose share holds r / 32768 of the cumulative shares; r is a
-// draw of 0..32767, as dos::rand gives. Shares of 0 are never picked.
+// draw of 0..32767, as dos::rand gives. Shares of 0 are never picked; equal
+// shares pick as random(n) does.
 int Pick(const double* shares, int n, int r);
 
 // A note exercise's note, from one draw.
