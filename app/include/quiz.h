@@ -92,8 +92,8 @@ void RepeatExercise();   // Repeat, in the mode of the last exercise
 // The answers as given, as Repeat plays the exercise: the same instrument and
 // length, keyboard 2 only in an interval exercise, a rest where none is given.
 void PlayAnswers();
-void PlayKam();          // Kam: "Ля" for the note length
-void PlayFirSec();       // FirSec: the interval at list, one note after the other
+void PlayKam();      // Kam: "Ля" for the note length
+void PlayFirSec();   // FirSec: the interval at list, one note after the other
 
 // Every answer taken back and the position at 1 (a new exercise in the
 // learning mode).

@@ -27,7 +27,6 @@ struct Day {
   bool learning = false;   // some were checked in the learning mode
 };
 
-
 // Local calendar day as a day number (days since 1970-01-01 of that date).
 int64_t LocalDay(int64_t t) {
   const std::time_t tt = static_cast<std::time_t>(t);

@@ -105,8 +105,9 @@ bool OurTables(sqlite3* db, std::string& message) {
     const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
     const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
     const std::string t = type ? type : "", n = name ? name : "", q = sql ? sql : "";
-    if (t == "table" && ((n == "exercise" && (q == kExerciseTable || q == migration::WithLearningColumn(kExerciseTable))) ||
-                          (n == "position" && q == kPositionTable)))
+    if (t == "table" &&
+        ((n == "exercise" && (q == kExerciseTable || q == migration::WithLearningColumn(kExerciseTable))) ||
+         (n == "position" && q == kPositionTable)))
       ++tables;
     else if (!(t == "index" && n == "sqlite_autoindex_position_1" && q.empty()))
       ++others;
@@ -420,9 +421,10 @@ bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error
   std::vector<bool> bad;
   std::unordered_map<int64_t, std::size_t> index;
   {
-    Statement s(db_, learning_column_
-                         ? "SELECT id, checked_at, kind, count, length_ms, learning FROM exercise ORDER BY checked_at, id"
-                         : "SELECT id, checked_at, kind, count, length_ms, 0 FROM exercise ORDER BY checked_at, id");
+    Statement s(db_,
+                learning_column_
+                    ? "SELECT id, checked_at, kind, count, length_ms, learning FROM exercise ORDER BY checked_at, id"
+                    : "SELECT id, checked_at, kind, count, length_ms, 0 FROM exercise ORDER BY checked_at, id");
     if (!s.ok()) {
       error = Why(db_);
       return false;

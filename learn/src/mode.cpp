@@ -36,9 +36,7 @@ std::vector<Answered> AnswersOf(const tonquiz::CheckedExercise& e) {
 }
 
 LearningMode::LearningMode(std::vector<Answered> last_30_days, const std::vector<Answered>& last_7_days)
-    : answers_(std::move(last_30_days)),
-      weights_(WeightsFrom(answers_)),
-      status_(cp866::from_utf8(kKeysStatusLine)) {
+    : answers_(std::move(last_30_days)), weights_(WeightsFrom(answers_)), status_(cp866::from_utf8(kKeysStatusLine)) {
   for (const Answered& a : last_7_days) {
     ++week_positions_;
     week_right_ += PositionRight(a);

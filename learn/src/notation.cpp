@@ -20,8 +20,7 @@ int SoundingDistance(int a, int b) {
 }
 
 const char* IntervalName(int semitones) {
-  static const char* const kNames[13] = {"ч1", "м2", "б2", "м3", "б3", "ч4", "ув4",
-                                         "ч5", "м6", "б6", "м7", "б7", "ч8"};
+  static const char* const kNames[13] = {"ч1", "м2", "б2", "м3", "б3", "ч4", "ув4", "ч5", "м6", "б6", "м7", "б7", "ч8"};
   return semitones >= 0 && semitones <= 12 ? kNames[semitones] : "";
 }
 

@@ -81,7 +81,9 @@ struct CheckCase {
 };
 std::ostream& operator<<(std::ostream& os, const CheckCase& c) {
   return os << (c.intervals ? "intervals" : "notes") << ", count " << c.count << ", "
-            << (c.answers == Answers::AllRight ? "all right" : c.answers == Answers::AllWrong ? "all wrong" : "mixed");
+            << (c.answers == Answers::AllRight   ? "all right"
+                : c.answers == Answers::AllWrong ? "all wrong"
+                                                 : "mixed");
 }
 bool RightAt(const CheckCase& c, int i) {
   return c.answers == Answers::AllRight || (c.answers == Answers::Mixed && i % 2 == 0);
@@ -105,10 +107,10 @@ std::string Typing(const CheckCase& c) {
 
 TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
   const CheckCase cases[] = {
-      {false, 1, Answers::AllRight}, {false, 1, Answers::AllWrong}, {false, 1, Answers::Mixed},
+      {false, 1, Answers::AllRight},  {false, 1, Answers::AllWrong},  {false, 1, Answers::Mixed},
       {false, 18, Answers::AllRight}, {false, 18, Answers::AllWrong}, {false, 18, Answers::Mixed},
-      {true, 1, Answers::AllRight},  {true, 1, Answers::AllWrong},  {true, 1, Answers::Mixed},
-      {true, 18, Answers::AllRight}, {true, 18, Answers::AllWrong}, {true, 18, Answers::Mixed},
+      {true, 1, Answers::AllRight},   {true, 1, Answers::AllWrong},   {true, 1, Answers::Mixed},
+      {true, 18, Answers::AllRight},  {true, 18, Answers::AllWrong},  {true, 18, Answers::Mixed},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c);
@@ -119,10 +121,13 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
       const bool right = RightAt(c, i);
       const std::string p = std::to_string(i + 1);
       if (!c.intervals) {
-        first.push_back(testkit::text_mask(Cp(p + (right ? "-я нота угадана правильно" : "-я нота угадана неправильно")).c_str()));
+        first.push_back(
+            testkit::text_mask(Cp(p + (right ? "-я нота угадана правильно" : "-я нота угадана неправильно")).c_str()));
       } else {
-        first.push_back(testkit::text_mask(Cp(p + (right ? "(1)-я нота угадана правильно" : "(1)-я нота угадана неправильно")).c_str()));
-        second.push_back(testkit::text_mask(Cp(p + (right ? "(2)-я нота угадана правильно" : "(2)-я нота угадана неправильно")).c_str()));
+        first.push_back(testkit::text_mask(
+            Cp(p + (right ? "(1)-я нота угадана правильно" : "(1)-я нота угадана неправильно")).c_str()));
+        second.push_back(testkit::text_mask(
+            Cp(p + (right ? "(2)-я нота угадана правильно" : "(2)-я нота угадана неправильно")).c_str()));
         interval.push_back(testkit::text_mask(Cp(right ? "} Интервал угадан" : "} Интервал не угадан").c_str()));
       }
     }
@@ -136,50 +141,53 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
              EXPECT_EQ(tq::list, c.count - 1) << "every answer moved the position on, up to the last";
              before = testkit::screen();
            });
-    s.Then([] { ClickOn(kCheck); },
-           [&] {
-             const Screen f = testkit::screen();
-             EXPECT_EQ(f.at(12, 9), 1) << "title bar";
-             EXPECT_EQ(testkit::diff_outside(before, f, kFrame), "") << "the window lies inside its frame";
-             int right_count = 0;
-             for (int i = 0; i < c.count; ++i) {
-               SCOPED_TRACE("position " + std::to_string(i + 1));
-               const bool right = RightAt(c, i);
-               right_count += right;
-               const int top = i == 0 ? -1 : 15;   // later lines' top rows lie on the separator
-               if (!c.intervals) {
-                 ASSERT_EQ(tq::NoteRight(static_cast<int16_t>(i)), right);
-                 EXPECT_EQ(testkit::text_mismatch(f, kX + 30, kY + 25 + 10 * i, first[i], right ? 0 : 4, 7, top), "");
-                 const Rect column{kX + 290, kY + 25 + 10 * i, kX + 430, kY + 32 + 10 * i};
-                 if (right) {
-                   EXPECT_EQ(testkit::region_not(f, column, 7), "") << "a right line as always";
-                 } else {
-                   const std::string played = Cp("звучала ") + tq::KeyLabel[tq::note[i]];
-                   EXPECT_EQ(testkit::text_at(f, played.c_str(), column.x, column.y, 0, 7), "") << cp866::to_utf8(played);
-                 }
-               } else {
-                 ASSERT_EQ(tq::IntervalRight(static_cast<int16_t>(i)), right);
-                 EXPECT_EQ(testkit::text_mismatch(f, kX + 5, kY + 25 + 20 * i, first[i], right ? 0 : 4, 7, top), "");
-                 EXPECT_EQ(testkit::text_mismatch(f, kX + 5, kY + 35 + 20 * i, second[i], right ? 0 : 4, 7), "");
-                 EXPECT_EQ(testkit::text_mismatch(f, kX + 265, kY + 31 + 20 * i, interval[i], right ? 0 : 4, 7), "");
-                 const Rect column{kX + 440, kY + 31 + 20 * i, kFrame.x1 - 6, kY + 38 + 20 * i};
-                 if (right) {
-                   EXPECT_EQ(testkit::region_not(f, column, 7), "") << "a right position as always";
-                 } else {
-                   const std::string played = mode.PlayedInterval(tq::note[i], tq::note2[i]);
-                   EXPECT_LE(column.x + 8 * static_cast<int>(played.size()), kFrame.x1 - 2) << "inside the window";
-                   EXPECT_EQ(testkit::text_at(f, played.c_str(), column.x, column.y, 0, 7), "") << cp866::to_utf8(played);
-                 }
-               }
-             }
-             const int percent = (right_count * 100 + c.count / 2) / c.count;
-             const std::string score = Cp("Верно " + std::to_string(right_count) + " из " + std::to_string(c.count) +
-                                          ", за неделю верно " + std::to_string(percent) + "%");
-             EXPECT_EQ(testkit::text_at(f, score.c_str(), kX + 10, kY + 400, 0, 7), "") << cp866::to_utf8(score);
-             EXPECT_EQ(testkit::text_at(f, Cp("1 - упражнение ещё раз, 2 - ваши ответы,").c_str(), kX + 10, kY + 415, 0, 7), "");
-             EXPECT_EQ(testkit::text_at(f, Cp("любая другая клавиша закрывает окно").c_str(), kX + 10, kY + 425, 0, 7), "");
-           },
-           PointerHidden);
+    s.Then(
+        [] { ClickOn(kCheck); },
+        [&] {
+          const Screen f = testkit::screen();
+          EXPECT_EQ(f.at(12, 9), 1) << "title bar";
+          EXPECT_EQ(testkit::diff_outside(before, f, kFrame), "") << "the window lies inside its frame";
+          int right_count = 0;
+          for (int i = 0; i < c.count; ++i) {
+            SCOPED_TRACE("position " + std::to_string(i + 1));
+            const bool right = RightAt(c, i);
+            right_count += right;
+            const int top = i == 0 ? -1 : 15;   // later lines' top rows lie on the separator
+            if (!c.intervals) {
+              ASSERT_EQ(tq::NoteRight(static_cast<int16_t>(i)), right);
+              EXPECT_EQ(testkit::text_mismatch(f, kX + 30, kY + 25 + 10 * i, first[i], right ? 0 : 4, 7, top), "");
+              const Rect column{kX + 290, kY + 25 + 10 * i, kX + 430, kY + 32 + 10 * i};
+              if (right) {
+                EXPECT_EQ(testkit::region_not(f, column, 7), "") << "a right line as always";
+              } else {
+                const std::string played = Cp("звучала ") + tq::KeyLabel[tq::note[i]];
+                EXPECT_EQ(testkit::text_at(f, played.c_str(), column.x, column.y, 0, 7), "") << cp866::to_utf8(played);
+              }
+            } else {
+              ASSERT_EQ(tq::IntervalRight(static_cast<int16_t>(i)), right);
+              EXPECT_EQ(testkit::text_mismatch(f, kX + 5, kY + 25 + 20 * i, first[i], right ? 0 : 4, 7, top), "");
+              EXPECT_EQ(testkit::text_mismatch(f, kX + 5, kY + 35 + 20 * i, second[i], right ? 0 : 4, 7), "");
+              EXPECT_EQ(testkit::text_mismatch(f, kX + 265, kY + 31 + 20 * i, interval[i], right ? 0 : 4, 7), "");
+              const Rect column{kX + 440, kY + 31 + 20 * i, kFrame.x1 - 6, kY + 38 + 20 * i};
+              if (right) {
+                EXPECT_EQ(testkit::region_not(f, column, 7), "") << "a right position as always";
+              } else {
+                const std::string played = mode.PlayedInterval(tq::note[i], tq::note2[i]);
+                EXPECT_LE(column.x + 8 * static_cast<int>(played.size()), kFrame.x1 - 2) << "inside the window";
+                EXPECT_EQ(testkit::text_at(f, played.c_str(), column.x, column.y, 0, 7), "") << cp866::to_utf8(played);
+              }
+            }
+          }
+          const int percent = (right_count * 100 + c.count / 2) / c.count;
+          const std::string score = Cp("Верно " + std::to_string(right_count) + " из " + std::to_string(c.count) +
+                                       ", за неделю верно " + std::to_string(percent) + "%");
+          EXPECT_EQ(testkit::text_at(f, score.c_str(), kX + 10, kY + 400, 0, 7), "") << cp866::to_utf8(score);
+          EXPECT_EQ(
+              testkit::text_at(f, Cp("1 - упражнение ещё раз, 2 - ваши ответы,").c_str(), kX + 10, kY + 415, 0, 7), "");
+          EXPECT_EQ(testkit::text_at(f, Cp("любая другая клавиша закрывает окно").c_str(), kX + 10, kY + 425, 0, 7),
+                    "");
+        },
+        PointerHidden);
     // Any other key closes it, and the keyboards it covered are back as they were.
     s.Then([] { testkit::Type("q"); },
            [&] {
@@ -224,63 +232,90 @@ TEST_F(Learning, KeyOnePlaysTheExerciseAsRepeatDoesKeyTwoTheAnswers) {
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
   // Position 1 right, 2 without an answer, 3 wrong.
   s.Then([] { Keys(std::string(1, kPiano[tq::note[0]]) + " " + kPiano[(tq::note[2] + 5) % 12]); });
-  s.Then([] { StartTrace(); ClickOn(kRepeat); },
-         [&] {
-           hl::trace_ports(false);
-           repeat = Writes();
-           repeat_ops = apptest::Describe(apptest::FmOps());
-         },
-         [] { return testkit::PointerShown() && Heard(); });
+  s.Then(
+      [] {
+        StartTrace();
+        ClickOn(kRepeat);
+      },
+      [&] {
+        hl::trace_ports(false);
+        repeat = Writes();
+        repeat_ops = apptest::Describe(apptest::FmOps());
+      },
+      [] { return testkit::PointerShown() && Heard(); });
   s.Then([] { ClickOn(kCheck); }, {}, PointerHidden);
-  s.Then([] { StartTrace(); Keys("1"); },
-         [&] {
-           hl::trace_ports(false);
-           EXPECT_EQ(apptest::Describe(apptest::FmOps()), repeat_ops);
-           EXPECT_EQ(Writes(), repeat) << "every register write as Повтор makes it";
-         },
-         PlayedThrough);
-  s.Then([] { StartTrace(); AfterAWhile("2"); },
-         [&] {
-           hl::trace_ports(false);
-           const auto ops = apptest::FmOps();
-           EXPECT_EQ(apptest::Describe(ops), "R " + On(0, tq::note[0]) + " -0 " + On(0, (tq::note[2] + 5) % 12) + " -0 R");
-           // Position 2 is a rest of one note's length: the third note starts two lengths after the first.
-           std::vector<uint64_t> on;
-           for (const auto& op : ops)
-             if (op.kind == apptest::FmOp::kOn) on.push_back(op.t_ns);
-           ASSERT_EQ(on.size(), 2u);
-           const double gap = double(on[1] - on[0]) / (400e6);
-           EXPECT_GT(gap, 1.95);
-           EXPECT_LT(gap, 2.1);
-         },
-         PlayedThrough);
+  s.Then(
+      [] {
+        StartTrace();
+        Keys("1");
+      },
+      [&] {
+        hl::trace_ports(false);
+        EXPECT_EQ(apptest::Describe(apptest::FmOps()), repeat_ops);
+        EXPECT_EQ(Writes(), repeat) << "every register write as Повтор makes it";
+      },
+      PlayedThrough);
+  s.Then(
+      [] {
+        StartTrace();
+        AfterAWhile("2");
+      },
+      [&] {
+        hl::trace_ports(false);
+        const auto ops = apptest::FmOps();
+        EXPECT_EQ(apptest::Describe(ops), "R " + On(0, tq::note[0]) + " -0 " + On(0, (tq::note[2] + 5) % 12) + " -0 R");
+        // Position 2 is a rest of one note's length: the third note starts two lengths after the first.
+        std::vector<uint64_t> on;
+        for (const auto& op : ops)
+          if (op.kind == apptest::FmOp::kOn) on.push_back(op.t_ns);
+        ASSERT_EQ(on.size(), 2u);
+        const double gap = double(on[1] - on[0]) / (400e6);
+        EXPECT_GT(gap, 1.95);
+        EXPECT_LT(gap, 2.1);
+      },
+      PlayedThrough);
   // As often as asked; the window stays.
-  s.Then([] { StartTrace(); AfterAWhile("1"); }, [&] { hl::trace_ports(false); EXPECT_EQ(Writes(), repeat); }, PlayedThrough);
+  s.Then(
+      [] {
+        StartTrace();
+        AfterAWhile("1");
+      },
+      [&] {
+        hl::trace_ports(false);
+        EXPECT_EQ(Writes(), repeat);
+      },
+      PlayedThrough);
   // A key held while it plays: its repeats are not heard as more playbacks.
-  s.Then([] {
-           StartTrace();
-           // Typematic repeats every 33 ms for a second, while the three notes (1.2 s) play.
-           hl::idle(40);
-           const uint64_t now = platform::now_ns();
-           hl::key('1');
-           for (int i = 0; i < 30; ++i) hl::key('1', 0, now + 33'000'000ULL * (i + 1));
-         },
-         [] {
-           hl::trace_ports(false);
-           int ons = 0;
-           for (const auto& op : apptest::FmOps()) ons += op.kind == apptest::FmOp::kOn;
-           EXPECT_EQ(ons, 3) << "one playback of three notes";
-           EXPECT_TRUE(PointerHidden()) << "the window still open";
-         },
-         PlayedThrough);
+  s.Then(
+      [] {
+        StartTrace();
+        // Typematic repeats every 33 ms for a second, while the three notes (1.2 s) play.
+        hl::idle(40);
+        const uint64_t now = platform::now_ns();
+        hl::key('1');
+        for (int i = 0; i < 30; ++i) hl::key('1', 0, now + 33'000'000ULL * (i + 1));
+      },
+      [] {
+        hl::trace_ports(false);
+        int ons = 0;
+        for (const auto& op : apptest::FmOps()) ons += op.kind == apptest::FmOp::kOn;
+        EXPECT_EQ(ons, 3) << "one playback of three notes";
+        EXPECT_TRUE(PointerHidden()) << "the window still open";
+      },
+      PlayedThrough);
   // An extended key closes it, and its scan code (0x32, "2"; 0x4D would be "M") is taken with it.
-  s.Then([] { hl::idle(40); hl::key(0, 0x4D); hl::idle(40); },
-         [] {
-           EXPECT_TRUE(testkit::PointerShown());
-           EXPECT_EQ(tq::list, 2) << "nothing moved the position";
-           EXPECT_NE(tq::sn[2], 12) << "the scan code was not taken for Си";
-           EXPECT_EQ(hl::pending_events(), 0u);
-         });
+  s.Then(
+      [] {
+        hl::idle(40);
+        hl::key(0, 0x4D);
+        hl::idle(40);
+      },
+      [] {
+        EXPECT_TRUE(testkit::PointerShown());
+        EXPECT_EQ(tq::list, 2) << "nothing moved the position";
+        EXPECT_NE(tq::sn[2], 12) << "the scan code was not taken for Си";
+        EXPECT_EQ(hl::pending_events(), 0u);
+      });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 11u) << "list " << tq::list << " shown " << testkit::PointerShown();
 }
@@ -290,16 +325,17 @@ TEST_F(Learning, TheClosingKeyHeldDoesNotAnswer) {
   Session s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
   s.Then([] { ClickOn(kCheck); }, {}, PointerHidden);
-  s.Then([] {
-           hl::key('z');
-           hl::key('z');
-           hl::key('z');
-           hl::idle(60);
-         },
-         [] {
-           EXPECT_EQ(tq::list, 0);
-           EXPECT_EQ(tq::sn[0], tq::kNoAnswer) << "the held key's repeats answered nothing";
-         });
+  s.Then(
+      [] {
+        hl::key('z');
+        hl::key('z');
+        hl::key('z');
+        hl::idle(60);
+      },
+      [] {
+        EXPECT_EQ(tq::list, 0);
+        EXPECT_EQ(tq::sn[0], tq::kNoAnswer) << "the held key's repeats answered nothing";
+      });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 5u);
 }
@@ -308,12 +344,11 @@ TEST_F(Learning, TheClosingKeyHeldDoesNotAnswer) {
 
 TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
   Session s;
-  s.Then(testkit::PastTitle,
-         [] {
-           // The status line names the layout.
-           const Screen f = testkit::screen();
-           EXPECT_EQ(testkit::text_at(f, Cp("ZSXDCVGBHNJM, пробел").c_str(), 458, 456, 0, 7), "");
-         });
+  s.Then(testkit::PastTitle, [] {
+    // The status line names the layout.
+    const Screen f = testkit::screen();
+    EXPECT_EQ(testkit::text_at(f, Cp("ZSXDCVGBHNJM, пробел").c_str(), 458, 456, 0, 7), "");
+  });
   s.Then([] { ClickOn(kPlay); });
   s.Then([] { Keys("zX "); },
          [] {
@@ -324,16 +359,23 @@ TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
            const Screen f = testkit::screen();
            EXPECT_EQ(f.at(Key(1, 1).x + 2, Key(1, 1).y + 2), 15) << "keyboard 1 shows position 4, unanswered";
          });
-  s.Then([] { hl::key(0, 0x4B); hl::idle(40); }, [] { EXPECT_EQ(tq::list, 2); });
-  s.Then([] { Keys(Cp("ь")); }, [] {
-    EXPECT_EQ(tq::sn[2], 12) << "the same key in the Russian layout";
-    EXPECT_EQ(tq::list, 3);
-  });
+  s.Then(
+      [] {
+        hl::key(0, 0x4B);
+        hl::idle(40);
+      },
+      [] { EXPECT_EQ(tq::list, 2); });
+  s.Then([] { Keys(Cp("ь")); },
+         [] {
+           EXPECT_EQ(tq::sn[2], 12) << "the same key in the Russian layout";
+           EXPECT_EQ(tq::list, 3);
+         });
   // A mouse answer moves on too.
-  s.Then([] { ClickOn(Key(1, 5)); }, [] {
-    EXPECT_EQ(tq::sn[3], 5);
-    EXPECT_EQ(tq::list, 4);
-  });
+  s.Then([] { ClickOn(Key(1, 5)); },
+         [] {
+           EXPECT_EQ(tq::sn[3], 5);
+           EXPECT_EQ(tq::list, 4);
+         });
   // A new exercise: no answers, position 1.
   s.Then([] { ClickOn(kPlay2); },
          [] {
@@ -349,10 +391,11 @@ TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
            }
          });
   // Intervals: two keys, the lower key number on keyboard 1, then the next position.
-  s.Then([] { Keys("m"); }, [] {
-    EXPECT_EQ(tq::sn[0], 12);
-    EXPECT_EQ(tq::list, 0) << "waits for the second note";
-  });
+  s.Then([] { Keys("m"); },
+         [] {
+           EXPECT_EQ(tq::sn[0], 12);
+           EXPECT_EQ(tq::list, 0) << "waits for the second note";
+         });
   s.Then([] { Keys("x"); },
          [] {
            EXPECT_EQ(tq::sn[0], 3);
@@ -362,10 +405,11 @@ TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
            EXPECT_EQ(f.at(Key(1, 1).x + 2, Key(1, 1).y + 2), 15) << "position 2 shown";
          });
   s.Then([] { ClickOn(Key(1, 2)); }, [] { EXPECT_EQ(tq::list, 1) << "one note of two"; });
-  s.Then([] { ClickOn(Key(2, 7)); }, [] {
-    EXPECT_EQ(tq::ss[1], 7);
-    EXPECT_EQ(tq::list, 2);
-  });
+  s.Then([] { ClickOn(Key(2, 7)); },
+         [] {
+           EXPECT_EQ(tq::ss[1], 7);
+           EXPECT_EQ(tq::list, 2);
+         });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 11u) << "list " << tq::list << " shown " << testkit::PointerShown();
 }
@@ -374,10 +418,11 @@ TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
 TEST(NoLearning, KeysAnswerNothing) {
   Session s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); });
-  s.Then([] { Keys("zx"); }, [] {
-    EXPECT_EQ(tq::sn[0], tq::kNoAnswer);
-    EXPECT_EQ(tq::list, 0);
-  });
+  s.Then([] { Keys("zx"); },
+         [] {
+           EXPECT_EQ(tq::sn[0], tq::kNoAnswer);
+           EXPECT_EQ(tq::list, 0);
+         });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 3u);
 }

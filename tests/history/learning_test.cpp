@@ -77,7 +77,9 @@ TEST(LearningHistory, WeightsAsStatsPrintsThem) {
   EXPECT_NE(lines[3].find("  intervals  м2 "), std::string::npos) << text;
   const std::string csv = history::FormatWeightsCsv(w);
   EXPECT_EQ(historytest::Lines(csv).size(), 12u + 11u);
-  EXPECT_NE(csv.find(std::string("learning,notes,Ми,,,,,") + (mi + std::string("Ми ").size()) + "\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(std::string("learning,notes,Ми,,,,,") + (mi + std::string("Ми ").size()) + "\n"),
+            std::string::npos)
+      << csv;
 }
 
 TEST(LearningHistory, FiguresAndCsvTellTheModesApart) {

@@ -193,7 +193,8 @@ TEST(Migration, AFileNewerThanTheProgramIsStillRefusedWithOneLine) {
   for (int ch; (ch = std::fgetc(messages)) != EOF;) said += static_cast<char>(ch);
   std::fclose(messages);
   EXPECT_EQ(historytest::Lines(said).size(), 1u) << said;
-  EXPECT_NE(said.find("newer Tonmera (schema " + std::to_string(history::kSchemaVersion + 1)), std::string::npos) << said;
+  EXPECT_NE(said.find("newer Tonmera (schema " + std::to_string(history::kSchemaVersion + 1)), std::string::npos)
+      << said;
   EXPECT_EQ(testkit::read_file(path), before);
   EXPECT_EQ(Store::OpenForReading(path).status, Store::Status::Newer);
 }

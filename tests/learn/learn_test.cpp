@@ -34,16 +34,15 @@ std::ostream& operator<<(std::ostream& os, const DistanceCase& c) {
 
 TEST(Notation, DistancesAsTheNotesSound) {
   const DistanceCase cases[] = {
-      {1, 2, 1, "м2"},    // До# Ре
-      {1, 11, 10, "м7"},  // До# Си
-      {11, 0, 1, "м2"},   // Си До: До sounds above Си
-      {0, 4, 8, "м6"},    // До Ми: Ми up to До
-      {0, 1, 11, "б7"},   // До# up to До, the widest two keys make
-      {0, 7, 5, "ч4"},    // Соль up to До
-      {3, 9, 6, "ув4"},   // Ре# Ля
-      {2, 9, 7, "ч5"},    // Ре Ля
-      {5, 5, 0, "ч1"},
-      {0, 0, 0, "ч1"},
+      {1, 2, 1, "м2"},     // До# Ре
+      {1, 11, 10, "м7"},   // До# Си
+      {11, 0, 1, "м2"},    // Си До: До sounds above Си
+      {0, 4, 8, "м6"},     // До Ми: Ми up to До
+      {0, 1, 11, "б7"},    // До# up to До, the widest two keys make
+      {0, 7, 5, "ч4"},     // Соль up to До
+      {3, 9, 6, "ув4"},    // Ре# Ля
+      {2, 9, 7, "ч5"},     // Ре Ля
+      {5, 5, 0, "ч1"},   {0, 0, 0, "ч1"},
   };
   for (const DistanceCase& c : cases) {
     SCOPED_TRACE(c);
@@ -108,7 +107,9 @@ TEST(Keys, ThePianoRowInBothCasesAndBothLayouts) {
 
 // ---- weights -----------------------------------------------------------------------
 
-Answered Note(int played, int answered) { return {false, static_cast<int8_t>(played), -1, static_cast<int8_t>(answered), -1}; }
+Answered Note(int played, int answered) {
+  return {false, static_cast<int8_t>(played), -1, static_cast<int8_t>(answered), -1};
+}
 Answered Chord(int p1, int p2, int a1, int a2) {
   return {true, static_cast<int8_t>(p1), static_cast<int8_t>(p2), static_cast<int8_t>(a1), static_cast<int8_t>(a2)};
 }

@@ -127,13 +127,11 @@ int main(int argc, char** argv) {
        "the learning mode's check window instead, after an exercise\n"
        "of KIND (notes or intervals) with some answers wrong"},
   };
-  const cli::Program about{"tonmera-screenshot",
-                           "[OPTION]... FILE.png",
+  const cli::Program about{"tonmera-screenshot", "[OPTION]... FILE.png",
                            "Writes Tonmera's main screen, drawn by the program itself on a machine with\n"
                            "no window, as a 640x480 PNG picture. It reads icons.dat and mouse.dat as\n"
                            "tonmera does.",
-                           kOptions,
-                           "Exit status: 0 when the picture is written, 1 on a failure, 2 on a usage error."};
+                           kOptions, "Exit status: 0 when the picture is written, 1 on a failure, 2 on a usage error."};
   const cli::Parsed parsed = cli::parse(about, argc, argv);
   if (const auto status = cli::answer(about, parsed)) return *status;
   if (parsed.operands.empty()) return cli::usage_error(about.name, "missing operand FILE.png");

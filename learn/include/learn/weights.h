@@ -22,8 +22,8 @@ struct Answered {
 };
 
 struct Weights {
-  std::array<double, 12> note{};        // shares, summing to 1
-  std::array<double, kSizes> size{};    // shares of sizes 1..11 summing to 1; size[0] is 0
+  std::array<double, 12> note{};       // shares, summing to 1
+  std::array<double, kSizes> size{};   // shares of sizes 1..11 summing to 1; size[0] is 0
 };
 
 // What the plain draw gives: every note 1/12; size s (12 - s)/66, as many
