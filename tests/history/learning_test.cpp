@@ -9,16 +9,21 @@
 
 #include "dosrt.h"
 #include "history/chart.h"
+#include "history/check_recording.h"
 #include "history/cli.h"
 #include "history/learning.h"
 #include "history/recorder.h"
 #include "history/stats.h"
+#include "history/store.h"
 #include "history_kit.h"
 #include "learning_hook.h"
+#include "mouse_1.h"
 #include "quiz.h"
 #include "support/files.h"
+#include "support/session.h"
 
 using history::Exercise;
+using history::Store;
 using historytest::Intervals;
 using historytest::Notes;
 using testkit::ScratchFolder;
@@ -149,6 +154,37 @@ TEST(LearningHistory, TheSameHistoryAndSeedGiveTheSameExercises) {
   tonquiz::GenerateNotes();
   const std::vector<int16_t> plain(tonquiz::note, tonquiz::note + 18);
   EXPECT_EQ(FirstExercise(dir / "none.sqlite", 1234), plain);
+}
+
+}   // namespace
+
+namespace {
+
+// A session in the learning mode with the history attached: the exercise
+// checked is recorded as made in the learning mode.
+TEST(LearningHistory, ASessionInTheLearningModeIsRecordedAsSuch) {
+  ScratchFolder dir;
+  const std::string path = dir / "h.sqlite";
+  history::Recorder recorder(path, false, nullptr);
+  const history::CheckRecording recording(recorder);
+  learn::LearningMode mode({}, {});
+  tonquiz::SetLearningHook(&mode);
+  testkit::Session s;
+  using namespace testkit::main_screen;
+  s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); });
+  s.Then([] { ClickOn(kCheck); }, {}, [] { return M != nullptr && M->mouse_state == 0; });
+  s.Then([] { testkit::Type("q"); });
+  EXPECT_EQ(s.Run(), 0);
+  tonquiz::SetLearningHook(nullptr);
+  Store::Opened o = Store::OpenForReading(path);
+  ASSERT_EQ(o.status, Store::Status::Ok) << o.message;
+  std::vector<Exercise> read;
+  int skipped = 0;
+  std::string error;
+  ASSERT_TRUE(o.store->ReadAll(read, skipped, error)) << error;
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_TRUE(read[0].learning);
+  EXPECT_EQ(read[0].count, 8);
 }
 
 }   // namespace
