@@ -73,7 +73,9 @@ class Learning : public ::testing::Test {
 
 // ---- the check window ---------------------------------------------------------
 
-enum class Answers { AllRight, AllWrong, Mixed };
+// Mixed: every other position right. OneNote (intervals): the first note
+// right, the second named as the first, so the interval is wrong too.
+enum class Answers { AllRight, AllWrong, Mixed, OneNote };
 struct CheckCase {
   bool intervals;
   int count;
@@ -88,6 +90,8 @@ std::ostream& operator<<(std::ostream& os, const CheckCase& c) {
 bool RightAt(const CheckCase& c, int i) {
   return c.answers == Answers::AllRight || (c.answers == Answers::Mixed && i % 2 == 0);
 }
+// The first note's verdict of an interval position.
+bool FirstRightAt(const CheckCase& c, int i) { return RightAt(c, i) || c.answers == Answers::OneNote; }
 
 // The keys that answer the exercise: right ones, or a neighbouring note
 // (notes) or no answer (intervals) for wrong ones. A right chord is typed
@@ -99,6 +103,8 @@ std::string Typing(const CheckCase& c) {
       keys += kPiano[RightAt(c, i) ? tq::note[i] : (tq::note[i] + 1) % 12];
     else if (RightAt(c, i))
       keys += std::string(1, kPiano[tq::note2[i]]) + kPiano[tq::note[i]];
+    else if (c.answers == Answers::OneNote)
+      keys += std::string(2, kPiano[tq::note[i]]);
     else
       keys += "  ";
   }
@@ -125,7 +131,7 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
             testkit::text_mask(Cp(p + (right ? "-я нота угадана правильно" : "-я нота угадана неправильно")).c_str()));
       } else {
         first.push_back(testkit::text_mask(
-            Cp(p + (right ? "(1)-я нота угадана правильно" : "(1)-я нота угадана неправильно")).c_str()));
+            Cp(p + (FirstRightAt(c, i) ? "(1)-я нота угадана правильно" : "(1)-я нота угадана неправильно")).c_str()));
         second.push_back(testkit::text_mask(
             Cp(p + (right ? "(2)-я нота угадана правильно" : "(2)-я нота угадана неправильно")).c_str()));
         interval.push_back(testkit::text_mask(Cp(right ? "} Интервал угадан" : "} Интервал не угадан").c_str()));
@@ -165,7 +171,10 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
               }
             } else {
               ASSERT_EQ(tq::IntervalRight(static_cast<int16_t>(i)), right);
-              EXPECT_EQ(testkit::text_mismatch(f, kX + 5, kY + 25 + 20 * i, first[i], right ? 0 : 4, 7, top), "");
+              ASSERT_EQ(tq::NoteRight(static_cast<int16_t>(i)), FirstRightAt(c, i));
+              EXPECT_EQ(
+                  testkit::text_mismatch(f, kX + 5, kY + 25 + 20 * i, first[i], FirstRightAt(c, i) ? 0 : 4, 7, top),
+                  "");
               EXPECT_EQ(testkit::text_mismatch(f, kX + 5, kY + 35 + 20 * i, second[i], right ? 0 : 4, 7), "");
               EXPECT_EQ(testkit::text_mismatch(f, kX + 265, kY + 31 + 20 * i, interval[i], right ? 0 : 4, 7), "");
               const Rect column{kX + 440, kY + 31 + 20 * i, kFrame.x1 - 6, kY + 38 + 20 * i};
