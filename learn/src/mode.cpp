@@ -43,9 +43,13 @@ LearningMode::LearningMode(std::vector<Answered> last_30_days, const std::vector
   }
 }
 
-int16_t LearningMode::DrawNote() { return static_cast<int16_t>(learn::DrawNote(weights_, dos::rand())); }
+int16_t LearningMode::DrawNote() {
+  fresh_ = true;
+  return static_cast<int16_t>(learn::DrawNote(weights_, dos::rand()));
+}
 
 void LearningMode::DrawInterval(int16_t& low, int16_t& high) {
+  fresh_ = true;
   const int r1 = dos::rand();
   const int r2 = dos::rand();
   int a = 0, b = 0;
@@ -86,10 +90,13 @@ std::string LearningMode::Checked(const tonquiz::CheckedExercise& e) {
   const std::vector<Answered> now = AnswersOf(e);
   int right = 0;
   for (const Answered& a : now) right += PositionRight(a);
-  answers_.insert(answers_.end(), now.begin(), now.end());
-  weights_ = WeightsFrom(answers_);
-  week_right_ += right;
-  week_positions_ += static_cast<int64_t>(now.size());
+  if (fresh_) {
+    answers_.insert(answers_.end(), now.begin(), now.end());
+    weights_ = WeightsFrom(answers_);
+    week_right_ += right;
+    week_positions_ += static_cast<int64_t>(now.size());
+    fresh_ = false;
+  }
   const int64_t percent = week_positions_ > 0 ? (week_right_ * 100 + week_positions_ / 2) / week_positions_ : 0;
   return cp866::from_utf8("Верно " + std::to_string(right) + " из " + std::to_string(now.size()) +
                           ", за неделю верно " + std::to_string(percent) + "%");

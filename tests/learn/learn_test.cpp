@@ -312,6 +312,9 @@ TEST(Mode, WhatSoundedAndTheScore) {
 
   const int16_t note[18] = {0, 4, 7}, note2[18] = {}, sn[18] = {1, 6, -100}, ss[18] = {};
   tonquiz::CheckedExercise e{false, 3, 400, note, note2, sn, ss};
+  mode.DrawNote();   // a new exercise
+  EXPECT_EQ(cp866::to_utf8(mode.Checked(e)), "Верно 1 из 3, за неделю верно 40%");
+  // The same exercise checked again is scored, but counted once.
   EXPECT_EQ(cp866::to_utf8(mode.Checked(e)), "Верно 1 из 3, за неделю верно 40%");
   // The checked answers count in the draw at once: Ми was missed.
   EXPECT_GT(mode.weights().note[4], mode.weights().note[1]);
@@ -319,10 +322,13 @@ TEST(Mode, WhatSoundedAndTheScore) {
   // Intervals are scored as they sound: До+Ми (8 semitones) answered Ре+Фа# (4).
   const int16_t i1[18] = {0}, i2[18] = {4}, a1[18] = {3}, a2[18] = {7};
   tonquiz::CheckedExercise chords{true, 1, 400, i1, i2, a1, a2};
+  int16_t low = 0, high = 0;
+  mode.DrawInterval(low, high);
   EXPECT_EQ(cp866::to_utf8(mode.Checked(chords)), "Верно 0 из 1, за неделю верно 33%");
   // Ре# and Си (keys 4 and 12) sound 8 semitones apart, as До and Ми do: right.
   const int16_t b1[18] = {4}, b2[18] = {12};
   tonquiz::CheckedExercise sixth{true, 1, 400, i1, i2, b1, b2};
+  mode.DrawInterval(low, high);
   EXPECT_EQ(cp866::to_utf8(mode.Checked(sixth)), "Верно 1 из 1, за неделю верно 43%");
 }
 

@@ -37,6 +37,9 @@ class LearningMode : public tonquiz::LearningHook {
   std::vector<Answered> answers_;
   Weights weights_;
   int64_t week_right_ = 0, week_positions_ = 0;
+  // Drawn since the last check: a check of the same exercise again is
+  // scored but not counted twice, as the history keeps it once.
+  bool fresh_ = false;
   std::string status_;
 };
 
