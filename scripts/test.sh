@@ -17,7 +17,7 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== desktop entry, metadata, manual pages, package"
-desktop-file-validate desktop/*.desktop
+desktop-file-validate build/desktop/*.desktop
 appstreamcli validate --no-net build/desktop/*.metainfo.xml
 for page in build/desktop/tonmera.6 desktop/*.1; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)

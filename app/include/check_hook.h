@@ -21,13 +21,16 @@ struct CheckedExercise {
   const int16_t* note2 = nullptr;
   const int16_t* sn = nullptr;
   const int16_t* ss = nullptr;
+  bool first = true;       // the exercise's first check since it was played
   bool learning = false;   // checked in the learning mode
 };
 
 using CheckHook = std::function<void(const CheckedExercise&)>;
 
-// Called once per check, after the verdicts are drawn and before the key
-// wait. The hook must not throw. An empty hook (the default) removes it.
+// Called once per check (also a check of an exercise checked before), after
+// the verdicts are drawn and before the key wait. The hook must not throw
+// and must not wait for anything slow: the window shows once it returns.
+// An empty hook (the default) removes it.
 void SetCheckHook(CheckHook hook);
 
 }   // namespace tonquiz

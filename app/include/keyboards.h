@@ -9,8 +9,14 @@
 
 namespace tonquiz {
 
-// Labels of keys 1..12 (CP866), the same on both keyboards.
-extern const char* const KeyLabel[12];
+// How the keys are labelled: solfège (До … Си, or the catalog's spelling)
+// or letters (C … B). Default: what the language's catalog says.
+enum class NoteNames { FromCatalog, Solfege, Letters };
+void UseNoteNames(NoteNames names);
+NoteNames NoteNamesInUse();   // Solfege or Letters
+
+// Label of key k (1..12, CP866), the same on both keyboards.
+const char* KeyLabel(int k);
 
 void PrintAll();                  // keyboard 1 against sn[list]
 void PrintSelected(int16_t i);    // key i of keyboard 1; nothing outside 1..12

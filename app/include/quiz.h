@@ -35,6 +35,7 @@ extern int16_t last;               // 0 note exercise (also before the first), 1
 extern int32_t wait;               // note length in ms, read before every playback
 extern char List_X[4];             // text of the note-count field (2 characters)
 extern char Miliseconds[5];        // text of the note-length field (4 characters)
+extern bool checked;               // the exercise was checked since it was generated
 
 // What the model asks of the screen. The defaults do what the fields would
 // do to their texts and draw nothing, so the model runs without a screen.
@@ -76,7 +77,8 @@ int16_t TextToString(const char* String);
 
 // Generation: a note exercise never repeats a note at neighbouring
 // positions; an interval always has note[i] < note2[i]. The notes come from
-// random(12), or from the learning hook when one is installed.
+// random(12), or from the learning hook when one is installed. Both clear
+// checked.
 void GenerateNotes();
 void GenerateIntervals();
 
@@ -84,6 +86,11 @@ void GenerateIntervals();
 // (an empty, zero or negative text) keeps the length used before and the
 // field is rewritten to show it. trim: drop trailing blanks first.
 void ReadNoteLength(bool trim);
+
+// After the length field was edited: a length that ReadNoteLength(true)
+// would refuse is replaced at once by the one in effect (wait), and the
+// field shows it. A length it takes is left for the next playback to read.
+void LengthEdited();
 
 // The playback sequences; each reads the note length first.
 void PlayNotes();        // Play: a new note exercise, last = 0
@@ -100,9 +107,11 @@ void PlayFirSec();   // FirSec: the interval at list, one note after the other
 void ClearAnswers();
 
 // Verdicts at position i.
-bool NoteRight(int16_t i);       // sn[i] == note[i] + 1 (also the first note of an interval)
-bool SecondRight(int16_t i);     // ss[i] == note2[i] + 1
-bool IntervalRight(int16_t i);   // sn[i] - ss[i] == note[i] - note2[i]
+bool NoteRight(int16_t i);     // sn[i] == note[i] + 1 (also the first note of an interval)
+bool SecondRight(int16_t i);   // ss[i] == note2[i] + 1
+// sn[i] < ss[i], both keys, and the two keys' notes as far apart in pitch
+// as note[i] and note2[i] (platform/note_pitch.h: До at the top).
+bool IntervalRight(int16_t i);
 
 // Answers at list; each returns the key chosen there before.
 int16_t ChooseKey1(int16_t k);

@@ -3,12 +3,15 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
+#include "keyboards.h"
 #include "platform/data_files.h"
+#include "platform/i18n.h"
 #include "quiz.h"
 
 namespace tonmera {
@@ -24,42 +27,48 @@ constexpr std::array<const char*, 2> kDataFiles = {"icons.dat", "mouse.dat"};
 
 constexpr cli::Option kOptions[] = {
     {"scale", "N",
-     "window scale, a whole number from 1 to 64\n"
-     "(default: the largest that fits the desktop)"},
-    {"fullscreen", "", "start in fullscreen (Alt+Enter or F11 toggles)"},
+     N_("window scale, a whole number from 1 to 64\n"
+        "(default: the largest that fits the desktop)")},
+    {"fullscreen", "", N_("start in fullscreen (Alt+Enter or F11 toggles)")},
     {"record", "FILE.wav",
-     "record everything the synthesiser plays into FILE.wav\n"
-     "(replaced if it exists; never one of the data files)"},
+     N_("record everything the synthesiser plays into FILE.wav\n"
+        "(replaced if it exists; never one of the data files)")},
     {"seed", "N",
-     "the same exercises on every run given the same N,\n"
-     "a whole number from 0 to 4294967295\n"
-     "(default: different exercises every run)"},
+     N_("the same exercises on every run given the same N,\n"
+        "a whole number from 0 to 4294967295\n"
+        "(default: different exercises every run)")},
     {"learn", "",
-     "learning mode: the check shows and plays what sounded,\n"
-     "the computer keyboard answers, and the notes missed\n"
-     "most come more often"},
-    {"no-history", "", "do not record the exercises checked"},
+     N_("learning mode: the check shows and plays what sounded,\n"
+        "the computer keyboard answers, and the notes missed\n"
+        "most come more often")},
+    {"no-history", "", N_("do not record the exercises checked")},
     {"history", "FILE",
-     "record into, and read statistics from, FILE (default:\n"
-     "$XDG_DATA_HOME/tonmera/history.sqlite)"},
-    {"stats", "", "print statistics of the history and end, without a window"},
-    {"format", "FORMAT", "with --stats: text (default) or csv"},
-    {"chart", "FILE", "draw the share right per day into FILE.png or FILE.svg\nand end, without a window"},
+     N_("record into, and read statistics from, FILE (default:\n"
+        "$XDG_DATA_HOME/tonmera/history.sqlite)")},
+    {"stats", "", N_("print statistics of the history and end, without a window")},
+    {"format", "FORMAT", N_("with --stats: text (default) or csv")},
+    {"chart", "FILE", N_("draw the share right per day into FILE.png or FILE.svg\nand end, without a window")},
+    {"lang", "CODE",
+     N_("the language of the texts, e.g. en or ru (default: the\n"
+        "locale's: LANGUAGE, LC_ALL, LC_MESSAGES, LANG)")},
+    {"note-names", "NAMES",
+     N_("the keys' labels: solfege (До, Ре, Ми ...) or\n"
+        "letters (C, D, E ...) (default: the language's)")},
 };
 
 constexpr std::array<std::string_view, 5> kHistoryOptions = {"no-history", "history", "stats", "format", "chart"};
 
 std::string epilogue() {
-  std::string text =
+  std::string text = i18n::tr_utf8(
       "Data files: icons.dat and mouse.dat are looked for in the current folder\n"
       "first (a file of one's own there wins), then in the folder of the program,\n"
-      "then in ../share/tonmera beside that folder. Here that is, in order:\n";
+      "then in ../share/tonmera beside that folder. Here that is, in order:\n");
   for (const std::string& folder : platform::data_folders()) text += "  " + folder + "\n";
-  text +=
-      "\n"
+  text += "\n";
+  text += i18n::tr_utf8(
       "Exit status: 0 on a normal end (Выход or the window closed), 1 on a failure\n"
       "(a missing or bad data file, no display, a recording that failed), 2 on a\n"
-      "usage error; ended by Ctrl+C (after the credits), as by SIGINT (130).";
+      "usage error; ended by Ctrl+C (after the credits), as by SIGINT (130).");
   return text;
 }
 
@@ -76,14 +85,17 @@ std::string spoils_data_file(const std::string& path) {
     std::error_code ec;
     for (const std::string& folder : folders) {
       const std::string there = (fs::path(folder) / name).string();
-      if (fs::equivalent(target, there, ec) && !ec) return "it would replace the data file " + there;
+      if (fs::equivalent(target, there, ec) && !ec)
+        return i18n::format(i18n::tr_utf8("it would replace the data file %s"), there.c_str());
     }
     if (target.filename() != name) continue;
     const std::string found = platform::find_data_file(name, folders);
     for (const std::string& folder : folders) {
       if (fs::equivalent(parent, folder, ec) && !ec)
-        return std::string("the next start would read it as the data file ") + name +
-               (found.empty() ? std::string() : ", in place of " + found);
+        return found.empty()
+                   ? i18n::format(i18n::tr_utf8("the next start would read it as the data file %s"), name)
+                   : i18n::format(i18n::tr_utf8("the next start would read it as the data file %s, in place of %s"),
+                                  name, found.c_str());
     }
   }
   return "";
@@ -92,12 +104,27 @@ std::string spoils_data_file(const std::string& path) {
 }   // namespace
 
 const cli::Program& program_description() {
-  static const std::string tail = epilogue();
-  static const cli::Program p{"tonmera", "[OPTION]...",
-                              "An ear trainer: it plays random notes or two-note chords on an emulated\n"
-                              "AdLib (OPL2) FM synthesiser, and you name them on two on-screen keyboards.",
-                              kOptions, tail};
-  return p;
+  // Made again when the language changed since: the epilogue is translated here.
+  static std::string tail, tail_language = "-";
+  if (tail_language != i18n::language()) {
+    tail = epilogue();
+    tail_language = i18n::language();
+  }
+  static const cli::Program p{"tonmera",
+                              "[OPTION]...",
+                              N_("An ear trainer: it plays random notes or two-note chords on an emulated\n"
+                                 "AdLib (OPL2) FM synthesiser, and you name them on two on-screen keyboards."),
+                              kOptions,
+                              {}};
+  static cli::Program now = p;
+  now.epilogue = tail;
+  return now;
+}
+
+void choose_language(int argc, const char* const* argv) {
+  std::string error;
+  if (!i18n::setup(i18n::lang_option(argc, argv), error))
+    std::fprintf(stderr, "%s: %s\n", program_description().name.data(), error.c_str());
 }
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
@@ -111,16 +138,20 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     c.error = std::move(error);
     return c;
   };
-  if (!parsed.operands.empty()) return refuse("extra operand '" + parsed.operands.front() + "'");
+  if (!parsed.operands.empty())
+    return refuse(i18n::format(i18n::tr_utf8("extra operand '%s'"), parsed.operands.front().c_str()));
   for (const cli::Given& g : parsed.options) {
     if (std::find(kHistoryOptions.begin(), kHistoryOptions.end(), g.name) != kHistoryOptions.end()) {
       c.history.push_back(g);
       continue;
     }
-    if (c.first_session_option.empty()) c.first_session_option = "--" + std::string(g.name);
+    // The language and the note names go with the statistics too.
+    const bool any_mode = g.name == "lang" || g.name == "note-names";
+    if (c.first_session_option.empty() && !any_mode) c.first_session_option = "--" + std::string(g.name);
     if (g.name == "scale") {
       const auto n = cli::whole_number(g.value, 1, kMaxScale);
-      if (!n) return refuse("invalid scale '" + g.value + "' (a whole number from 1 to 64)");
+      if (!n)
+        return refuse(i18n::format(i18n::tr_utf8("invalid scale '%s' (a whole number from 1 to 64)"), g.value.c_str()));
       c.options.scale = int(*n);
     } else if (g.name == "learn") {
       c.learn = true;
@@ -130,13 +161,23 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       c.options.record_path = g.value;
     } else if (g.name == "seed") {
       const auto n = cli::whole_number(g.value, 0, std::numeric_limits<uint32_t>::max());
-      if (!n) return refuse("invalid seed '" + g.value + "' (a whole number from 0 to 4294967295)");
+      if (!n)
+        return refuse(
+            i18n::format(i18n::tr_utf8("invalid seed '%s' (a whole number from 0 to 4294967295)"), g.value.c_str()));
       c.seed = uint32_t(*n);
+    } else if (g.name == "note-names") {
+      if (g.value == "solfege")
+        c.note_names = tonquiz::NoteNames::Solfege;
+      else if (g.value == "letters")
+        c.note_names = tonquiz::NoteNames::Letters;
+      else
+        return refuse(i18n::format(i18n::tr_utf8("invalid note names '%s' (solfege or letters)"), g.value.c_str()));
     }
   }
   if (!c.options.record_path.empty()) {
     if (const std::string why = spoils_data_file(c.options.record_path); !why.empty())
-      return refuse("will not record into '" + c.options.record_path + "': " + why);
+      return refuse(
+          i18n::format(i18n::tr_utf8("will not record into '%s': %s"), c.options.record_path.c_str(), why.c_str()));
   }
   return c;
 }
@@ -152,10 +193,12 @@ std::optional<int> answer(const CommandLine& c) {
 
 int start(const CommandLine& c, Start start, int (*program)()) {
   tonquiz::use_seed(c.seed);
+  tonquiz::UseNoteNames(c.note_names);
   return start(c.options, program);
 }
 
 int main(int argc, const char* const* argv, Start start, int (*program)()) {
+  choose_language(argc, argv);
   const CommandLine c = parse_command_line(argc, argv);
   if (const auto status = answer(c)) return *status;
   return tonmera::start(c, start, program);

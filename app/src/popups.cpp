@@ -9,10 +9,10 @@
 #include "bgi.h"
 #include "check_hook.h"
 #include "console.h"
-#include "cp866.h"
 #include "indicator.h"
 #include "learning_hook.h"
 #include "mouse_1.h"
+#include "platform/i18n.h"
 #include "quiz.h"
 #include "tonquiz.h"
 
@@ -28,8 +28,10 @@ CheckHook& Hook() {
   return hook;
 }
 
-CheckedExercise Checked() {
+// The exercise as the check window judges it.
+CheckedExercise Checked(bool first) {
   CheckedExercise e;
+  e.first = first;
   e.intervals = last == 1;
   e.count = num_lists;
   e.length_ms = wait;
@@ -41,9 +43,13 @@ CheckedExercise Checked() {
   return e;
 }
 
-void ReportCheck() {
-  if (!Hook()) return;
-  Hook()(Checked());
+// Gives the hook the exercise checked, marked first on its first check since
+// it was played, and returns it as given.
+CheckedExercise ReportCheck() {
+  const CheckedExercise e = Checked(!checked);
+  checked = true;
+  if (Hook()) Hook()(e);
+  return e;
 }
 
 std::unique_ptr<GSAttr> Record(int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t color) {
@@ -65,7 +71,7 @@ void SetCheckHook(CheckHook hook) { Hook() = std::move(hook); }
 PopUp PopUp::NoteWindow() {
   PopUp p;
   p.record_ = Record(100, 100, 250, 180, 7);
-  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), "Проигрывание"_cp866, 1);
+  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), i18n::tr("Проигрывание"), 1);
   p.icon_record_ = Record(105, 130, 205, 205, 1);
   p.icon_ = std::make_unique<GIcon>(p.icon_record_.get(), "icons.dat", 5);
   return p;
@@ -74,14 +80,14 @@ PopUp PopUp::NoteWindow() {
 PopUp PopUp::IntervalWindow() {
   PopUp p;
   p.record_ = Record(200, 100, 400, 200, 15);
-  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), "Проигрывание"_cp866, 1);
+  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), i18n::tr("Проигрывание"), 1);
   return p;
 }
 
 PopUp PopUp::CheckFrame() {
   PopUp p;
   p.record_ = Record(5, 5, 445, 395, 7);
-  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), "Проверка"_cp866, 1);
+  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), i18n::tr("Проверка"), 1);
   return p;
 }
 
@@ -89,7 +95,7 @@ PopUp PopUp::LearningCheckFrame() {
   PopUp p;
   p.record_ = Record(static_cast<int16_t>(kLearningFrame.x), static_cast<int16_t>(kLearningFrame.y),
                      static_cast<int16_t>(kLearningFrame.x1), static_cast<int16_t>(kLearningFrame.y1), 7);
-  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), "Проверка"_cp866, 1);
+  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), i18n::tr("Проверка"), 1);
   return p;
 }
 
@@ -116,20 +122,23 @@ void Verdicts(int x, int y) {
     const int p = i + 1;
     if (last == 0) {
       const bool right = NoteRight(i);
-      std::snprintf(text, sizeof text, "%d%s", p,
-                    right ? "-я нота угадана правильно"_cp866 : "-я нота угадана неправильно"_cp866);
+      std::snprintf(text, sizeof text,
+                    right ? i18n::tr("%d-я нота угадана правильно") : i18n::tr("%d-я нота угадана неправильно"), p);
       Verdict(x + 30, y + 25 + 10 * i, right, text);
       Line3D(static_cast<int16_t>(x + 5), static_cast<int16_t>(y + 34 + 10 * i), static_cast<int16_t>(x + 280),
              static_cast<int16_t>(y + 34 + 10 * i));
     } else {
       const bool first = NoteRight(i), second = SecondRight(i), interval = IntervalRight(i);
-      std::snprintf(text, sizeof text, "%d%s", p,
-                    first ? "(1)-я нота угадана правильно"_cp866 : "(1)-я нота угадана неправильно"_cp866);
+      std::snprintf(text, sizeof text,
+                    first ? i18n::tr("%d(1)-я нота угадана правильно") : i18n::tr("%d(1)-я нота угадана неправильно"),
+                    p);
       Verdict(x + 5, y + 25 + 20 * i, first, text);
-      std::snprintf(text, sizeof text, "%d%s", p,
-                    second ? "(2)-я нота угадана правильно"_cp866 : "(2)-я нота угадана неправильно"_cp866);
+      std::snprintf(text, sizeof text,
+                    second ? i18n::tr("%d(2)-я нота угадана правильно") : i18n::tr("%d(2)-я нота угадана неправильно"),
+                    p);
       Verdict(x + 5, y + 35 + 20 * i, second, text);
-      Verdict(x + 265, y + 31 + 20 * i, interval, interval ? "} Интервал угадан"_cp866 : "} Интервал не угадан"_cp866);
+      Verdict(x + 265, y + 31 + 20 * i, interval,
+              interval ? i18n::tr("} Интервал угадан") : i18n::tr("} Интервал не угадан"));
       Line3D(static_cast<int16_t>(x + 10), static_cast<int16_t>(y + 44 + 20 * i), static_cast<int16_t>(x + 430),
              static_cast<int16_t>(y + 44 + 20 * i));
     }
@@ -186,12 +195,11 @@ void LearningCheckWindow(LearningHook& l) {
         outtextxy(x + 440, y + 31 + 20 * i, l.PlayedInterval(note[i], note2[i]).c_str());
       }
     }
-    ReportCheck();
-    const std::string score = l.Checked(Checked());
+    const std::string score = l.Checked(ReportCheck());
     setcolor(kRight);
     outtextxy(x + 10, y + 400, score.c_str());
-    outtextxy(x + 10, y + 415, "1 - упражнение ещё раз, 2 - ваши ответы,"_cp866);
-    outtextxy(x + 10, y + 425, "любая другая клавиша закрывает окно"_cp866);
+    outtextxy(x + 10, y + 415, i18n::tr("1 - упражнение ещё раз, 2 - ваши ответы,"));
+    outtextxy(x + 10, y + 425, i18n::tr("любая другая клавиша закрывает окно"));
     for (;;) {
       const int key = getch();
       if (key == 0) getch();

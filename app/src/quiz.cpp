@@ -6,6 +6,7 @@
 
 #include "dosrt.h"
 #include "learning_hook.h"
+#include "platform/note_pitch.h"
 
 namespace tonquiz {
 
@@ -26,6 +27,7 @@ int16_t last;
 int32_t wait;
 char List_X[4];
 char Miliseconds[5];
+bool checked = false;
 
 namespace {
 
@@ -64,6 +66,7 @@ void ResetQuiz() {
   list = 0;
   last = 0;
   wait = kStartLength;
+  checked = false;
 }
 
 namespace {
@@ -102,6 +105,7 @@ void SetLearningHook(LearningHook* hook) { g_learning = hook; }
 LearningHook* Learning() { return g_learning; }
 
 void GenerateNotes() {
+  checked = false;
   LearningHook* const l = g_learning;
   auto draw = [l] { return l ? l->DrawNote() : random(12); };
   note[0] = draw();
@@ -113,6 +117,7 @@ void GenerateNotes() {
 }
 
 void GenerateIntervals() {
+  checked = false;
   for (int i = 0; i < num_lists; ++i) {
     if (g_learning) {
       g_learning->DrawInterval(note[i], note2[i]);
@@ -138,6 +143,17 @@ void ReadNoteLength(bool trim) {
     return;
   }
   // Refused: an empty or negative length would be no note or a 65-second one.
+  std::snprintf(Miliseconds, sizeof Miliseconds, "%d", static_cast<int>(wait));
+  view->LengthTextChanged();
+}
+
+void LengthEdited() {
+  char text[sizeof Miliseconds];
+  std::memcpy(text, Miliseconds, sizeof text);
+  text[sizeof text - 1] = 0;
+  TrimTrailingBlanks(text);
+  if (TextToString(text) >= 1) return;
+  // The next exercise would refuse it: show now the length it will use.
   std::snprintf(Miliseconds, sizeof Miliseconds, "%d", static_cast<int>(wait));
   view->LengthTextChanged();
 }
@@ -243,7 +259,13 @@ void PlayFirSec() {
 
 bool NoteRight(int16_t i) { return sn[i] == note[i] + 1; }
 bool SecondRight(int16_t i) { return ss[i] == note2[i] + 1; }
-bool IntervalRight(int16_t i) { return sn[i] - ss[i] == note[i] - note2[i]; }
+bool IntervalRight(int16_t i) {
+  // The keys in the keyboards' order (the lower key number on the left), as
+  // far apart in pitch as the two notes played; До sounds at the top.
+  const auto key = [](int16_t k) { return k >= 1 && k <= 12; };
+  return key(sn[i]) && key(ss[i]) && sn[i] < ss[i] &&
+         platform::PitchDistance(sn[i] - 1, ss[i] - 1) == platform::PitchDistance(note[i], note2[i]);
+}
 
 int16_t ChooseKey1(int16_t k) {
   const int16_t previous = sn[list];

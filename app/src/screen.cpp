@@ -10,11 +10,11 @@
 
 #include "bgi.h"
 #include "console.h"
-#include "cp866.h"
 #include "indicator.h"
 #include "keyboards.h"
 #include "learning_hook.h"
 #include "mouse_1.h"
+#include "platform/i18n.h"
 #include "popups.h"
 #include "quiz.h"
 #include "tonquiz.h"
@@ -254,10 +254,11 @@ ScreenObject Widget(GSAttr*& record, W*& widget, GSAttr place, Make make, int te
           test,    std::move(press)};
 }
 
-// A button runs its action when clicked; the one without an action ends the loop.
+// A button runs its action when clicked; the one without an action ends the
+// loop. Its caption is translated as the button is made.
 ScreenObject Button(GSAttr*& record, GButton*& button, GSAttr place, const char* caption, int test, void (*action)()) {
   return Widget(
-      record, button, place, [caption](GSAttr* r) { return new GButton(r, caption); }, test,
+      record, button, place, [caption](GSAttr* r) { return new GButton(r, i18n::tr(caption)); }, test,
       [&button, action] {
         if (!CheckButtonPressed(button)) return false;
         if (action == nullptr) return true;
@@ -287,8 +288,8 @@ std::vector<ScreenObject> MakeObjects() {
   std::vector<ScreenObject> o = {
       Widget(SelectWindowS, SelectWindow, At(450, 10, 630, 470, 7),
              [](GSAttr* r) {
-               auto* w = new GDecWindow(r, "Ноты"_cp866, 1);
-               w->AddStatusBar(Learning() ? Learning()->StatusLine() : "Выберите ноту"_cp866);
+               auto* w = new GDecWindow(r, i18n::tr("Ноты"), 1);
+               w->AddStatusBar(Learning() ? Learning()->StatusLine() : i18n::tr("Выберите ноту"));
                return w;
              }),
       Widget(PlayWindowS, PlayWindow, At(10, 400, 350, 470, 15),
@@ -298,9 +299,9 @@ std::vector<ScreenObject> MakeObjects() {
                bar(r->x + 2, r->y + 2, r->x1 - 2, r->y1 - 2);
                return w;
              }),
-      Button(PlayS, Play, At(20, 410, 130, 430, 7), "Прослушать"_cp866, 7, NewNoteExercise),
-      Button(Play2S, Play2, At(140, 410, 230, 430, 7), "Интервал"_cp866, 8, NewIntervalExercise),
-      Button(ExitS, Exit, At(240, 410, 340, 430, 7), "Выход"_cp866, 1, nullptr),
+      Button(PlayS, Play, At(20, 410, 130, 430, 7), N_("Прослушать"), 7, NewNoteExercise),
+      Button(Play2S, Play2, At(140, 410, 230, 430, 7), N_("Интервал"), 8, NewIntervalExercise),
+      Button(ExitS, Exit, At(240, 410, 340, 430, 7), N_("Выход"), 1, nullptr),
       Widget(
           ListS, List, At(140, 440, 230, 460, 7),
           [](GSAttr* r) {
@@ -323,14 +324,14 @@ std::vector<ScreenObject> MakeObjects() {
           },
           34,
           [] {
-            CheckInput(Delay);
+            if (CheckInput(Delay)) LengthEdited();
             return false;
           }),
       Widget(ClockS, Clock, At(20, 440, 55, 445, 1), [](GSAttr* r) { return new GIcon(r, "icons.dat", 2); }),
-      Button(CheckS, Check, At(485, 320, 595, 340, 1), "Проверка"_cp866, 6, CheckWindow),
-      Button(KamS, Kam, At(485, 350, 595, 370, 1), "Камертон"_cp866, 5, PlayKam),
-      Button(RepeatS, Repeat, At(485, 380, 595, 400, 1), "Повтор"_cp866, 4, RepeatExercise),
-      Button(FirSecS, FirSec, At(455, 410, 625, 430, 1), "Повтор. раздельно"_cp866, 9, IntervalNoteByNote),
+      Button(CheckS, Check, At(485, 320, 595, 340, 1), N_("Проверка"), 6, CheckWindow),
+      Button(KamS, Kam, At(485, 350, 595, 370, 1), N_("Камертон"), 5, PlayKam),
+      Button(RepeatS, Repeat, At(485, 380, 595, 400, 1), N_("Повтор"), 4, RepeatExercise),
+      Button(FirSecS, FirSec, At(455, 410, 625, 430, 1), N_("Повтор. раздельно"), 9, IntervalNoteByNote),
       Drawing(nullptr, {}, Divider),
       Drawing(&Attributes, At(510, 47, 569, 70, 1), IndicatorBox),
       Button(LeftS, Left, At(455, 47, 500, 70, 1), "<<", 2,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The history's costs in wall time: one record appended (what a check
-// waits for), a long history read and summed for --stats, and its chart.
+// The history's costs in wall time: one record appended (what the writer
+// thread spends per check), a long history opened for writing (its whole
+// check), read and summed for --stats, and its chart.
 // The scratch files go in the working directory (a real disk, not /tmp).
 #include <unistd.h>
 
@@ -63,6 +64,10 @@ int main() {
       // A year and more of exercises, written in one go for speed.
       for (int i = 0; i < n; ++i) o.store->Append(Eight(1'700'000'000 + i * 600, i), error);
     }
+    // What the writer thread does before the first record of a session.
+    const auto w0 = Clock::now();
+    history::Store::OpenForWriting(path);
+    const auto w1 = Clock::now();
     const auto t0 = Clock::now();
     history::Store::Opened o = history::Store::OpenForReading(path);
     std::vector<history::Exercise> all;
@@ -74,8 +79,11 @@ int main() {
     const auto t2 = Clock::now();
     history::DrawChart(all, dir + "/chart.png", error);
     const auto t3 = Clock::now();
-    std::printf("%6d exercises (%5.1f MB): read %8.1f ms, figures %6.1f ms, chart %6.1f ms\n", n,
-                static_cast<double>(std::filesystem::file_size(path)) / 1e6, Ms(t1 - t0), Ms(t2 - t1), Ms(t3 - t2));
+    std::printf(
+        "%6d exercises (%5.1f MB): opened for writing (checked whole) %7.1f ms, read %8.1f ms, figures %6.1f ms, "
+        "chart %6.1f ms\n",
+        n, static_cast<double>(std::filesystem::file_size(path)) / 1e6, Ms(w1 - w0), Ms(t1 - t0), Ms(t2 - t1),
+        Ms(t3 - t2));
   }
   std::filesystem::remove_all(dir);
   return 0;

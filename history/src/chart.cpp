@@ -3,7 +3,6 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,9 @@
 #include <map>
 #include <memory>
 #include <strings.h>
+
+#include "platform/i18n.h"
+#include "platform/replacing_file.h"
 
 namespace history {
 namespace {
@@ -75,7 +77,7 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 16);
   Colour(cr, kInk);
-  Text(cr, w / 2, 28, "Tonmera: share right per day (lines), exercises checked (bars)", 0.5);
+  Text(cr, w / 2, 28, i18n::tr_utf8("Tonmera: share right per day (lines), exercises checked (bars)"), 0.5);
   cairo_set_font_size(cr, 12);
 
   std::map<int64_t, Day> days;
@@ -90,7 +92,7 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   }
   const double x0 = kLeft, x1 = w - kRight, y0 = kTop, y1 = h - kBottom;
   if (days.empty()) {
-    Text(cr, w / 2, h / 2, "No exercises recorded yet.", 0.5);
+    Text(cr, w / 2, h / 2, i18n::tr_utf8("No exercises recorded yet."), 0.5);
     return;
   }
   const int64_t last = days.rbegin()->first;
@@ -123,12 +125,12 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   cairo_save(cr);
   cairo_translate(cr, 20, (y0 + y1) / 2);
   cairo_rotate(cr, -3.14159265358979 / 2);
-  Text(cr, 0, 0, "share right", 0.5);
+  Text(cr, 0, 0, i18n::tr_utf8("share right"), 0.5);
   cairo_restore(cr);
   cairo_save(cr);
   cairo_translate(cr, w - 18, (y0 + y1) / 2);
   cairo_rotate(cr, 3.14159265358979 / 2);
-  Text(cr, 0, 0, "exercises", 0.5);
+  Text(cr, 0, 0, i18n::tr_utf8("exercises"), 0.5);
   cairo_restore(cr);
 
   // Bars, the two kinds stacked.
@@ -183,7 +185,8 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     const int64_t day = labels == 1 ? first : first + i * (span - 1) / (labels - 1);
     Text(cr, xc(day), y1 + 18, DateText(day), 0.5);
   }
-  const char* names[kKinds] = {"notes", "intervals"};
+  const char* names[kKinds] = {i18n::tr_utf8("notes (share right, exercises)"),
+                               i18n::tr_utf8("intervals (share right, exercises)")};
   double lx = x0;
   for (int k = 0; k < kKinds; ++k) {
     Colour(cr, kLine[k]);
@@ -193,13 +196,13 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     cairo_rectangle(cr, lx + 30, h - 38, 12, 12);
     cairo_fill(cr);
     Colour(cr, kInk);
-    Text(cr, lx + 48, h - 27, std::string(names[k]) + " (share right, exercises)", 0);
+    Text(cr, lx + 48, h - 27, names[k], 0);
     lx += 300;
   }
   if (any_learning) {
     LearningMark(cr, lx + 6, h - 26);
     Colour(cr, kInk);
-    Text(cr, lx + 16, h - 27, "learning mode", 0);
+    Text(cr, lx + 16, h - 27, i18n::tr_utf8("learning mode"), 0);
   }
 }
 
@@ -225,17 +228,28 @@ bool DrawChart(const std::vector<Exercise>& history, const std::string& path, st
     error = path + ": a chart is a .png or an .svg file";
     return false;
   }
-  const std::string scratch = path + ".tmp-" + std::to_string(getpid());
+  // cairo's own file writing follows links at any name and tells only
+  // "error while writing to output stream"; the bytes go through the
+  // platform's writer instead, which knows why a write failed.
+  platform::ReplacingFile out(path);
+  if (!out.ok()) {
+    error = out.error();
+    return false;
+  }
+  const cairo_write_func_t put = [](void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<platform::ReplacingFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                               : CAIRO_STATUS_WRITE_ERROR;
+  };
   cairo_status_t status;
   if (format == ChartFormat::Png) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);
     cairo_t* cr = cairo_create(s);
     Draw(cr, history);
     cairo_destroy(cr);
-    status = cairo_surface_write_to_png(s, scratch.c_str());
+    status = cairo_surface_write_to_png_stream(s, put, &out);
     cairo_surface_destroy(s);
   } else {
-    cairo_surface_t* s = cairo_svg_surface_create(scratch.c_str(), kChartWidth, kChartHeight);
+    cairo_surface_t* s = cairo_svg_surface_create_for_stream(put, &out, kChartWidth, kChartHeight);
     cairo_t* cr = cairo_create(s);
     Draw(cr, history);
     cairo_destroy(cr);
@@ -243,14 +257,12 @@ bool DrawChart(const std::vector<Exercise>& history, const std::string& path, st
     status = cairo_surface_status(s);
     cairo_surface_destroy(s);
   }
-  if (status != CAIRO_STATUS_SUCCESS) {
-    std::remove(scratch.c_str());
-    error = path + ": " + cairo_status_to_string(status);
+  if (!out.ok() || (status == CAIRO_STATUS_SUCCESS && !out.commit())) {
+    error = out.error();
     return false;
   }
-  if (std::rename(scratch.c_str(), path.c_str()) != 0) {
-    std::remove(scratch.c_str());
-    error = path + ": cannot write it";
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = path + ": " + cairo_status_to_string(status);
     return false;
   }
   return true;

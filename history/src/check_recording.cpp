@@ -36,14 +36,26 @@ CheckRecording::CheckRecording(const Options& options, std::FILE* messages) {
 
 CheckRecording::CheckRecording(Recorder& recorder) { Install(&recorder); }
 
-CheckRecording::~CheckRecording() { tonquiz::SetCheckHook(nullptr); }
+CheckRecording::~CheckRecording() { Finish(); }
+
+void CheckRecording::Finish() {
+  if (!writer_) return;
+  tonquiz::SetCheckHook(nullptr);
+  writer_->Finish();
+  writer_.reset();
+}
 
 void CheckRecording::Install(Recorder* recorder) {
-  tonquiz::SetCheckHook([recorder](const tonquiz::CheckedExercise& c) noexcept {
+  writer_ = std::make_unique<Writer>(*recorder);
+  Writer* writer = writer_.get();
+  tonquiz::SetCheckHook([writer](const tonquiz::CheckedExercise& c) noexcept {
+    // A check after the first shows verdicts already seen: the history
+    // keeps what was known before them.
+    if (!c.first) return;
     try {
-      const Exercise e = FromCheck(c, static_cast<int64_t>(std::time(nullptr)));
+      Exercise e = FromCheck(c, static_cast<int64_t>(std::time(nullptr)));
       // What the program cannot judge it does not keep.
-      if (Problem(e).empty()) recorder->Record(e);
+      if (Problem(e).empty()) writer->Add(std::move(e));
     } catch (...) {
       // Out of memory: the session goes on unrecorded.
     }

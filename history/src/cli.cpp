@@ -9,6 +9,7 @@
 #include "history/recorder.h"
 #include "history/stats.h"
 #include "history/store.h"
+#include "platform/command_line.h"
 
 namespace history {
 
@@ -92,6 +93,7 @@ int run_stats(const StatsOptions& options, std::FILE* out, std::FILE* err) {
   }
   o.store.reset();
   const int64_t now = options.now ? options.now : static_cast<int64_t>(std::time(nullptr));
+  int status = 0;
   if (options.figures) {
     const Stats s = Compute(exercises, now);
     std::string text = options.format == StatsFormat::Csv ? FormatCsv(s) : FormatText(s);
@@ -99,17 +101,17 @@ int run_stats(const StatsOptions& options, std::FILE* out, std::FILE* err) {
       const learn::Weights w = learn::WeightsFrom(AnswersOfLastDays(exercises, now, kLearningDays));
       text += options.format == StatsFormat::Csv ? FormatWeightsCsv(w) : "\n" + FormatWeightsText(w);
     }
-    std::fputs(text.c_str(), out);
-    std::fflush(out);
+    // Figures that never reached their reader are a failure (a full disk).
+    if (platform::cli::print_output("tonmera", text, out, err) != 0) status = 1;
   }
   if (!options.chart.empty()) {
     std::string error;
     if (!DrawChart(exercises, options.chart, error)) {
-      std::fprintf(err, "tonmera: chart %s\n", error.c_str());
-      return 1;
+      std::fprintf(err, "tonmera: %s\n", error.c_str());
+      status = 1;
     }
   }
-  return 0;
+  return status;
 }
 
 }   // namespace history

@@ -7,6 +7,7 @@
 #include "history/stats.h"
 #include "history/store.h"
 #include "learn/notation.h"
+#include "platform/i18n.h"
 
 namespace history {
 namespace {
@@ -61,13 +62,14 @@ std::vector<learn::Answered> AnswersOfLastDays(const std::vector<Exercise>& hist
 }
 
 std::string FormatWeightsText(const learn::Weights& w) {
-  std::string out = "What learning mode practises next (times the plain draw's share):\n";
+  std::string out = i18n::tr_utf8("What learning mode practises next (times the plain draw's share):\n");
   std::vector<std::pair<std::string, std::string>> notes, sizes;
   for (int n = 0; n < kNotes; ++n) notes.emplace_back(NoteName(n), Multiple(w.note[n], 1.0 / kNotes));
   for (int s = 1; s < learn::kSizes; ++s)
-    sizes.emplace_back(learn::IntervalName(s), Multiple(w.size[s], learn::UniformSize(s)));
-  Row(out, "notes", notes);
-  Row(out, "intervals", sizes);
+    sizes.emplace_back(i18n::trc_utf8("interval name", learn::IntervalName(s)),
+                       Multiple(w.size[s], learn::UniformSize(s)));
+  Row(out, i18n::tr_utf8("notes"), notes);
+  Row(out, i18n::tr_utf8("intervals"), sizes);
   return out;
 }
 
@@ -76,7 +78,7 @@ std::string FormatWeightsCsv(const learn::Weights& w) {
   for (int n = 0; n < kNotes; ++n)
     out += std::string("learning,notes,") + NoteName(n) + ",,,,," + Multiple(w.note[n], 1.0 / kNotes) + "\n";
   for (int s = 1; s < learn::kSizes; ++s)
-    out += std::string("learning,intervals,") + learn::IntervalName(s) + ",,,,," +
+    out += std::string("learning,intervals,") + i18n::trc_utf8("interval name", learn::IntervalName(s)) + ",,,,," +
            Multiple(w.size[s], learn::UniformSize(s)) + "\n";
   return out;
 }
@@ -94,8 +96,8 @@ std::unique_ptr<learn::LearningMode> MakeLearningMode(const Options& options, in
       o.status = Store::Status::CannotOpen;
     }
     if (o.status != Store::Status::Ok && o.status != Store::Status::Missing && messages) {
-      std::fprintf(messages, "tonmera: history %s: %s; learning mode draws as without it\n", path.c_str(),
-                   o.message.c_str());
+      std::fprintf(messages, i18n::tr_utf8("tonmera: history %s: %s; learning mode draws as without it\n"),
+                   path.c_str(), o.message.c_str());
       std::fflush(messages);
     }
   }

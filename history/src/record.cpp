@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "history/record.h"
 
+#include "platform/note_pitch.h"
+
 namespace history {
 
 const char* KindName(Kind kind) { return kind == Kind::Intervals ? "intervals" : "notes"; }
 
 bool NoteRight(const Position& p) { return p.answered != kNone && p.answered == p.played; }
 bool SecondRight(const Position& p) { return p.answered2 != kNone && p.answered2 == p.played2; }
+int IntervalSize(const Position& p) { return platform::PitchDistance(p.played, p.played2); }
+int AnsweredSize(const Position& p) {
+  if (p.answered == kNone || p.answered2 == kNone || p.answered > p.answered2) return kNone;
+  return platform::PitchDistance(p.answered, p.answered2);
+}
 bool IntervalRight(const Position& p) {
-  return p.answered != kNone && p.answered2 != kNone && p.answered - p.answered2 == p.played - p.played2;
+  const int answered = AnsweredSize(p);
+  return answered != kNone && answered == IntervalSize(p);
 }
 bool PositionRight(Kind kind, const Position& p) { return kind == Kind::Intervals ? IntervalRight(p) : NoteRight(p); }
 

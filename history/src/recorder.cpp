@@ -56,48 +56,79 @@ void Recorder::Fail(const std::string& what) {
   Note(what + "; this session is not recorded");
 }
 
-bool Recorder::Open() {
+Recorder::Outcome Recorder::Open() {
   if (path_.empty()) {
     path_ = "(none)";
     Fail("no home folder to keep it in");
-    return false;
+    return Outcome::Lost;
   }
   std::string error;
   if (make_folders_ && !MakeFolders(path_, error)) {
     Fail(error);
-    return false;
+    return Outcome::Lost;
   }
-  Store::Opened o = Store::OpenForWriting(path_);
+  Store::Opened o = Store::OpenForWriting(path_, busy_ms_);
+  if (o.busy) {
+    busy_reason_ = o.message;
+    return Outcome::Busy;
+  }
   if (o.status == Store::Status::Corrupt) {
     const std::string aside = Store::SetAside(path_, error);
     if (aside.empty()) {
       Fail("damaged (" + o.message + ") and " + error);
-      return false;
+      return Outcome::Lost;
     }
     const std::string reason = o.message;
-    o = Store::OpenForWriting(path_);
+    o = Store::OpenForWriting(path_, busy_ms_);
     if (o.status == Store::Status::Ok) {
       Note("damaged (" + reason + "); kept as " + aside + ", starting a new one");
     } else {
       Fail("damaged (" + reason + "), kept as " + aside + "; a new one: " + o.message);
-      return false;
+      return Outcome::Lost;
     }
   } else if (o.status != Store::Status::Ok) {
     Fail(o.status == Store::Status::Foreign || o.status == Store::Status::Newer ? o.message + ", left alone"
                                                                                 : o.message);
-    return false;
+    return Outcome::Lost;
   }
   store_ = std::move(o.store);
-  return true;
+  return Outcome::Written;
+}
+
+void Recorder::set_busy_timeout(int ms) {
+  busy_ms_ = ms;
+  if (store_) store_->SetBusyTimeout(ms);
+}
+
+Recorder::Outcome Recorder::Write(const Exercise& e) {
+  if (failed_) return Outcome::Lost;
+  // Removed or moved away while open: what went on into it would be lost
+  // with it. A moved file takes what its WAL holds along first.
+  if (store_ && !store_->IsAt(path_)) {
+    store_->Checkpoint();
+    store_.reset();
+    if (!replaced_told_) Note("removed or moved while in use; the later checks go to a new one there");
+    replaced_told_ = true;
+  }
+  if (!store_) {
+    const Outcome opened = Open();
+    if (opened != Outcome::Written) return opened;
+  }
+  std::string error;
+  bool busy = false;
+  if (store_->Append(e, error, &busy)) return Outcome::Written;
+  if (busy) {
+    busy_reason_ = error;
+    return Outcome::Busy;
+  }
+  Fail("cannot write: " + error);
+  return Outcome::Lost;
 }
 
 bool Recorder::Record(const Exercise& e) {
-  if (failed_) return false;
-  if (!store_ && !Open()) return false;
-  std::string error;
-  if (store_->Append(e, error)) return true;
-  Fail("cannot write: " + error);
-  return false;
+  const Outcome o = Write(e);
+  if (o == Outcome::Busy) Fail("cannot write: " + busy_reason_);
+  return o == Outcome::Written;
 }
 
 }   // namespace history

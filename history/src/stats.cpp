@@ -4,16 +4,41 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "keyboards.h"
+#include "platform/i18n.h"
+
 namespace history {
 namespace {
 
 constexpr int64_t kDay = 24 * 60 * 60;
 constexpr int kIntervalSizes = 11;   // 1..11 semitones
 
-const char* const kNoteNames[kNotes] = {"До",  "До#",  "Ре",    "Ре#", "Ми",  "Фа",
-                                        "Фа#", "Соль", "Соль#", "Ля",  "Ля#", "Си"};
+const char* const kNoteNames[kNotes] = {N_("До"),  N_("До#"),  N_("Ре"),    N_("Ре#"), N_("Ми"),  N_("Фа"),
+                                        N_("Фа#"), N_("Соль"), N_("Соль#"), N_("Ля"),  N_("Ля#"), N_("Си")};
 // The same, short enough for a table column.
-const char* const kShortNames[kNotes] = {"До", "До#", "Ре", "Ре#", "Ми", "Фа", "Фа#", "Сол", "Сол#", "Ля", "Ля#", "Си"};
+const char* const kShortNames[kNotes] = {N_("До"),  N_("До#"), N_("Ре"),   N_("Ре#"), N_("Ми"),  N_("Фа"),
+                                         N_("Фа#"), N_("Сол"), N_("Сол#"), N_("Ля"),  N_("Ля#"), N_("Си")};
+// Letter names, as the keyboards show them when they show letters.
+const char* const kLetterNames[kNotes] = {NC_("note letter", "C"),  NC_("note letter", "C#"), NC_("note letter", "D"),
+                                          NC_("note letter", "D#"), NC_("note letter", "E"),  NC_("note letter", "F"),
+                                          NC_("note letter", "F#"), NC_("note letter", "G"),  NC_("note letter", "G#"),
+                                          NC_("note letter", "A"),  NC_("note letter", "A#"), NC_("note letter", "B")};
+// Intervals by their size in semitones; a catalog may name them (P1, m2 ...).
+const char* const kIntervalNames[13] = {
+    NC_("interval", "0"),  NC_("interval", "1"),  NC_("interval", "2"), NC_("interval", "3"), NC_("interval", "4"),
+    NC_("interval", "5"),  NC_("interval", "6"),  NC_("interval", "7"), NC_("interval", "8"), NC_("interval", "9"),
+    NC_("interval", "10"), NC_("interval", "11"), NC_("interval", "12")};
+
+// A note's name in the language and naming in use.
+std::string Note(int note, bool short_name) {
+  if (tonquiz::NoteNamesInUse() == tonquiz::NoteNames::Letters)
+    return i18n::trc_utf8("note letter", kLetterNames[note]);
+  return i18n::translate(short_name ? kShortNames[note] : kNoteNames[note]);
+}
+std::string Interval(int semitones) {
+  if (semitones < 0 || semitones > 12) return std::to_string(semitones);
+  return i18n::trc_utf8("interval", kIntervalNames[semitones]);
+}
 const char* const kPeriodNames[kPeriods] = {"last 7 days", "last 30 days", "all time"};
 
 void Add(Share& s, int64_t positions, int64_t right) {
@@ -59,14 +84,14 @@ std::string Cell(int64_t n) {
 
 bool Checked(const KindStats& k) { return k.period[kAllTime].exercises > 0; }
 
-std::string RowLabel(Kind kind, int row) { return kind == Kind::Notes ? kShortNames[row] : std::to_string(row + 1); }
+std::string RowLabel(Kind kind, int row) { return kind == Kind::Notes ? Note(row, true) : Interval(row + 1); }
 std::string ColumnLabel(Kind kind, int column, bool short_name) {
-  if (column == kOtherAnswer) return kind == Kind::Notes ? "none" : "other";
-  if (kind == Kind::Intervals) return std::to_string(column);
-  return short_name ? kShortNames[column] : kNoteNames[column];
+  if (column == kOtherAnswer) return kind == Kind::Notes ? i18n::tr_utf8("none") : i18n::tr_utf8("other");
+  if (kind == Kind::Intervals) return Interval(column);
+  return Note(column, short_name);
 }
 
-std::string Title(Kind kind) { return kind == Kind::Notes ? "Notes" : "Intervals"; }
+std::string Title(Kind kind) { return kind == Kind::Notes ? i18n::tr_utf8("Notes") : i18n::tr_utf8("Intervals"); }
 
 void PeriodTable(std::string& out, Kind kind, const KindStats& k) {
   out += Left(Title(kind), 24);
@@ -81,9 +106,9 @@ void PeriodTable(std::string& out, Kind kind, const KindStats& k) {
   }
   // Only a history with learning-mode exercises has these rows.
   if (k.learning[kAllTime].exercises > 0) {
-    out += Left("  learning mode: exerc.", 24);
+    out += Left(std::string("  ") + i18n::tr_utf8("learning mode: exerc."), 24);
     for (const Share& s : k.learning) out += Right(std::to_string(s.exercises), 15);
-    out += "\n" + Left("  learning mode: right", 24);
+    out += "\n" + Left(std::string("  ") + i18n::tr_utf8("learning mode: right"), 24);
     for (const Share& s : k.learning) out += Right(Percent(s), 15);
     out += "\n";
   }
@@ -108,8 +133,8 @@ void ByTable(std::string& out, const Stats& s, const char* what, const char* uni
 }
 
 void ConfusionTable(std::string& out, Kind kind, const KindStats& k) {
-  out += kind == Kind::Notes ? "Notes: played (rows) and answered (columns)\n"
-                             : "Intervals in semitones: played (rows) and answered (columns)\n";
+  out += kind == Kind::Notes ? i18n::tr_utf8("Notes: played (rows) and answered (columns)\n")
+                             : i18n::tr_utf8("Intervals in semitones: played (rows) and answered (columns)\n");
   out += std::string(7, ' ');
   for (int c = 0; c < kAnswerColumns; ++c) out += Right(ColumnLabel(kind, c, true), c == kOtherAnswer ? 6 : 5);
   out += "\n";
@@ -123,7 +148,7 @@ void ConfusionTable(std::string& out, Kind kind, const KindStats& k) {
   out += "Most often confused\n";
   for (std::size_t i = 0; i < pairs.size() && i < 10; ++i) {
     const Confused& p = pairs[i];
-    const std::string played = kind == Kind::Notes ? kNoteNames[p.played] : std::to_string(p.played);
+    const std::string played = kind == Kind::Notes ? Note(p.played, false) : Interval(p.played);
     std::string line = "  played " + played + ", answered " + ColumnLabel(kind, p.answered, false);
     out += Left(line, 40) + Right(std::to_string(p.times), 10) + (p.times == 1 ? " time\n" : " times\n");
   }
@@ -131,7 +156,7 @@ void ConfusionTable(std::string& out, Kind kind, const KindStats& k) {
 
 }   // namespace
 
-const char* NoteName(int note) { return note >= 0 && note < kNotes ? kNoteNames[note] : "?"; }
+std::string NoteName(int note) { return note >= 0 && note < kNotes ? Note(note, false) : "?"; }
 
 Stats Compute(const std::vector<Exercise>& history, int64_t now) {
   Stats s;
@@ -147,9 +172,8 @@ Stats Compute(const std::vector<Exercise>& history, int64_t now) {
         k.confusion[p.played][p.answered == kNone ? kOtherAnswer : p.answered]++;
       } else {
         notes_right += NoteRight(p) + SecondRight(p);
-        const int size = p.answered2 - p.answered;
-        const bool named = p.answered != kNone && p.answered2 != kNone && size >= 0 && size < kNotes;
-        k.confusion[p.played2 - p.played - 1][named ? size : kOtherAnswer]++;
+        const int answered = AnsweredSize(p);
+        k.confusion[IntervalSize(p) - 1][answered == kNone ? kOtherAnswer : answered]++;
       }
     }
     ++s.exercises;
@@ -182,7 +206,7 @@ std::vector<Confused> MostConfused(Kind kind, const KindStats& k) {
 }
 
 std::string FormatText(const Stats& s) {
-  if (s.exercises == 0) return "No exercises recorded yet.\n";
+  if (s.exercises == 0) return i18n::tr_utf8("No exercises recorded yet.\n");
   std::string out = "Tonmera history: " + std::to_string(s.exercises) +
                     (s.exercises == 1 ? " exercise checked\n" : " exercises checked\n");
   for (int k = 0; k < kKinds; ++k) {
@@ -202,7 +226,8 @@ std::string FormatText(const Stats& s) {
 }
 
 std::string FormatCsv(const Stats& s) {
-  std::string out = "section,kind,key,answered,exercises,positions,right,share\n";
+  // TRANSLATORS: the CSV header; keep the commas, eight names.
+  std::string out = i18n::tr_utf8("section,kind,key,answered,exercises,positions,right,share\n");
   auto row = [&out](const std::string& section, Kind kind, const std::string& key, const std::string& answered,
                     const Share& sh) {
     out += section + "," + KindName(kind) + "," + key + "," + answered + "," + std::to_string(sh.exercises) + "," +
@@ -225,8 +250,11 @@ std::string FormatCsv(const Stats& s) {
     for (std::size_t r = 0; r < ks.confusion.size(); ++r)
       for (int c = 0; c < kAnswerColumns; ++c) {
         if (ks.confusion[r][c] == 0) continue;
-        const std::string played = kind == Kind::Notes ? kNoteNames[r] : std::to_string(r + 1);
-        out += std::string("confusion,") + KindName(kind) + "," + played + "," + ColumnLabel(kind, c, false) + ",," +
+        // Interval sizes stay numbers here: they are data for a spreadsheet.
+        const bool notes = kind == Kind::Notes;
+        const std::string played = notes ? Note(int(r), false) : std::to_string(r + 1);
+        const std::string answered = notes || c == kOtherAnswer ? ColumnLabel(kind, c, false) : std::to_string(c);
+        out += std::string("confusion,") + KindName(kind) + "," + played + "," + answered + ",," +
                std::to_string(ks.confusion[r][c]) + ",,\n";
       }
   }

@@ -1,24 +1,26 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "history/store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cassert>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <unordered_map>
 
 #include "migration.h"
 
 namespace history {
 namespace {
-
-constexpr int kBusyTimeoutMs = 10'000;
 
 // The tables as created; a file of ours holds exactly these.
 constexpr const char* kExerciseTable = R"sql(CREATE TABLE exercise (
@@ -59,7 +61,16 @@ bool IsDamage(int rc) {
   return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
 }
 
-std::string Why(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+// SQLite says "disk I/O error" of a full disk or a file it may not read;
+// the system's own reason says what happened.
+std::string Why(sqlite3* db) {
+  if (db == nullptr) return "out of memory";
+  const int rc = sqlite3_extended_errcode(db) & 0xFF;
+  const int sys = sqlite3_system_errno(db);
+  if (sys != 0 && (rc == SQLITE_IOERR || rc == SQLITE_FULL)) return std::strerror(sys);
+  if (sys != 0 && rc == SQLITE_CANTOPEN) return std::string("unable to open it: ") + std::strerror(sys);
+  return sqlite3_errmsg(db);
+}
 
 // One integer from a one-row query; false with rc set on failure.
 bool QueryInt(sqlite3* db, const char* sql, int64_t& value, int& rc) {
@@ -147,7 +158,9 @@ Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& m
   }
   if (!OurTables(db, message)) return Store::Status::Corrupt;
   if (check_pages) {
-    Statement s(db, "PRAGMA quick_check");
+    // Not quick_check: it passes an index that lost or garbled a row, which
+    // the writer's uniqueness checks then trust.
+    Statement s(db, "PRAGMA integrity_check(1)");
     rc = s.ok() ? sqlite3_step(s.get()) : s.rc();
     if (rc != SQLITE_ROW) {
       message = Why(db);
@@ -203,50 +216,224 @@ bool CreateSchema(sqlite3* db, std::string& message, int& rc) {
 
 bool Exists(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
-// SQLite says only "disk I/O error" or "unable to open" of a folder.
-bool IsFolder(const std::string& path, std::string& message) {
+// A rename that never replaces what is at `to` (a link planted there is
+// neither followed nor clobbered); where the file system cannot say so
+// atomically, the name is looked at first. 0, or -1 with errno set.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (Exists(to)) {
+    errno = EEXIST;
+    return -1;
+  }
+  return std::rename(from.c_str(), to.c_str());
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+// SQLite opens whatever the name leads to, and waits forever on a FIFO:
+// only a regular file is opened, or a name with nothing there yet. True
+// when the file may be opened (exists tells which); else a message.
+bool RegularOrNothing(const std::string& path, bool& exists, std::string& message) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  message = "a folder, not a history file";
+  exists = false;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    message = std::string("unable to open it: ") + std::strerror(errno);
+    return false;
+  }
+  exists = true;
+  if (S_ISREG(st.st_mode)) return true;
+  message =
+      S_ISDIR(st.st_mode) ? "a folder, not a history file" : std::string(KindOf(st.st_mode)) + ", not a history file";
+  return false;
+}
+
+// The same for the file and the journals SQLite opens beside it (beside the
+// file a link leads to, as SQLite names them).
+bool FilesOpenable(const std::string& path, bool& exists, std::string& message, std::string& base) {
+  if (!RegularOrNothing(path, exists, message)) return false;
+  base = path;
+  if (exists) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real) base = real;
+    std::free(real);
+  }
+  for (const char* companion : {"-wal", "-shm", "-journal"}) {
+    bool there = false;
+    if (!RegularOrNothing(base + companion, there, message)) {
+      message = "its " + std::string(companion + 1) + " file: " + message;
+      return false;
+    }
+  }
   return true;
+}
+
+bool Identity(const std::string& path, unsigned long long& device, unsigned long long& inode) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  device = st.st_dev;
+  inode = st.st_ino;
+  return true;
+}
+
+// Where reading in place needs write access that the user lacks (the -shm
+// file of a WAL-mode history, in a folder or beside a file of someone
+// else), or room on a full disk to grow it.
+bool WantsWriteAccess(int rc) {
+  rc &= 0xFF;
+  return rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN || rc == SQLITE_IOERR || rc == SQLITE_FULL;
+}
+
+// Copies a regular file whole; absent (and true) when there is none.
+bool CopyFile(const std::string& from, const std::string& to, bool& absent, std::string& message) {
+  constexpr off_t kLargest = off_t{1} << 30;   // far above any history; a copy must not fill the disk
+  absent = false;
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (in < 0) {
+    absent = errno == ENOENT;
+    if (!absent) message = "cannot read " + from + ": " + std::strerror(errno);
+    return absent;
+  }
+  struct stat st;
+  bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargest;
+  if (!ok) message = from + ": not a regular file of a history's size";
+  const int out = ok ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+  if (ok && out < 0) {
+    message = "cannot copy it to read it: " + std::string(std::strerror(errno));
+    ok = false;
+  }
+  char buffer[1 << 16];
+  while (ok) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      message = "cannot read " + from + ": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        message = "cannot copy it to read it: " + std::string(std::strerror(w < 0 ? errno : ENOSPC));
+        ok = false;
+      } else {
+        done += w;
+      }
+    }
+  }
+  if (out >= 0 && ::close(out) != 0 && ok) {
+    message = "cannot copy it to read it: " + std::string(std::strerror(errno));
+    ok = false;
+  }
+  ::close(in);
+  return ok;
+}
+
+void RemoveCopy(const std::string& folder) {
+  if (folder.empty()) return;
+  for (const char* name : {"/h.sqlite", "/h.sqlite-wal", "/h.sqlite-shm", "/h.sqlite-journal"})
+    ::unlink((folder + name).c_str());
+  ::rmdir(folder.c_str());
+}
+
+// The history and its journals copied into a new private folder; "" with a
+// message when they cannot be.
+std::string CopyToRead(const std::string& path, std::string& message) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tonmera-read-XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr) {
+    message = "cannot copy it to read it: " + std::string(std::strerror(errno));
+    return "";
+  }
+  bool absent = false;
+  bool ok = CopyFile(path, folder + "/h.sqlite", absent, message);
+  if (ok && absent) {
+    message = "unable to open it: " + std::string(std::strerror(ENOENT));
+    ok = false;
+  }
+  for (const char* companion : {"-wal", "-journal"})
+    ok = ok && CopyFile(path + companion, folder + "/h.sqlite" + companion, absent, message);
+  if (!ok) {
+    RemoveCopy(folder);
+    return "";
+  }
+  return folder;
 }
 
 }   // namespace
 
 Store::Store(sqlite3* db) : db_(db), learning_column_(migration::HasLearningColumn(db)) {}
 
-Store::~Store() { sqlite3_close_v2(db_); }
+Store::~Store() {
+  sqlite3_close_v2(db_);
+  RemoveCopy(copy_folder_);
+}
+
+void Store::SetBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+
+void Store::Checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr); }
+
+bool Store::IsAt(const std::string& path) const {
+  unsigned long long device = 0, inode = 0;
+  return Identity(path, device, inode) && device == device_ && inode == inode_;
+}
 
 namespace {
 bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 }   // namespace
 
-Store::Opened Store::OpenForWriting(const std::string& path) {
+Store::Opened Store::OpenForWriting(const std::string& path, int busy_ms) {
   // Two programs starting on a new file at once: one may find it locked
   // where SQLite does not wait (changing the journal mode); it tries again.
   constexpr int kPauseMs = 20;
   Opened o;
   for (int waited = 0;; waited += kPauseMs) {
     int rc = SQLITE_OK;
-    o = OpenForWritingOnce(path, rc);
-    if (o.status != Status::CannotOpen || !IsBusy(rc) || waited >= kBusyTimeoutMs) return o;
+    o = OpenForWritingOnce(path, busy_ms, rc);
+    o.busy = o.status == Status::CannotOpen && IsBusy(rc);
+    if (!o.busy || waited >= busy_ms) return o;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
   }
 }
 
-Store::Opened Store::OpenForWritingOnce(const std::string& path, int& rc) {
+Store::Opened Store::OpenForWritingOnce(const std::string& path, int busy_ms, int& rc) {
   Opened o;
-  if (IsFolder(path, o.message)) return o;
+  bool exists = false;
+  std::string base;
+  if (!FilesOpenable(path, exists, o.message, base)) return o;
+  // A failed opening (a full disk) may leave a new empty WAL and a stub of
+  // its index, which readers then trip over: those it made go again. Had
+  // another program the file open, they would have been there before.
+  struct Tidy {
+    std::string wal, shm;
+    bool had_wal, had_shm, keep = false;
+    ~Tidy() {
+      struct stat st;
+      if (keep || had_wal || had_shm || (::stat(wal.c_str(), &st) == 0 && st.st_size > 0)) return;
+      ::unlink(wal.c_str());
+      ::unlink(shm.c_str());
+    }
+  } tidy{base + "-wal", base + "-shm", Exists(base + "-wal"), Exists(base + "-shm")};
   Handle h;
   rc = sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     o.message = Why(h.db);
     return o;
   }
-  sqlite3_busy_timeout(h.db, kBusyTimeoutMs);
+  unsigned long long device = 0, inode = 0;
+  Identity(path, device, inode);
+  sqlite3_busy_timeout(h.db, busy_ms);
   sqlite3_extended_result_codes(h.db, 1);
   o.status = Judge(h.db, LookAt(h.db), true, o.message, rc);
   if (o.status != Status::Ok) return o;
@@ -277,34 +464,58 @@ Store::Opened Store::OpenForWritingOnce(const std::string& path, int& rc) {
     return o;
   }
   o.store.reset(new Store(h.release()));
+  tidy.keep = true;
+  o.store->device_ = device;
+  o.store->inode_ = inode;
   return o;
 }
 
 Store::Opened Store::OpenForReading(const std::string& path) {
   Opened o;
-  if (!Exists(path)) {
+  bool exists = false;
+  std::string base;
+  if (!FilesOpenable(path, exists, o.message, base)) return o;
+  if (!exists) {
     o.status = Status::Missing;
     o.message = "no history yet";
     return o;
   }
-  if (IsFolder(path, o.message)) return o;
+  std::string copy;
   Handle h;
-  int rc = sqlite3_open_v2(path.c_str(), &h.db, SQLITE_OPEN_READONLY, nullptr);
-  if (rc != SQLITE_OK) {
-    o.message = Why(h.db);
-    return o;
+  Look l;
+  for (bool in_place : {true, false}) {
+    if (!in_place) {
+      sqlite3_close_v2(h.release());
+      copy = CopyToRead(path, o.message);
+      if (copy.empty()) return o;
+    }
+    const std::string file = in_place ? path : copy + "/h.sqlite";
+    // The copy is ours to write: SQLite replays its WAL there.
+    const int flags = in_place ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(file.c_str(), &h.db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      o.message = Why(h.db);
+      RemoveCopy(copy);
+      return o;
+    }
+    sqlite3_busy_timeout(h.db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(h.db, 1);
+    l = LookAt(h.db);
+    if (!in_place || !WantsWriteAccess(l.rc)) break;
   }
-  sqlite3_busy_timeout(h.db, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(h.db, 1);
-  const Look l = LookAt(h.db);
+  int rc = SQLITE_OK;
   o.status = Judge(h.db, l, false, o.message, rc);
-  if (o.status != Status::Ok) return o;
-  if (l.objects == 0) {
+  if (o.status == Status::Ok && l.objects == 0) {
     o.status = Status::Missing;
     o.message = "an empty database";
+  }
+  if (o.status != Status::Ok) {
+    sqlite3_close_v2(h.release());
+    RemoveCopy(copy);
     return o;
   }
   o.store.reset(new Store(h.release()));
+  o.store->copy_folder_ = copy;
   return o;
 }
 
@@ -315,29 +526,31 @@ std::string Store::SetAside(const std::string& path, std::string& error) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   std::string target = path + ".damaged-" + stamp;
-  for (int n = 2; Exists(target) || Exists(target + "-wal"); ++n)
+  for (int n = 2; Exists(target) || Exists(target + "-wal") || Exists(target + "-shm"); ++n)
     target = path + ".damaged-" + stamp + "-" + std::to_string(n);
   // The file last: while its journal is still beside it, nothing new starts
   // from a stale journal.
   for (const char* companion : {"-wal", "-shm"}) {
     const std::string from = path + companion;
-    if (Exists(from) && std::rename(from.c_str(), (target + companion).c_str()) != 0) {
+    if (Exists(from) && RenameNoReplace(from, target + companion) != 0) {
       error = "cannot rename " + from + ": " + std::strerror(errno);
       return "";
     }
   }
-  if (std::rename(path.c_str(), target.c_str()) != 0) {
+  if (RenameNoReplace(path, target) != 0) {
     error = "cannot rename it: " + std::string(std::strerror(errno));
     return "";
   }
   return target;
 }
 
-bool Store::Append(const Exercise& e, std::string& error) {
+bool Store::Append(const Exercise& e, std::string& error, bool* busy) {
   assert(Problem(e).empty());
   int rc = SQLITE_OK;
+  if (busy) *busy = false;
   if (!Exec(db_, "BEGIN IMMEDIATE", rc)) {
     error = Why(db_);
+    if (busy) *busy = IsBusy(rc);
     return false;
   }
   bool ok = false;
@@ -383,6 +596,7 @@ bool Store::Append(const Exercise& e, std::string& error) {
   }
   if (ok && Exec(db_, "COMMIT", rc)) return true;
   error = Why(db_);
+  if (busy) *busy = IsBusy(sqlite3_extended_errcode(db_));
   Exec(db_, "ROLLBACK", rc);
   return false;
 }
@@ -459,8 +673,10 @@ bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error
     }
   }
   {
+    // The table itself, sorted here: an index that lost a row would lose
+    // its position, and the record with it.
     Statement s(db_,
-                "SELECT exercise_id, pos, played, played2, answered, answered2 FROM position "
+                "SELECT exercise_id, pos, played, played2, answered, answered2 FROM position NOT INDEXED "
                 "ORDER BY exercise_id, pos");
     if (!s.ok()) {
       error = Why(db_);

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "learn/mode.h"
 
+#include <string_view>
 #include <utility>
 
-#include "cp866.h"
 #include "dosrt.h"
 #include "keyboards.h"
 #include "learn/keys.h"
 #include "learn/notation.h"
+#include "platform/i18n.h"
 #include "quiz.h"
 
 namespace learn {
 
 bool PositionRight(const Answered& a) {
   if (!a.intervals) return a.answered == a.played;
-  if (a.answered < 0 || a.answered2 < 0) return false;
+  // As the check window's verdict: both keys, in the keyboards' order.
+  if (a.answered < 0 || a.answered2 < 0 || a.answered >= a.answered2) return false;
   return SoundingDistance(a.answered, a.answered2) == SoundingDistance(a.played, a.played2);
 }
 
@@ -36,20 +38,22 @@ std::vector<Answered> AnswersOf(const tonquiz::CheckedExercise& e) {
 }
 
 LearningMode::LearningMode(std::vector<Answered> last_30_days, const std::vector<Answered>& last_7_days)
-    : answers_(std::move(last_30_days)), weights_(WeightsFrom(answers_)), status_(cp866::from_utf8(kKeysStatusLine)) {
+    : answers_(std::move(last_30_days)), weights_(WeightsFrom(answers_)) {
   for (const Answered& a : last_7_days) {
     ++week_positions_;
     week_right_ += PositionRight(a);
   }
 }
 
-int16_t LearningMode::DrawNote() {
-  fresh_ = true;
-  return static_cast<int16_t>(learn::DrawNote(weights_, dos::rand()));
+const char* LearningMode::StatusLine() {
+  // The literal here, for the template; the same as kKeysStatusLine.
+  static_assert(std::string_view(kKeysStatusLine) == "ZSXDCVGBHNJM, пробел");
+  return i18n::tr("ZSXDCVGBHNJM, пробел");
 }
 
+int16_t LearningMode::DrawNote() { return static_cast<int16_t>(learn::DrawNote(weights_, dos::rand())); }
+
 void LearningMode::DrawInterval(int16_t& low, int16_t& high) {
-  fresh_ = true;
   const int r1 = dos::rand();
   const int r2 = dos::rand();
   int a = 0, b = 0;
@@ -73,7 +77,8 @@ tonquiz::KeyAnswer LearningMode::MeaningOfKey(int byte, int scan) {
 
 std::string LearningMode::PlayedNote(int16_t note) {
   if (note < 0 || note >= kNotes) return "";
-  return cp866::from_utf8("звучала ") + tonquiz::KeyLabel[note];
+  // TRANSLATORS: beside a wrong note in the check window; %s is the note played.
+  return i18n::format(i18n::tr("звучала %s"), tonquiz::KeyLabel(note + 1));
 }
 
 std::string LearningMode::PlayedInterval(int16_t note, int16_t note2) {
@@ -82,24 +87,26 @@ std::string LearningMode::PlayedInterval(int16_t note, int16_t note2) {
   // The lower as it sounds first: До, at the top, comes last.
   const bool swap = SoundingPitch(note) > SoundingPitch(note2);
   const int16_t lower = swap ? note2 : note, upper = swap ? note : note2;
-  return std::string(tonquiz::KeyLabel[lower]) + cp866::from_utf8(" и ") + tonquiz::KeyLabel[upper] + ": " +
-         cp866::from_utf8(IntervalName(d));
+  // TRANSLATORS: beside a wrong interval: the lower note, the upper one, the interval's name.
+  return i18n::format(i18n::tr("%s и %s: %s"), tonquiz::KeyLabel(lower + 1), tonquiz::KeyLabel(upper + 1),
+                      i18n::trc("interval name", IntervalName(d)));
 }
 
 std::string LearningMode::Checked(const tonquiz::CheckedExercise& e) {
   const std::vector<Answered> now = AnswersOf(e);
   int right = 0;
   for (const Answered& a : now) right += PositionRight(a);
-  if (fresh_) {
+  // Checked again, it is scored but not counted twice, as the history keeps it once.
+  if (e.first) {
     answers_.insert(answers_.end(), now.begin(), now.end());
     weights_ = WeightsFrom(answers_);
     week_right_ += right;
     week_positions_ += static_cast<int64_t>(now.size());
-    fresh_ = false;
   }
   const int64_t percent = week_positions_ > 0 ? (week_right_ * 100 + week_positions_ / 2) / week_positions_ : 0;
-  return cp866::from_utf8("Верно " + std::to_string(right) + " из " + std::to_string(now.size()) +
-                          ", за неделю верно " + std::to_string(percent) + "%");
+  // TRANSLATORS: the check window's score: right positions, all positions, the week's share right.
+  return i18n::format(i18n::tr("Верно %d из %d, за неделю верно %d%%"), right, static_cast<int>(now.size()),
+                      static_cast<int>(percent));
 }
 
 }   // namespace learn

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "learn/notation.h"
 
+#include "platform/i18n.h"
+#include "platform/note_pitch.h"
+
 namespace learn {
 
-int SoundingPitch(int note) {
-  if (note < 0 || note >= kNotes) return 0;
-  return note == 0 ? kNotes : note;
-}
+int SoundingPitch(int note) { return note >= 0 && note < kNotes ? platform::NotePitch(note) : 0; }
 
 int NoteAtPitch(int pitch) {
   if (pitch < 1 || pitch > kNotes) return -1;
@@ -14,13 +14,16 @@ int NoteAtPitch(int pitch) {
 }
 
 int SoundingDistance(int a, int b) {
-  const int pa = SoundingPitch(a), pb = SoundingPitch(b);
-  if (pa == 0 || pb == 0) return -1;
-  return pa > pb ? pa - pb : pb - pa;
+  if (SoundingPitch(a) == 0 || SoundingPitch(b) == 0) return -1;
+  return platform::PitchDistance(a, b);
 }
 
 const char* IntervalName(int semitones) {
-  static const char* const kNames[13] = {"ч1", "м2", "б2", "м3", "б3", "ч4", "ув4", "ч5", "м6", "б6", "м7", "б7", "ч8"};
+  static const char* const kNames[13] = {
+      NC_("interval name", "ч1"), NC_("interval name", "м2"), NC_("interval name", "б2"),  NC_("interval name", "м3"),
+      NC_("interval name", "б3"), NC_("interval name", "ч4"), NC_("interval name", "ув4"), NC_("interval name", "ч5"),
+      NC_("interval name", "м6"), NC_("interval name", "б6"), NC_("interval name", "м7"),  NC_("interval name", "б7"),
+      NC_("interval name", "ч8")};
   return semitones >= 0 && semitones <= 12 ? kNames[semitones] : "";
 }
 

@@ -75,7 +75,9 @@ Weights WeightsFrom(const std::vector<Answered>& answers) {
     const int played = SoundingDistance(a.played, a.played2);
     if (played < 1) continue;
     any_size = true;
-    const int answered = IsNote(a.answered) && IsNote(a.answered2) ? SoundingDistance(a.answered, a.answered2) : -1;
+    // As the check window judges it: both keys, in the keyboards' order.
+    const bool both = IsNote(a.answered) && IsNote(a.answered2) && a.answered < a.answered2;
+    const int answered = both ? SoundingDistance(a.answered, a.answered2) : -1;
     Count(sizes.data(), played, answered >= 1 ? answered : -1);
   }
   Weights w = Uniform();

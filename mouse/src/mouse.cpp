@@ -22,6 +22,7 @@
 #include "bgi.h"
 #include "dosrt.h"
 #include "mousedrv.h"
+#include "platform/data_files.h"
 #include "pointer_file.h"
 
 namespace {
@@ -90,7 +91,7 @@ Mouse::~Mouse() {
 
 void Mouse::SetCursor(const char* FileName, int16_t number) {
   std::FILE* fp = OpenPointerFile(FileName);
-  if (fp == nullptr) dos::fatal(std::string("File not found ") + FileName);
+  if (fp == nullptr) dos::fatal(platform::data_file_failure(FileName));
   std::string problem;
   std::optional<PointerImage> image = ReadPointerRecord(fp, number, problem);
   std::fclose(fp);

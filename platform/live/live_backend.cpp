@@ -87,6 +87,9 @@ uint64_t LiveBackend::wall_ns() const { return host_->now_ns() - start_ns_; }
 bool LiveBackend::open(const Options& options, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");      // nearest neighbour
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");   // a quiz waiting for clicks may blank
+  // SDL drops a press that comes right after the window got the focus: under
+  // a click-to-focus window manager the first click on a button would be lost.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (!start_video(error)) return false;
   video_started_ = true;
 
@@ -128,6 +131,16 @@ SDL_Window* LiveBackend::create_window(const Options& options) {
                                    kScreenWidth * choice.scale, kScreenHeight * choice.scale, flags);
   // Smaller, the one-pixel lines of the screen would be lost.
   if (w) SDL_SetWindowMinimumSize(w, kScreenWidth, kScreenHeight);
+  if (w && options.icon && options.icon->size > 0 && options.icon->argb) {
+    const int size = options.icon->size;
+    // SDL copies the pixels into the window's icon property; it only reads them.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(options.icon->argb), size, size, 32,
+                                                           size * int(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+    if (icon) {
+      SDL_SetWindowIcon(w, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
   return w;
 }
 
@@ -137,10 +150,19 @@ bool LiveBackend::make_picture_target() {
   if (!window_) return false;
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ && !texture_)
+  if (renderer_ && !texture_) {
     texture_ =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+    set_scale_mode();
+  }
   return texture_ != nullptr;
+}
+
+// Shrunk below the screen's size, one-pixel lines and glyph strokes would
+// drop out picked by the nearest pixel: averaged they stay legible. Whole
+// factors stay sharp blocks.
+void LiveBackend::set_scale_mode() {
+  if (texture_) SDL_SetTextureScaleMode(texture_, placement_.scale == 0 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 // The graphics screen needs a picture the window can show. Once the window
@@ -160,8 +182,31 @@ bool LiveBackend::fullscreen() const {
 
 void LiveBackend::toggle_fullscreen() {
   if (!window_ || closed_) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
   SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // The host pointer stays where it is on the desktop while the picture moves
+  // under it; it is put back on the program's pointer once the window has
+  // its new size (at once, or when a window manager answers).
+  pointer_kept_from_ = {w, h};
+  pointer_kept_until_ns_ = wall_ns() + kPointerKeptNs;
   update_output();
+}
+
+// After a fullscreen toggle: the host pointer onto the pixel of the picture
+// the program's pointer is on, in the window's new geometry.
+void LiveBackend::keep_pointer_in_picture() {
+  if (pointer_kept_until_ns_ == 0) return;
+  if (wall_ns() > pointer_kept_until_ns_) {
+    pointer_kept_until_ns_ = 0;   // no new size came: a resize by the user later is left alone
+    return;
+  }
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w == pointer_kept_from_.first && h == pointer_kept_from_.second) return;
+  pointer_kept_until_ns_ = 0;
+  SDL_WarpMouseInWindow(window_, placement_.window_x(std::clamp(driver_mouse_x(), 0, kScreenWidth - 1)),
+                        placement_.window_y(std::clamp(driver_mouse_y(), 0, kScreenHeight - 1)));
 }
 
 // Alt+Enter and F11 belong to the window, not to the program.
@@ -216,6 +261,8 @@ void LiveBackend::update_output() {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
   placement_ = Placement::for_output(w, h);
+  set_scale_mode();
+  keep_pointer_in_picture();
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
   const int hz =

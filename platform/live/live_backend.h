@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clock_pacer.h"
@@ -97,6 +98,8 @@ class LiveBackend final : public Backend {
   void mouse_event(const SDL_Event& e);
   void release_buttons_let_go_outside();
   void deliver_mouse();
+  void keep_pointer_in_picture();
+  void set_scale_mode();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -113,6 +116,11 @@ class LiveBackend final : public Backend {
   uint64_t last_motion_ns_ = 0;
   MouseQueue mouse_;   // host mouse events not yet given to the driver
   Placement placement_;
+  // A fullscreen toggle's window size before it, and until when the new
+  // size is waited for (0: no toggle pending).
+  static constexpr uint64_t kPointerKeptNs = 2'000'000'000;
+  std::pair<int, int> pointer_kept_from_{};
+  uint64_t pointer_kept_until_ns_ = 0;
   FramePacer pacer_;
   std::vector<uint32_t> picture_;
 };

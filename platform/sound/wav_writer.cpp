@@ -26,20 +26,15 @@ WavWriter::~WavWriter() { close(); }
 
 bool WavWriter::open(const std::string& path, int rate, std::string& error) {
   close();
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) {
-    error = named("cannot create the recording " + path + ": " + std::strerror(errno));
+  auto file = std::make_unique<ReplacingFile>(path);
+  if (!file->ok()) {
+    error = named("cannot create the recording " + path + ": " + file->reason());
     return false;
   }
-  path_ = path;
-  samples_ = 0;
-  failed_ = false;
-  error_.clear();
-  buffer_.clear();
-
+  const bool stream = file->direct();
   uint8_t h[kHeaderBytes];
   std::memcpy(h, "RIFF", 4);
-  put32(h + 4, 36);
+  put32(h + 4, stream ? kStreamingSize : 36);
   std::memcpy(h + 8, "WAVEfmt ", 8);
   put32(h + 16, 16);   // fmt chunk size
   put16(h + 20, 1);    // PCM
@@ -49,13 +44,18 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error) {
   put16(h + 32, 2);                    // bytes per frame
   put16(h + 34, 16);                   // bits per sample
   std::memcpy(h + 36, "data", 4);
-  put32(h + 40, 0);
-  if (std::fwrite(h, 1, sizeof h, file_) != sizeof h || std::fflush(file_) != 0) {
-    error = named("cannot write the recording " + path + ": " + std::strerror(errno));
-    std::fclose(file_);
-    file_ = nullptr;
+  put32(h + 40, stream ? kStreamingSize : 0);
+  // Only a header that is on disk replaces an old recording.
+  if (!file->write(h, sizeof h) || !file->publish()) {
+    error = named("cannot write the recording " + path + ": " + file->reason());
     return false;
   }
+  file_ = std::move(file);
+  path_ = path;
+  samples_ = 0;
+  failed_ = false;
+  error_.clear();
+  buffer_.clear();
   return true;
 }
 
@@ -70,37 +70,48 @@ void WavWriter::append(const int16_t* samples, std::size_t n) {
 
 bool WavWriter::fail(const char* what) {
   failed_ = true;
-  error_ = named(std::string(what) + " the recording " + path_ + ": " + std::strerror(errno));
+  error_ = named(std::string(what) + " the recording " + path_ + ": " + file_->reason());
   return false;
 }
 
 bool WavWriter::write_sizes() {
+  if (file_->direct()) return true;   // a stream: its sizes stay unknown
+  std::FILE* f = file_->stream();
+  errno = 0;
   uint8_t v[4];
   const auto data_bytes = uint32_t(samples_ * 2);
   put32(v, 36 + data_bytes);
-  if (std::fseek(file_, 4, SEEK_SET) != 0 || std::fwrite(v, 1, 4, file_) != 4) return false;
+  if (std::fseek(f, 4, SEEK_SET) != 0 || std::fwrite(v, 1, 4, f) != 4) return false;
   put32(v, data_bytes);
-  if (std::fseek(file_, 40, SEEK_SET) != 0 || std::fwrite(v, 1, 4, file_) != 4) return false;
-  return std::fseek(file_, 0, SEEK_END) == 0;
+  if (std::fseek(f, 40, SEEK_SET) != 0 || std::fwrite(v, 1, 4, f) != 4) return false;
+  return std::fseek(f, 0, SEEK_END) == 0;
 }
 
 bool WavWriter::flush() {
   if (!file_ || failed_) return false;
   if (!buffer_.empty()) {
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) return fail("cannot write");
+    if (!file_->write(buffer_.data(), buffer_.size())) return fail("cannot write");
     buffer_.clear();
   }
-  if (!write_sizes() || std::fflush(file_) != 0) return fail("cannot write");
+  errno = 0;
+  if (!write_sizes()) {
+    file_->fail_write(errno);
+    return fail("cannot write");
+  }
+  if (!file_->flush()) return fail("cannot write");
   return true;
 }
 
 bool WavWriter::close() {
   if (!file_) return !failed_;
   const bool ok = flush();
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (ok && !closed) return fail("cannot close");
-  return ok;
+  const bool closed = file_->commit();
+  if (ok && !closed) {
+    failed_ = true;
+    error_ = named("cannot close the recording " + path_ + ": " + file_->reason());
+  }
+  file_.reset();
+  return ok && closed;
 }
 
 }   // namespace platform::sound

@@ -2,6 +2,13 @@
 // The data-file lookup: current folder, the executable's folder, the installed data folder.
 #include "platform/data_files.h"
 
+#include "platform/i18n.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -20,17 +27,65 @@ std::vector<std::string> data_folders() {
   return folders;
 }
 
-std::string find_data_file(std::string_view name, const std::vector<std::string>& folders) {
+namespace {
+
+// 0 when the file can be opened for reading, else the errno.
+int ReadError(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+// The file to open, and the first one found that could not be read.
+struct Lookup {
+  std::string path;
+  std::string unreadable;
+  int error = 0;
+};
+
+Lookup Look(std::string_view name, const std::vector<std::string>& folders) {
+  Lookup l;
   const std::string plain(name);
-  if (plain.empty() || plain.find('/') != std::string::npos) return plain;
-  for (const std::string& folder : folders) {
-    const fs::path candidate = fs::path(folder) / plain;
+  l.path = plain;
+  if (plain.empty() || plain.find('/') != std::string::npos) {
     std::error_code ec;
-    if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    if (fs::is_regular_file(plain, ec) && (l.error = ReadError(plain)) != 0) l.unreadable = plain;
+    return l;
   }
-  return plain;
+  for (const std::string& folder : folders) {
+    const std::string candidate = (fs::path(folder) / plain).string();
+    std::error_code ec;
+    if (!fs::is_regular_file(candidate, ec)) continue;
+    const int error = ReadError(candidate);
+    if (error == 0) {
+      l.path = candidate;
+      l.unreadable.clear();
+      return l;
+    }
+    if (l.unreadable.empty()) {
+      l.unreadable = candidate;
+      l.error = error;
+    }
+  }
+  if (!l.unreadable.empty()) l.path = l.unreadable;
+  return l;
+}
+
+}   // namespace
+
+std::string find_data_file(std::string_view name, const std::vector<std::string>& folders) {
+  return Look(name, folders).path;
 }
 
 std::string find_data_file(std::string_view name) { return find_data_file(name, data_folders()); }
+
+std::string data_file_failure(std::string_view name, const std::vector<std::string>& folders) {
+  const Lookup l = Look(name, folders);
+  if (l.unreadable.empty()) return i18n::tr("File not found ") + std::string(name);
+  return i18n::tr("Cannot read ") + l.unreadable + ": " + std::strerror(l.error);
+}
+
+std::string data_file_failure(std::string_view name) { return data_file_failure(name, data_folders()); }
 
 }   // namespace platform

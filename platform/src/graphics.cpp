@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bgi.h"
+#include "platform/headless.h"
 #include "machine_state.h"
 
 namespace {
@@ -277,10 +278,29 @@ void settextstyle(int font, int /*direction*/, int charsize) {
   g.text_size = std::clamp(charsize, 1, 10);
 }
 
+namespace {
+bool recording_texts = false;
+std::vector<platform::headless::DrawnText>& DrawnTexts() {
+  static std::vector<platform::headless::DrawnText> texts;
+  return texts;
+}
+}   // namespace
+
+void platform::headless::record_texts(bool on) {
+  recording_texts = on;
+  DrawnTexts().clear();
+}
+
+const std::vector<platform::headless::DrawnText>& platform::headless::drawn_texts() { return DrawnTexts(); }
+
 void outtextxy(int x, int y, const char* text) {
   if (!text) return;
   const Clip c = clip_rect();
   const int n = g.text_size;
+  if (recording_texts && *text) {
+    const auto x0 = int(sx(x)), y0 = int(sy(y));
+    DrawnTexts().push_back({x0, y0, x0 + int(8 * n * std::strlen(text)) - 1, y0 + 8 * n - 1, text});
+  }
   bool drawn = false;
   int64_t pen = sx(x);
   const int64_t top = sy(y);

@@ -1,45 +1,152 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-or-nothing file writes: a temporary file beside the target, renamed
-// over it at the end.
+// over it at the end; a device or a pipe written to directly.
 #include "platform/replacing_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <fstream>
+#include <random>
+#include <thread>
 #include <utility>
 
 namespace platform {
 namespace {
 
-// The permissions a new file gets from fopen: 0666 less the umask.
+// The permissions a new file gets from fopen: 0666 less the umask. Read
+// from /proc where it can be, since setting the umask to read it back races
+// with other threads creating files.
 unsigned NewFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return 0666u & ~static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666u & ~static_cast<unsigned>(mask);
 }
 
+// How long a writer waits for a process to open a named pipe for reading.
+constexpr auto kPipeReaderWait = std::chrono::seconds(2);
+
+void FillRandom(unsigned char* bytes, std::size_t size) {
+#ifndef __EMSCRIPTEN__
+  if (::getentropy(bytes, size) == 0) return;
+#endif
+  // Without the system's source a guessable name is still refused by O_EXCL.
+  std::random_device device;
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(device());
+}
+
+// While it lives, a write into a pipe whose reader has gone fails with
+// EPIPE instead of ending the process by SIGPIPE, so that the writer can
+// say what failed (a recording stops, a session goes on).
+class PipeSignalHeld {
+ public:
+  explicit PipeSignalHeld(bool hold) {
+#ifndef __EMSCRIPTEN__
+    if (!hold) return;
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    active_ = ::pthread_sigmask(SIG_BLOCK, &pipe_, &before_) == 0;
+    was_pending_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+#else
+    (void)hold;
+#endif
+  }
+  ~PipeSignalHeld() {
+#ifndef __EMSCRIPTEN__
+    if (!active_) return;
+    const int saved = errno;
+    // The signal our own write raised is taken away; one that was there before stays.
+    const timespec now{};
+    if (!was_pending_)
+      while (::sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {}
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    errno = saved;
+#endif
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+#ifndef __EMSCRIPTEN__
+  sigset_t pipe_{}, before_{};
+  bool active_ = false, was_pending_ = false;
+#endif
+};
+
 }   // namespace
+
+std::string write_failure_reason(const std::string& path, int number) {
+  struct stat st {};
+  if (number == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+    return "no process reads from the pipe";
+  return std::strerror(number);
+}
+
+int create_new_file(const std::string& name) {
+  return ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int create_temporary(const std::string& near, std::string& name) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[12];
+    FillRandom(random, sizeof random);
+    name = near + ".";
+    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    const int fd = create_new_file(name);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path)) {
   struct stat old {};
-  const bool exists = ::stat(path_.c_str(), &old) == 0;
+  bool exists = ::stat(path_.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) {
+    Fail("write", errno);
+    return;
+  }
+  if (exists && S_ISDIR(old.st_mode)) {
+    Fail("write", EISDIR);
+    return;
+  }
+  if (exists && !S_ISREG(old.st_mode)) {
+    // An endless device or a pipe has no contents to copy.
+    if (mode == Mode::Append) {
+      Fail("append to", EINVAL, "not a regular file");
+      return;
+    }
+    OpenDirect(S_ISFIFO(old.st_mode));
+    return;
+  }
   // A link is written through: the file it names is the one replaced, and
   // the temporary file lies beside that one, on its file system.
   target_ = path_;
-  std::error_code ignored;
-  if (exists && std::filesystem::is_symlink(path_, ignored)) {
-    const std::filesystem::path real = std::filesystem::canonical(path_, ignored);
-    if (!ignored) target_ = real.string();
+  if (exists) {
+    char real[PATH_MAX];
+    if (::realpath(path_.c_str(), real) == nullptr) {
+      Fail("write", errno);
+      return;
+    }
+    target_ = real;
   }
   mode_bits_ = exists ? static_cast<unsigned>(old.st_mode & 07777) : NewFileMode();
 
-  temp_ = target_ + ".XXXXXX";
-  const int fd = ::mkstemp(temp_.data());
+  const int fd = create_temporary(target_, temp_);
   if (fd < 0) {
     temp_.clear();
     Fail("write", errno);
@@ -52,17 +159,65 @@ ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path
     Fail("write", number);
     return;
   }
-  if (mode == Mode::Append && exists) {
-    std::FILE* in = std::fopen(target_.c_str(), "rb");
-    if (in == nullptr) {
-      Fail("read", errno);
+  if (mode == Mode::Append && exists) CopyTarget();
+}
+
+void ReplacingFile::CopyTarget() {
+  const int in = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (in < 0 || ::fstat(in, &st) != 0) {
+    Fail("read", errno);
+    if (in >= 0) ::close(in);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(in);
+    Fail("append to", EINVAL, "not a regular file");
+    return;
+  }
+  char block[16384];
+  for (;;) {
+    const ssize_t got = ::read(in, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Fail("read", errno);
+    if (got <= 0 || !write(block, static_cast<std::size_t>(got))) break;
+  }
+  ::close(in);
+}
+
+void ReplacingFile::OpenDirect(bool fifo) {
+  direct_ = true;
+  // Not blocking: a pipe with no reader would hold the program before it
+  // has said anything. A reader starting at the same moment is waited for.
+  const auto until = std::chrono::steady_clock::now() + kPipeReaderWait;
+  int fd;
+  while ((fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+    if (errno == EINTR) continue;
+    if (errno != ENXIO || !fifo) {
+      Fail("write", errno);
       return;
     }
-    char block[16384];
-    std::size_t got;
-    while (ok() && (got = std::fread(block, 1, sizeof block, in)) > 0) write(block, got);
-    if (ok() && std::ferror(in)) Fail("read", errno != 0 ? errno : EIO);
-    std::fclose(in);
+    if (std::chrono::steady_clock::now() >= until) {
+      Fail("write", ENXIO);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+    // It changed between the look and the open: nothing is written into it.
+    const int number = errno;
+    ::close(fd);
+    Fail("write", number != 0 ? number : EAGAIN, "it changed while it was opened");
+    return;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int number = errno;
+    ::close(fd);
+    Fail("write", number);
   }
 }
 
@@ -71,30 +226,57 @@ ReplacingFile::~ReplacingFile() {
   if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
-void ReplacingFile::Fail(const char* what, int number) {
+void ReplacingFile::Fail(const char* what, int number, std::string reason) {
   if (!ok()) return;   // the first failure is the one to tell
   error_number_ = number != 0 ? number : EIO;
-  error_ = std::string("cannot ") + what + " " + path_ + ": " + std::strerror(error_number_);
+  reason_ = reason.empty() ? write_failure_reason(path_, error_number_) : std::move(reason);
+  error_ = std::string("cannot ") + what + " " + path_ + ": " + reason_;
 }
 
 bool ReplacingFile::write(const void* data, std::size_t size) {
   if (!ok()) return false;
+  const PipeSignalHeld held(direct_);
   errno = 0;
   if (std::fwrite(data, 1, size, file_) != size) Fail("write", errno);
   return ok();
 }
 
-bool ReplacingFile::commit() {
+bool ReplacingFile::flush() {
   if (!ok()) return false;
+  const PipeSignalHeld held(direct_);
   errno = 0;
   if (std::fflush(file_) != 0) Fail("write", errno);
-  if (ok() && ::fsync(::fileno(file_)) != 0 && errno != EINVAL) Fail("write", errno);
-  if (ok() && ::fchmod(::fileno(file_), static_cast<mode_t>(mode_bits_)) != 0) Fail("write", errno);
+  return ok();
+}
+
+bool ReplacingFile::publish() {
+  if (!ok()) return false;
+  const PipeSignalHeld held(direct_);
+  errno = 0;
+  if (std::fflush(file_) != 0) Fail("write", errno);
+  if (!ok() || direct_ || published_) return ok();
+  if (::fchmod(::fileno(file_), static_cast<mode_t>(mode_bits_)) != 0) Fail("write", errno);
+  if (ok() && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail("write", errno);
+  if (!ok()) return false;
+  temp_.clear();   // it is the target now
+  published_ = true;
+  return true;
+}
+
+bool ReplacingFile::commit() {
+  if (!ok()) return false;
+  const PipeSignalHeld held(direct_);
+  errno = 0;
+  if (std::fflush(file_) != 0) Fail("write", errno);
+  if (!direct_) {
+    if (ok() && ::fsync(::fileno(file_)) != 0 && errno != EINVAL) Fail("write", errno);
+    if (ok() && !published_ && ::fchmod(::fileno(file_), static_cast<mode_t>(mode_bits_)) != 0) Fail("write", errno);
+  }
   errno = 0;
   const int closed = std::fclose(file_);
   file_ = nullptr;
   if (closed != 0) Fail("write", errno);
-  if (ok() && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail("write", errno);
+  if (ok() && !direct_ && !published_ && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail("write", errno);
   if (!ok()) return false;
   temp_.clear();   // it is the target now
   return true;

@@ -434,7 +434,8 @@ TEST_F(Binaries, AWritePastTheFileSizeLimitFailsWithAMessage) {
   };
   const LimitCase cases[] = {
       {{SCREENSHOT_PATH, "shot.png"}, "shot.png", "tonmera-screenshot: cannot write shot.png: File too large\n"},
-      {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"}, "chart.png", "tonmera: chart chart.png: "},
+      {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"}, "chart.png",
+       "tonmera: cannot write chart.png: File too large\n"},
   };
   struct sigaction by_default {
   }, previous{};

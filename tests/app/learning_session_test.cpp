@@ -166,7 +166,7 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
               if (right) {
                 EXPECT_EQ(testkit::region_not(f, column, 7), "") << "a right line as always";
               } else {
-                const std::string played = Cp("звучала ") + tq::KeyLabel[tq::note[i]];
+                const std::string played = Cp("звучала ") + tq::KeyLabel(tq::note[i] + 1);
                 EXPECT_EQ(testkit::text_at(f, played.c_str(), column.x, column.y, 0, 7), "") << cp866::to_utf8(played);
               }
             } else {

@@ -15,6 +15,7 @@
 #include "fm_trace.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
+#include "platform/note_pitch.h"
 #include "platform/sound.h"
 #include "quiz.h"
 
@@ -167,7 +168,7 @@ std::ostream& operator<<(std::ostream& os, const ScoreCase& c) {
   return os << "note " << c.note << "/" << c.note2 << " answers " << c.sn << "/" << c.ss;
 }
 
-TEST_F(Quiz, VerdictsCompareKeysWithNotesPlusOneAndIntervalsByDifference) {
+TEST_F(Quiz, VerdictsCompareKeysWithNotesPlusOneAndIntervalsByPitch) {
   const ScoreCase cases[] = {
       {4, 0, 5, tq::kNoAnswer, true, false, false},
       {7, 0, 9, tq::kNoAnswer, false, false, false},
@@ -177,6 +178,15 @@ TEST_F(Quiz, VerdictsCompareKeysWithNotesPlusOneAndIntervalsByDifference) {
       {2, 6, tq::kNoAnswer, tq::kNoAnswer, false, false, false},
       {2, 6, 3, tq::kNoAnswer, true, false, false},
       {0, 11, 1, 12, true, true, true},
+      // До sounds at the top: До and Ми are eight semitones apart, Ре and Ля# too.
+      {0, 4, 1, 5, true, true, true},
+      {0, 4, 3, 11, false, false, true},
+      {0, 4, 2, 6, false, false, false},     // four keys apart, as До and Ми are, but four semitones
+      {0, 4, 5, 1, false, false, false},     // keyboards exchanged
+      {2, 8, 1, 7, false, false, true},      // До and Фа#: six semitones, as Ре and Соль#
+      {1, 11, 1, 11, false, false, false},   // До and Ля#: ten keys apart, two semitones
+      {3, 7, 1, 9, false, false, true},      // До and Соль#: four semitones, as Ре# and Фа#
+      {0, 11, 11, 12, false, true, true},    // До and Си are a semitone apart, as Ля# and Си
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
@@ -188,6 +198,17 @@ TEST_F(Quiz, VerdictsCompareKeysWithNotesPlusOneAndIntervalsByDifference) {
     EXPECT_EQ(tq::SecondRight(3), c.second);
     EXPECT_EQ(tq::IntervalRight(3), c.interval);
   }
+}
+
+// The distances the check measures are those the F-numbers sound: every
+// note at the same block, so the ratio of F-numbers is that of frequencies.
+TEST_F(Quiz, PitchDistancesAreTheSemitonesBetweenTheNotesFNumbers) {
+  for (int a = 0; a < 12; ++a)
+    for (int b = 0; b < 12; ++b) {
+      const double semitones = 12 * std::log2(static_cast<double>(tq::Notes[a]) / tq::Notes[b]);
+      SCOPED_TRACE(testing::Message() << "notes " << a << " and " << b << ": " << semitones << " semitones");
+      EXPECT_NEAR(std::fabs(semitones), platform::PitchDistance(a, b), 0.1);
+    }
 }
 
 // ---- answers and position ------------------------------------------------

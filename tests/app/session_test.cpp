@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -719,7 +720,7 @@ TEST(Count, APositionMovedByTheCountShowsItsOwnAnswers) {
 TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
   const auto t400 = testkit::text_mask("400");
   Session s;
-  s.Then(testkit::PastTitle).Then([] { Retype(kDelay, "-5"); }, [] { EXPECT_STREQ(tq::Miliseconds, "-5"); });
+  s.Then(testkit::PastTitle).Then([] { Retype(kDelay, "-5"); }, [] { EXPECT_STREQ(tq::Miliseconds, "400"); });
   s.Then(
       [] {
         hl::trace_ports(true);
@@ -739,6 +740,61 @@ TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
       [] { return !hl::port_trace().empty() && (platform::sound::chip_register(0xB0) & 0x20) == 0; });
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(s.phases_done(), 3u);
+}
+
+// A field shows the value in effect as soon as its edit ends: a refused
+// length the one used before, a count out of bounds its bound.
+struct FieldEdit {
+  bool length;         // the length field, else the count field
+  const char* typed;   // then Enter
+  const char* shown;   // the field's text, blanks to its width
+  int then;            // the next exercise's note length, or its count
+};
+std::ostream& operator<<(std::ostream& os, const FieldEdit& e) {
+  return os << (e.length ? "length" : "count") << " \"" << e.typed << "\"";
+}
+
+TEST(Count, AFieldShowsTheValueInEffectWhenItsEditEnds) {
+  const FieldEdit edits[] = {
+      {true, "0", "250 ", 250}, {true, "-300", "250 ", 250}, {true, "", "250 ", 250}, {true, "-", "250 ", 250},
+      {true, "75", "75  ", 75}, {false, "25", "18", 18},     {false, "0", "1 ", 1},   {false, "", "1 ", 1},
+      {false, "-3", "1 ", 1},   {false, "5", "5 ", 5},
+  };
+  for (const FieldEdit& e : edits) {
+    SCOPED_TRACE(e);
+    const auto mask = testkit::text_mask(e.shown);   // first: it needs a scratch machine
+    const Rect& field = e.length ? kDelay : kList;
+    Session s;
+    // A length of 250 and a count of 3 in effect: played once.
+    s.Then(testkit::PastTitle).Then([] { Retype(kDelay, "250"); }).Then([] { Retype(kList, "3"); });
+    s.Then([] { ClickOn(kPlay); });
+    s.Then([&] { Retype(field, e.typed); });
+    // The pointer off the field, to see all of it.
+    s.Then(testkit::Park, [&] {
+      EXPECT_STREQ(e.length ? tq::Miliseconds : tq::List_X,
+                   std::string(e.shown).substr(0, std::strcspn(e.shown, " ")).c_str());
+      EXPECT_EQ(testkit::text_mismatch(testkit::screen(), field.x + 2, field.y + 6, mask, 0, 15), "");
+    });
+    // The next exercise plays what the fields show.
+    s.Then(
+        [] {
+          hl::trace_ports(true);
+          ClickOn(kPlay);
+        },
+        [&] {
+          hl::trace_ports(false);
+          std::vector<double> held;
+          uint64_t on = 0;
+          for (const auto& op : apptest::FmOps()) {
+            if (op.kind == apptest::FmOp::kOn) on = op.t_ns;
+            if (op.kind == apptest::FmOp::kOff) held.push_back(static_cast<double>(op.t_ns - on) / 1e6);
+          }
+          ASSERT_EQ(held.size(), static_cast<std::size_t>(e.length ? 3 : e.then));
+          for (double ms : held) EXPECT_NEAR(ms, e.length ? e.then : 250.0, 0.1);
+        });
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_EQ(s.phases_done(), 7u);
+  }
 }
 
 // ---- the check window --------------------------------------------------------------
@@ -852,10 +908,13 @@ TEST(Check, IntervalVerdictsShiftedAnswersMakeARightInterval) {
   Session s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "2"); }).Then([] { ClickOn(kPlay2); });
   s.Then([] {
-    // Position 1: both one key off the same way. Position 2: first right, second missing.
-    const int shift = tq::note2[0] + 2 <= 12 ? 1 : -1;
-    ClickOn(Key(1, tq::note[0] + 1 + shift));
-    ClickOn(Key(2, tq::note2[0] + 1 + shift));
+    // Position 1: both one key off the same way, on the same side of До (which
+    // sounds above Си). Position 2: first right, second missing.
+    const int shift = tq::note[0] == 0 || tq::note2[0] + 2 > 12 ? -1 : 1;
+    const int key1 = tq::note[0] == 0 ? tq::note2[0] + shift + 1 : tq::note[0] + 1 + shift;
+    const int key2 = tq::note[0] == 0 ? 12 : tq::note2[0] + 1 + shift;
+    ClickOn(Key(1, key1));
+    ClickOn(Key(2, key2));
     ClickOn(kRight);
     ClickOn(Key(1, tq::note[1] + 1));
   });

@@ -21,6 +21,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Drops root's privileges for one program (util-linux).
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
 class StartAnywhere : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,12 +38,16 @@ class StartAnywhere : public ::testing::Test {
     std::string err;
     std::string png;
   };
-  // Runs the screenshot tool at `tool` from `cwd`, writing into the scratch root.
-  Shot Run(const fs::path& tool, const fs::path& cwd) {
+  // Runs the screenshot tool at `tool` from `cwd`, writing into the scratch
+  // root; as an unprivileged user when asked and running as root.
+  Shot Run(const fs::path& tool, const fs::path& cwd, bool unprivileged = false) {
     fs::current_path(cwd);
     const fs::path out = root_ / "shot.png";
     fs::remove(out);
-    livetest::Child child({tool.string(), out.string()}, {});
+    std::vector<std::string> argv = {tool.string(), out.string()};
+    if (unprivileged && geteuid() == 0)
+      argv.insert(argv.begin(), {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    livetest::Child child(argv, {});
     const auto status = child.wait(60s);
     fs::current_path(home_);
     return {status.value_or(-1), child.err(), fs::exists(out) ? testkit::read_file(out.string()) : ""};
@@ -108,6 +115,28 @@ TEST_F(StartAnywhere, NoFolderHoldingTheFileGivesTheOriginalsMessage) {
     EXPECT_NE(shot.err.find(c.message), std::string::npos) << shot.err;
     EXPECT_TRUE(shot.png.empty());
   }
+}
+
+TEST_F(StartAnywhere, AnUnreadableDataFileIsPassedOverOrNamedWithItsReason) {
+  if (geteuid() == 0 && !fs::exists(kSetpriv)) GTEST_SKIP() << "root reads a file of mode 000, and no " << kSetpriv;
+  const Shot reference = Run(SCREENSHOT_PATH, build_);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const fs::path installed = Install("usr", {"icons.dat", "mouse.dat"});
+  const fs::path bare = Install("bare", {"mouse.dat"});
+  // Reachable by the unprivileged user, who writes the picture into the root.
+  for (const fs::path& p : {root_, root_ / "cwd"}) fs::permissions(p, fs::perms::all);
+  fs::copy_file(build_ / "icons.dat", root_ / "cwd/icons.dat");
+  fs::permissions(root_ / "cwd/icons.dat", fs::perms::none);
+
+  const Shot passed_over = Run(installed, root_ / "cwd", true);
+  EXPECT_EQ(passed_over.status, 0) << passed_over.err;
+  EXPECT_TRUE(passed_over.png == reference.png) << "drawn from the installed icons.dat";
+
+  const Shot none = Run(bare, root_ / "cwd", true);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("Cannot read ./icons.dat: Permission denied"), std::string::npos) << none.err;
+  EXPECT_EQ(none.err.find("File not found"), std::string::npos) << none.err;
+  EXPECT_TRUE(none.png.empty());
 }
 
 }   // namespace

@@ -3,6 +3,7 @@
 // driven with xdotool and looked at with ImageMagick's import, for a short
 // session: the main screen, a note exercise with its window, its check and
 // the history it leaves, "Выход".
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -199,6 +200,53 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   EXPECT_EQ(stats.rfind("Tonmera history: 1 exercise checked\n", 0), 0u) << stats;
   const std::string csv = Output("./tonmera --stats --format=csv 2>&1");
   EXPECT_NE(csv.find("\nperiod,notes,all time,,1,8,"), std::string::npos) << csv;
+}
+
+// The window carries the program's icon, the tuning fork of its desktop
+// icon, for a window manager's title bar and task switcher (_NET_WM_ICON).
+TEST_F(Xvfb, TheWindowCarriesTheDesktopIcon) {
+  const char* const png = "desktop/icons/64x64/apps/org.tonmera.Tonmera.png";
+  cairo_surface_t* desktop = cairo_image_surface_create_from_png(png);
+  ASSERT_EQ(cairo_surface_status(desktop), CAIRO_STATUS_SUCCESS) << png;
+  ASSERT_EQ(cairo_image_surface_get_format(desktop), CAIRO_FORMAT_ARGB32);
+  const int size = cairo_image_surface_get_width(desktop), stride = cairo_image_surface_get_stride(desktop);
+  cairo_surface_flush(desktop);
+  const unsigned char* data = cairo_image_surface_get_data(desktop);
+  std::vector<uint32_t> want;   // premultiplied, as cairo keeps it
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) want.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
+  cairo_surface_destroy(desktop);
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram({"./tonmera", "--scale", "1", "--no-history"}, dir_ / "stdout.txt"));
+  // The property may follow the window's mapping by a moment.
+  std::string property;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    property = Output("xprop -id " + window_ + " -notype -f _NET_WM_ICON 32c ' = $0+' _NET_WM_ICON");
+    if (property.find(" = ") != std::string::npos) break;
+    Sleep(0.05);
+  } while (std::chrono::steady_clock::now() < end);
+  const size_t equals = property.find(" = ");
+  ASSERT_NE(equals, std::string::npos) << "no icon: " << property;
+  std::vector<uint32_t> icon;
+  std::istringstream words(property.substr(equals + 3));
+  for (std::string word; std::getline(words, word, ',');) icon.push_back(uint32_t(std::stoul(word)));
+  ASSERT_GE(icon.size(), 2u);
+  ASSERT_EQ(icon[0], uint32_t(size)) << "width";
+  ASSERT_EQ(icon[1], uint32_t(size)) << "height";
+  ASSERT_EQ(icon.size(), 2u + want.size());
+  int different = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const uint32_t a = icon[2 + i] >> 24;   // straight ARGB in the property
+    const uint32_t w = want[i];
+    bool same = a == w >> 24;
+    for (int shift = 0; shift < 24 && same; shift += 8) {
+      const int premultiplied = int(((icon[2 + i] >> shift) & 0xFF) * a / 255);
+      same = std::abs(premultiplied - int((w >> shift) & 0xFF)) <= 1;
+    }
+    different += !same;
+  }
+  EXPECT_EQ(different, 0) << "pixels unlike the desktop icon's";
 }
 
 // The program started from an empty folder, as built and as a moved

@@ -166,7 +166,7 @@ TEST(LearningHistory, ASessionInTheLearningModeIsRecordedAsSuch) {
   ScratchFolder dir;
   const std::string path = dir / "h.sqlite";
   history::Recorder recorder(path, false, nullptr);
-  const history::CheckRecording recording(recorder);
+  history::CheckRecording recording(recorder);
   learn::LearningMode mode({}, {});
   tonquiz::SetLearningHook(&mode);
   testkit::Session s;
@@ -176,6 +176,7 @@ TEST(LearningHistory, ASessionInTheLearningModeIsRecordedAsSuch) {
   s.Then([] { testkit::Type("q"); });
   EXPECT_EQ(s.Run(), 0);
   tonquiz::SetLearningHook(nullptr);
+  recording.Finish();   // the writer thread's queue written
   Store::Opened o = Store::OpenForReading(path);
   ASSERT_EQ(o.status, Store::Status::Ok) << o.message;
   std::vector<Exercise> read;

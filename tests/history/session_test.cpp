@@ -3,10 +3,15 @@
 // recorded and read back by the statistics, the screen is the same as
 // without it, and a history that cannot be written is mentioned once.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "history/check_recording.h"
 #include "history/cli.h"
@@ -146,11 +151,12 @@ TEST(Session, TheScreenIsTheSameWithTheHistoryAsWithout) {
   }
   {
     history::Recorder recorder(dir / "history.sqlite", false, stderr);
-    const history::CheckRecording recording(recorder);
+    history::CheckRecording recording(recorder);
     Session s;
     TwoExercises(s, [&with] { with.push_back(testkit::screen()); });
     EXPECT_EQ(s.Run(), 0);
     notes_with.assign(tq::note, tq::note + 3);
+    recording.Finish();
     EXPECT_FALSE(recorder.failed());
   }
   ASSERT_EQ(without.size(), 2u);
@@ -179,11 +185,12 @@ TEST(Session, AHistoryThatCannotBeWrittenIsMentionedOnceAndTheSessionGoesOn) {
   std::FILE* messages = std::tmpfile();
   {
     history::Recorder recorder(path, false, messages);
-    const history::CheckRecording recording(recorder);
+    history::CheckRecording recording(recorder);
     Session s;
     TwoExercises(s);
     EXPECT_EQ(s.Run(), 0);
     EXPECT_EQ(s.phases_done(), 10u) << "the session went on to its end";
+    recording.Finish();
     EXPECT_TRUE(recorder.failed());
   }
   const std::vector<std::string> lines = historytest::Lines(ReadAllOf(messages));
@@ -191,6 +198,235 @@ TEST(Session, AHistoryThatCannotBeWrittenIsMentionedOnceAndTheSessionGoesOn) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("newer Tonmera"), std::string::npos) << lines[0];
   EXPECT_EQ(testkit::read_file(path), before);
+}
+
+// ---- checks while the file is held up, re-checked, or taken away ----------
+
+int64_t Count(const std::string& path, const char* table = "exercise") {
+  sqlite3* db = nullptr;
+  int64_t n = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = std::string("SELECT count(*) FROM ") + table;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+// Until the file holds n exercises, for some seconds at most.
+bool WaitForCount(const std::string& path, int64_t n) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Count(path) != n) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Another program holding the history's write lock until told to let go.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    if (pipe(to_) != 0 || pipe(from_) != 0) return;
+    pid_ = historytest::Spawn([this, path] {
+      sqlite3* db = nullptr;
+      if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+          sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 1;
+      char c = 'L';
+      if (write(from_[1], &c, 1) != 1 || read(to_[0], &c, 1) != 1) return 2;
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+      return 0;
+    });
+    char c = 0;
+    locked_ = read(from_[0], &c, 1) == 1 && c == 'L';
+  }
+  ~LockHolder() { Release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool locked() const { return locked_; }
+  int Release() {
+    if (pid_ <= 0) return status_;
+    const char c = 'x';
+    if (write(to_[1], &c, 1) != 1) kill(pid_, SIGKILL);
+    status_ = historytest::Wait(pid_);
+    pid_ = -1;
+    for (int fd : {to_[0], to_[1], from_[0], from_[1]}) close(fd);
+    return status_;
+  }
+
+ private:
+  int to_[2] = {-1, -1}, from_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool locked_ = false;
+};
+
+void OneExercise(Session& s, bool notes = true) {
+  s.Then([notes] { ClickOn(notes ? kPlay : kPlay2); });
+  s.Then([] { ClickOn(Key(1, tq::note[0] + 1)); });
+  s.Then([] { ClickOn(kCheck); }, {}, CheckWindowOpen);
+  s.Then([] { testkit::Type(" "); });
+}
+
+TEST(Session, ChecksWhileAnotherProgramHoldsTheLockShowAtOnceAndAreWrittenAfter) {
+  ScratchFolder dir;
+  const std::string path = dir / "history.sqlite";
+  {
+    history::Recorder make(path, false, nullptr);
+    ASSERT_TRUE(make.Record(historytest::Notes(1, 400, {1}, {1})));
+  }
+  LockHolder lock(path);
+  ASSERT_TRUE(lock.locked());
+  std::FILE* messages = std::tmpfile();
+  history::Recorder recorder(path, false, messages);
+  // The longest the program went without polling for input while the lock
+  // was held: a check that waits for the file freezes the window that long.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  Clock::duration longest{};
+  bool held = true;
+  {
+    history::CheckRecording recording(recorder);
+    Session s;
+    s.Watch([&] {
+      const Clock::time_point now = Clock::now();
+      if (held) longest = std::max(longest, now - last);
+      last = now;
+    });
+    TwoExercises(s);
+    s.Then([&] {
+      EXPECT_EQ(Count(path), 1) << "nothing got past the lock";
+      held = false;
+      EXPECT_EQ(lock.Release(), 0);
+      EXPECT_TRUE(WaitForCount(path, 3)) << "the two checks written once the lock went";
+    });
+    OneExercise(s);
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_FALSE(s.hung());
+    recording.Finish();
+    EXPECT_FALSE(recorder.failed());
+  }
+  EXPECT_LT(std::chrono::duration<double>(longest).count(), 1.0) << "seconds without a poll under the lock";
+  EXPECT_EQ(Count(path), 4);
+  EXPECT_EQ(Count(path, "position"), 1 + 3 + 3 + 3);
+  EXPECT_EQ(ReadAllOf(messages), "");
+  std::fclose(messages);
+}
+
+TEST(Session, ALockHeldToTheEndIsSaidOnceWithTheChecksNotWritten) {
+  ScratchFolder dir;
+  const std::string path = dir / "history.sqlite";
+  {
+    history::Recorder make(path, false, nullptr);
+    ASSERT_TRUE(make.Record(historytest::Notes(1, 400, {1}, {1})));
+  }
+  LockHolder lock(path);
+  ASSERT_TRUE(lock.locked());
+  std::FILE* messages = std::tmpfile();
+  {
+    history::Recorder recorder(path, false, messages);
+    history::CheckRecording recording(recorder);
+    Session s;
+    TwoExercises(s);
+    EXPECT_EQ(s.Run(), 0);
+    recording.Finish();
+  }
+  EXPECT_EQ(lock.Release(), 0);
+  const std::vector<std::string> lines = historytest::Lines(ReadAllOf(messages));
+  std::fclose(messages);
+  ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("2 checked exercises not written"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("locked"), std::string::npos) << lines[0];
+  EXPECT_EQ(Count(path), 1);
+}
+
+TEST(Session, AnExerciseIsRecordedOnceAsItStoodAtItsFirstCheck) {
+  ScratchFolder dir;
+  const std::string path = dir / "history.sqlite";
+  int16_t first_answer = 0;
+  {
+    history::Recorder recorder(path, false, stderr);
+    history::CheckRecording recording(recorder);
+    Session s;
+    s.Then(testkit::PastTitle).Then([] { SetCount("2"); }).Then([] { ClickOn(kPlay); });
+    s.Then([] { ClickOn(Key(1, tq::note[0] + 1)); });
+    for (int check = 0; check < 3; ++check) {
+      s.Then([] { ClickOn(kCheck); },
+             [&first_answer, check] {
+               if (check == 0) first_answer = tq::sn[0];
+             },
+             CheckWindowOpen);
+      s.Then([] { testkit::Type(" "); });
+      // Answered otherwise after seeing the verdicts.
+      s.Then([] { ClickOn(Key(1, (tq::note[0] + 1) % 12 + 1)); });
+    }
+    OneExercise(s, false);
+    s.Then([] { ClickOn(kCheck); }, {}, CheckWindowOpen);
+    s.Then([] { testkit::Type(" "); });
+    EXPECT_EQ(s.Run(), 0);
+    EXPECT_FALSE(s.hung()) << "after phase " << s.phases_done();
+    recording.Finish();
+  }
+  history::Store::Opened o = history::Store::OpenForReading(path);
+  ASSERT_EQ(o.status, history::Store::Status::Ok) << o.message;
+  std::vector<Exercise> all;
+  int skipped = 0;
+  std::string error;
+  ASSERT_TRUE(o.store->ReadAll(all, skipped, error)) << error;
+  ASSERT_EQ(all.size(), 2u) << "one note exercise checked three times, one interval exercise twice";
+  EXPECT_EQ(all[0].kind, history::Kind::Notes);
+  EXPECT_EQ(all[0].positions[0].answered, first_answer - 1) << "the answer of the first check";
+  EXPECT_EQ(all[0].positions[0].answered, all[0].positions[0].played);
+  EXPECT_EQ(all[1].kind, history::Kind::Intervals);
+}
+
+TEST(Session, AHistoryRemovedOrMovedMidSessionIsSaidOnceAndTheLaterChecksKept) {
+  struct Case {
+    const char* what;
+    bool move;
+  };
+  for (const Case c : {Case{"removed", false}, Case{"moved away", true}}) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    const std::string path = dir / "history.sqlite", moved = dir / "elsewhere.sqlite";
+    std::FILE* messages = std::tmpfile();
+    {
+      history::Recorder recorder(path, false, messages);
+      history::CheckRecording recording(recorder);
+      Session s;
+      s.Then(testkit::PastTitle);
+      OneExercise(s);
+      s.Then([&] {
+        ASSERT_TRUE(WaitForCount(path, 1));
+        if (c.move) {
+          EXPECT_EQ(std::rename(path.c_str(), moved.c_str()), 0);
+        } else {
+          EXPECT_EQ(std::remove(path.c_str()), 0);
+        }
+      });
+      OneExercise(s, false);
+      OneExercise(s);
+      EXPECT_EQ(s.Run(), 0);
+      recording.Finish();
+      EXPECT_FALSE(recorder.failed());
+    }
+    const std::vector<std::string> lines = historytest::Lines(ReadAllOf(messages));
+    std::fclose(messages);
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("removed or moved"), std::string::npos) << lines[0];
+    for (const char* companion : {"-wal", "-shm"})
+      EXPECT_FALSE(std::filesystem::exists(path + companion)) << "no journal left of either file: " << companion;
+    EXPECT_EQ(Count(path), 2) << "the later checks in a new one where it was";
+    if (c.move) {
+      EXPECT_EQ(Count(moved), 1) << "the moved file keeps its check";
+    }
+  }
 }
 
 }   // namespace

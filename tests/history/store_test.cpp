@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -232,6 +233,12 @@ const BadFile kBadFiles[] = {
      },
      "not a database", After::SetAside},
     {"a damaged database", Damaged, "integrity check", After::SetAside},
+    {"an index that lost a row, which quick_check passes",
+     [](const ScratchFolder& d) {
+       testkit::write_file(d / "h.sqlite", testkit::read_file(TONMERA_HISTORY_SEEDS "/garbled-index.sqlite"));
+       return d / "h.sqlite";
+     },
+     "integrity check", After::SetAside},
     {"our mark on other tables",
      [](const ScratchFolder& d) {
        Sql(d / "h.sqlite", "CREATE TABLE exercise (id); PRAGMA application_id = " +
@@ -310,6 +317,56 @@ TEST(BadFiles, OneLineAndTheSessionGoesOnWithoutOverwritingAnything) {
   }
 }
 
+// SQLite would wait for a writer on a FIFO for ever: the child is given a
+// bound in seconds.
+TEST(BadFiles, AFifoOrADeviceIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    const char* path;   // "" for a FIFO in the scratch folder
+    const char* says;
+  };
+  for (const Case c :
+       {Case{"a FIFO", "", "a FIFO, not a history file"}, Case{"a FIFO as its WAL", "wal", "its wal file: a FIFO"},
+        Case{"a device", "/dev/null", "a device, not a history file"}}) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    std::string path = c.path;
+    if (path.empty()) {
+      path = dir / "h.sqlite";
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    } else if (path == "wal") {
+      path = dir / "h.sqlite";
+      {
+        Recorder r(path, false, nullptr);
+        ASSERT_TRUE(r.Record(kNoteExercise));
+      }
+      ASSERT_EQ(mkfifo((path + "-wal").c_str(), 0644), 0);
+    }
+    Messages m;
+    const pid_t child = historytest::Spawn([&] {
+      Recorder r(path, false, m.fp);
+      const bool kept = r.Record(kNoteExercise);
+      std::fflush(m.fp);
+      return kept || !r.failed() ? 1 : 0;
+    });
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "still waiting after 30 s";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nothing recorded, and said so";
+    const auto lines = m.lines();
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("not recorded"), std::string::npos) << lines[0];
+  }
+}
+
 TEST(BadFiles, ADamagedFileSetAsideTwiceGetsTwoNames) {
   ScratchFolder dir;
   const std::string path = dir / "h.sqlite";
@@ -324,6 +381,45 @@ TEST(BadFiles, ADamagedFileSetAsideTwiceGetsTwoNames) {
         entry.path().string().find("-wal") == std::string::npos)
       ++asides;
   EXPECT_EQ(asides, 2);
+}
+
+// Whatever is already at a name the damaged file could be set aside under,
+// a link planted there above all, is neither followed nor replaced: the
+// file goes under the next free name.
+TEST(BadFiles, ASetAsideNeverReplacesWhatIsAtItsName) {
+  ScratchFolder dir;
+  const std::string path = dir / "h.sqlite";
+  const std::string garbage = "garbage" + std::string(2000, '-');
+  testkit::write_file(path, garbage);
+  // A link to nowhere at every name of the next seconds, as the stamp goes.
+  std::vector<std::string> planted;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    const std::string name = path + ".damaged-" + stamp;
+    std::filesystem::create_symlink(dir / "elsewhere", name);
+    planted.push_back(name);
+  }
+  {
+    Recorder r(path, false, nullptr);
+    EXPECT_TRUE(r.Record(kNoteExercise));
+  }
+  for (const std::string& name : planted) {
+    EXPECT_TRUE(std::filesystem::is_symlink(name)) << name << " was replaced";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere")) << "written through a planted link";
+  int asides = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().string();
+    if (name.find(".damaged-") == std::string::npos || std::filesystem::is_symlink(entry.symlink_status())) continue;
+    if (name.ends_with("-wal") || name.ends_with("-shm")) continue;
+    EXPECT_EQ(testkit::read_file(name), garbage) << name;
+    ++asides;
+  }
+  EXPECT_EQ(asides, 1);
 }
 
 // Run as another user when the tests run as root, who may write anywhere.

@@ -16,6 +16,7 @@
 #include "learn/mode.h"
 #include "learn/notation.h"
 #include "learn/weights.h"
+#include "quiz.h"
 
 namespace {
 
@@ -299,6 +300,32 @@ TEST(Draw, PickCoversTheWholeRangeOfDraws) {
   for (int r = 0; r < 32768; ++r) ASSERT_NE(learn::Pick(shares, 4, r), 1) << "a share of 0 is never picked";
 }
 
+// The score counts an interval position right exactly where the check
+// window says "Интервал угадан": every played interval against every pair
+// of answers, none and reversed ones included.
+TEST(Mode, TheScoreAgreesWithTheCheckWindowsIntervalVerdict) {
+  int disagreements = 0;
+  for (int p = 0; p < 12; ++p)
+    for (int p2 = p + 1; p2 < 12; ++p2)
+      for (int a = -1; a < 12; ++a)
+        for (int a2 = -1; a2 < 12; ++a2) {
+          tonquiz::note[0] = static_cast<int16_t>(p);
+          tonquiz::note2[0] = static_cast<int16_t>(p2);
+          tonquiz::sn[0] = a < 0 ? tonquiz::kNoAnswer : static_cast<int16_t>(a + 1);
+          tonquiz::ss[0] = a2 < 0 ? tonquiz::kNoAnswer : static_cast<int16_t>(a2 + 1);
+          Answered x;
+          x.intervals = true;
+          x.played = static_cast<int8_t>(p);
+          x.played2 = static_cast<int8_t>(p2);
+          x.answered = static_cast<int8_t>(a);
+          x.answered2 = static_cast<int8_t>(a2);
+          if (learn::PositionRight(x) != tonquiz::IntervalRight(0) && ++disagreements <= 5)
+            ADD_FAILURE() << "played " << p << "+" << p2 << ", answered " << a << "+" << a2 << ": score "
+                          << learn::PositionRight(x) << ", window " << tonquiz::IntervalRight(0);
+        }
+  EXPECT_EQ(disagreements, 0);
+}
+
 // ---- the mode's texts ------------------------------------------------------------------------
 
 TEST(Mode, WhatSoundedAndTheScore) {
@@ -312,23 +339,24 @@ TEST(Mode, WhatSoundedAndTheScore) {
 
   const int16_t note[18] = {0, 4, 7}, note2[18] = {}, sn[18] = {1, 6, -100}, ss[18] = {};
   tonquiz::CheckedExercise e{false, 3, 400, note, note2, sn, ss};
-  mode.DrawNote();   // a new exercise
+  ASSERT_TRUE(e.first);
   EXPECT_EQ(cp866::to_utf8(mode.Checked(e)), "Верно 1 из 3, за неделю верно 40%");
-  // The same exercise checked again is scored, but counted once.
+  // The same exercise checked again (not its first check) is scored, but
+  // counted once, as the history keeps it once.
+  e.first = false;
+  const learn::Weights after_first = mode.weights();
   EXPECT_EQ(cp866::to_utf8(mode.Checked(e)), "Верно 1 из 3, за неделю верно 40%");
+  EXPECT_EQ(mode.weights().note, after_first.note) << "the weights count it once too";
   // The checked answers count in the draw at once: Ми was missed.
   EXPECT_GT(mode.weights().note[4], mode.weights().note[1]);
 
   // Intervals are scored as they sound: До+Ми (8 semitones) answered Ре+Фа# (4).
   const int16_t i1[18] = {0}, i2[18] = {4}, a1[18] = {3}, a2[18] = {7};
   tonquiz::CheckedExercise chords{true, 1, 400, i1, i2, a1, a2};
-  int16_t low = 0, high = 0;
-  mode.DrawInterval(low, high);
   EXPECT_EQ(cp866::to_utf8(mode.Checked(chords)), "Верно 0 из 1, за неделю верно 33%");
   // Ре# and Си (keys 4 and 12) sound 8 semitones apart, as До and Ми do: right.
   const int16_t b1[18] = {4}, b2[18] = {12};
   tonquiz::CheckedExercise sixth{true, 1, 400, i1, i2, b1, b2};
-  mode.DrawInterval(low, high);
   EXPECT_EQ(cp866::to_utf8(mode.Checked(sixth)), "Верно 1 из 1, за неделю верно 43%");
 }
 

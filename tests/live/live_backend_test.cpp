@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -259,6 +260,55 @@ TEST_F(OffscreenLive, FramesShowOnlyChangesAtMostOncePerRefresh) {
   EXPECT_EQ(frames_.back().probe, 0xFFFFFFu);
 }
 
+// A window smaller than the screen (a window manager may ignore the minimum
+// size) shows it shrunk and averaged: one-pixel lines become grey, not lost
+// to every other row, and whole factors stay sharp.
+TEST_F(OffscreenLive, AWindowSmallerThanTheScreenAveragesItsPixels) {
+  // Rows of white one-pixel lines on black, one apart.
+  for (int y = 100; y < 200; y += 2) {
+    setcolor(15);
+    line(100, y, 299, y);
+  }
+  struct SizeCase {
+    int width, height;
+    bool averaged;   // else every pixel pure black or white
+  };
+  const SizeCase cases[] = {{320, 240, true}, {400, 300, true}, {640, 480, false}, {1280, 960, false}};
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    SDL_SetWindowMinimumSize(window_.sdl_window(), 1, 1);
+    SDL_SetWindowSize(window_.sdl_window(), c.width, c.height);
+    const uint64_t give_up = window_.wall_ns() + 5000 * kMs;
+    while (window_.wall_ns() < give_up && window_.placement().width != std::min(640, c.width)) (void)kbhit();
+    const platform::live::Placement p = window_.placement();
+    ASSERT_EQ(p.width, std::min(640, c.width));
+    putpixel(kProbeX, kProbeY, 1 + int(&c - cases));   // a change, for a new frame
+    const size_t before = frames_.size();
+    while (window_.wall_ns() < give_up + 5000 * kMs && frames_.size() == before) (void)kbhit();
+    ASSERT_GT(frames_.size(), before);
+    SDL_Surface* shown = SDL_GetWindowSurface(window_.sdl_window());
+    ASSERT_NE(shown, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_LockSurface(shown), 0);
+    int grey = 0, pure = 0;
+    // The middle of the lines' area, in window pixels.
+    for (int sy = 120; sy < 180; ++sy)
+      for (int sx = 150; sx < 250; ++sx) {
+        const int wx = p.left + sx * p.width / 640, wy = p.top + sy * p.height / 480;
+        Uint8 r = 0, g = 0, b = 0;
+        const auto* row = static_cast<const uint8_t*>(shown->pixels) + wy * shown->pitch;
+        SDL_GetRGB(*reinterpret_cast<const Uint32*>(row + wx * shown->format->BytesPerPixel), shown->format, &r, &g,
+                   &b);
+        (g > 40 && g < 215 ? grey : pure)++;
+      }
+    SDL_UnlockSurface(shown);
+    if (c.averaged) {
+      EXPECT_GT(grey, (grey + pure) / 3) << "lines picked or lost, not averaged";
+    } else {
+      EXPECT_EQ(grey, 0) << "a whole factor blurred";
+    }
+  }
+}
+
 TEST_F(OffscreenLive, ScreenDrawnBeforeALongDelayShowsDuringIt) {
   poll_for(2 * window_.refresh_interval_ns());
   putpixel(kProbeX, kProbeY, 4);
@@ -482,6 +532,64 @@ TEST(OffscreenLiveWindow, FullscreenKeysToggleAndStayOutOfTheKeyboardBuffer) {
     expect_filled(c.fullscreen_after);
     EXPECT_EQ(kbhit(), 0) << "the key reached the program";
   }
+  platform::set_backend(nullptr);
+  window.close();
+}
+
+}   // namespace
+
+namespace {
+
+// Fullscreen on keeps the pointer on the same pixel of the picture: the host
+// pointer is put where the program's pointer is in the new window, and the
+// next host motion moves it from there.
+TEST(OffscreenLiveWindow, FullscreenKeepsThePointerOnTheSamePixelOfThePicture) {
+  const testkit::OffscreenVideo offscreen;
+  std::string error;
+  platform::reset_machine();
+  platform::live::LiveBackend window;
+  platform::Options o;
+  o.scale = 1;
+  o.title = "Tonmera offscreen fullscreen pointer test";
+  ASSERT_TRUE(window.open(o, error)) << error;
+  platform::set_backend(&window);
+  SDL_DisplayMode mode{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
+  ASSERT_TRUE(mode.w > 640 || mode.h > 480) << "fullscreen would not move the picture";
+  // Polls the program's side until the driver's pointer is at (x, y), or 5 s.
+  auto pointer_reaches = [&](int x, int y) {
+    const uint64_t give_up = window.wall_ns() + 5000 * kMs;
+    while (window.wall_ns() < give_up) {
+      (void)kbhit();
+      if (platform::driver_mouse_x() == x && platform::driver_mouse_y() == y) return true;
+    }
+    return false;
+  };
+  // The host pointer, as the window system moves it (SDL's offscreen driver
+  // has no pointer of its own: a warp is a motion to there).
+  SDL_WarpMouseInWindow(window.sdl_window(), 300, 200);
+  ASSERT_TRUE(pointer_reaches(300, 200));
+
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = SDL_SCANCODE_F11;
+  e.key.keysym.sym = SDLK_F11;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  const uint64_t until = window.wall_ns() + 5000 * kMs;
+  while (window.wall_ns() < until && !window.fullscreen()) (void)kbhit();
+  ASSERT_TRUE(window.fullscreen());
+  const platform::live::Placement p = window.placement();
+  ASSERT_GT(p.left + p.top, 0) << "the picture did not move in the window";
+  EXPECT_TRUE(pointer_reaches(300, 200)) << "the program's pointer moved";
+  int hx = 0, hy = 0;
+  SDL_GetMouseState(&hx, &hy);
+  EXPECT_EQ(p.screen_x(hx), 300) << "the host pointer at window x " << hx;
+  EXPECT_EQ(p.screen_y(hy), 200) << "the host pointer at window y " << hy;
+  // One step right of where the host pointer is now.
+  SDL_WarpMouseInWindow(window.sdl_window(), hx + p.scale, hy);
+  EXPECT_TRUE(pointer_reaches(301, 200)) << "the pointer is at " << platform::driver_mouse_x() << ","
+                                         << platform::driver_mouse_y();
   platform::set_backend(nullptr);
   window.close();
 }

@@ -200,6 +200,29 @@ TEST_F(LiveWindow, PointerFollowsTheHostMouseAndClicksReachTheProgram) {
   }
 }
 
+// A click that gives the window the focus back, as a window manager's
+// click-to-focus does (the focus arrives just before the press), is a click
+// for the program too.
+TEST_F(LiveWindow, AClickThatActivatesTheWindowReachesTheProgram) {
+  constexpr int s = 1;
+  auto child = start("graphics", {"--scale", std::to_string(s)});
+  ASSERT_TRUE(window_);
+  const std::string win = std::to_string(*window_);
+  const int cx = (probe::kClickLeft + probe::kClickRight) / 2, cy = (probe::kClickTop + probe::kClickBottom) / 2;
+  ASSERT_TRUE(xdotool("mousemove --window " + win + " 320 300"));
+  ASSERT_TRUE(xdotool("windowfocus --sync " + win));
+  // Another window (here the root) has the focus while the user works there.
+  const auto root =
+      livetest::command_output("DISPLAY=" + server_->name() + " xwininfo -root | awk '/Window id/ {print $4}'");
+  ASSERT_TRUE(root && !root->empty());
+  ASSERT_TRUE(xdotool("windowfocus " + *root));
+  // Back with one click: the focus, then at once the press and release.
+  ASSERT_TRUE(xdotool("windowfocus " + win + " click 1"));
+  const Picture pic =
+      wait_for([&](const Picture& p) { return block(p, s, cx, cy) == standard(probe::kLeftClickColour); });
+  EXPECT_EQ(block(pic, s, cx, cy), standard(probe::kLeftClickColour)) << "the activating click was lost";
+}
+
 TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
   auto child = start("graphics", {"--scale", "1"});
   ASSERT_TRUE(window_);

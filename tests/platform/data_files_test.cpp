@@ -2,8 +2,13 @@
 // The data-file lookup: which folder wins when several hold the file, and
 // what is opened when none does.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,6 +70,60 @@ TEST_F(DataFiles, WhatDoesNotCountAsHoldingIt) {
   // A name with a folder in it is a path, taken as it stands.
   EXPECT_EQ(platform::find_data_file("sub/icons.dat", folders_), "sub/icons.dat");
   EXPECT_EQ(platform::find_data_file("/no/such/icons.dat", folders_), "/no/such/icons.dat");
+}
+
+// Runs body as an unprivileged user (root reads a file of mode 000); its
+// result, or false when that user cannot be had.
+bool Unprivileged(const std::function<bool()>& body) {
+  if (geteuid() != 0) return body();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(DataFiles, AFileFoundButUnreadableIsPassedOverAndNamedWithItsReason) {
+  struct UnreadableCase {
+    const char* unreadable;   // folders whose icons.dat is of mode 000: c, b, s
+    const char* readable;     // folders whose icons.dat can be read
+    const char* found;        // "" for the bare name
+    const char* failure;      // data_file_failure's text, the folder for "{}"
+  };
+  const UnreadableCase cases[] = {
+      {"c", "b", "bin", ""},
+      {"c", "s", "share/tonmera", ""},
+      {"cb", "s", "share/tonmera", ""},
+      {"c", "", "cwd", "Cannot read {}: Permission denied"},
+      {"bs", "", "bin", "Cannot read {}: Permission denied"},
+      {"", "", "", "File not found icons.dat"},
+  };
+  fs::permissions(root_, fs::perms::all);
+  const std::pair<char, const char*> places[] = {{'c', "cwd"}, {'b', "bin"}, {'s', "share/tonmera"}};
+  for (const UnreadableCase& c : cases) {
+    SCOPED_TRACE(std::string("unreadable in \"") + c.unreadable + "\", readable in \"" + c.readable + "\"");
+    for (const auto& [letter, dir] : places) {
+      const fs::path file = root_ / dir / "icons.dat";
+      fs::remove(file);
+      const bool unreadable = std::string(c.unreadable).find(letter) != std::string::npos;
+      if (unreadable || std::string(c.readable).find(letter) != std::string::npos) std::ofstream(file) << dir;
+      if (unreadable) chmod(file.c_str(), 0);
+    }
+    const std::string want = *c.found ? (root_ / c.found / "icons.dat").string() : "icons.dat";
+    std::string failure = c.failure;
+    if (const auto at = failure.find("{}"); at != std::string::npos) failure.replace(at, 2, want);
+    const std::vector<std::string> folders = folders_;
+    EXPECT_TRUE(Unprivileged([&] {
+      const std::string path = platform::find_data_file("icons.dat", folders);
+      const std::string said = platform::data_file_failure("icons.dat", folders);
+      if (path != want) std::fprintf(stderr, "found %s\n", path.c_str());
+      if (*c.failure && said != failure) std::fprintf(stderr, "said %s\n", said.c_str());
+      return path == want && (!*c.failure || said == failure);
+    }));
+  }
 }
 
 TEST(DataFolders, CurrentFolderThenTheExecutablesThenItsShareFolder) {

@@ -4,9 +4,12 @@
 #include "platform/replacing_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -89,6 +92,76 @@ TEST(ReplacingFile, AFolderThatIsNotThereIsReportedWithThePath) {
   EXPECT_FALSE(f.commit());
   EXPECT_EQ(f.error(), "cannot write " + path + ": No such file or directory");
   EXPECT_EQ(f.error_number(), ENOENT);
+}
+
+// A new file is made only where nothing is: not over a file, not through a
+// link (to a file or to nowhere), so that a name planted beforehand is
+// never written through. What was there stays as it was.
+TEST(ReplacingFile, ANewFileIsMadeOnlyWhereNothingIs) {
+  struct PlantCase {
+    const char* what;
+    std::function<void(const fs::path& at, const fs::path& victim)> plant;   // nullptr: nothing there
+  };
+  const PlantCase cases[] = {
+      {"nothing there", nullptr},
+      {"a file", [](const fs::path& at, const fs::path&) { Write(at, "a file"); }},
+      {"a link to a file", [](const fs::path& at, const fs::path& victim) { fs::create_symlink(victim, at); }},
+      {"a link to nowhere",
+       [](const fs::path& at, const fs::path& victim) { fs::create_symlink(victim.string() + ".new", at); }},
+  };
+  for (const PlantCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::ScratchFolder folder;
+    const fs::path at = folder.path() / "c.png.tmp-1234", victim = folder.path() / "victim";
+    Write(victim, "someone's");
+    if (c.plant) c.plant(at, victim);
+    const int fd = platform::create_new_file(at.string());
+    if (c.plant) {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(errno, EEXIST);
+    } else {
+      ASSERT_GE(fd, 0) << std::strerror(errno);
+      EXPECT_EQ(::write(fd, "x", 1), 1);
+      struct stat st {};
+      ASSERT_EQ(fstat(fd, &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << "private until it is whole";
+      ::close(fd);
+    }
+    EXPECT_EQ(Read(victim), "someone's");
+    EXPECT_FALSE(fs::exists(victim.string() + ".new")) << "made through a link to nowhere";
+  }
+}
+
+// Temporary files lie beside their target, named after it, each under a
+// name of its own; the finished file gets 0666 less the umask.
+TEST(ReplacingFile, TemporaryNamesAreFreshBesideTheTargetAndTheModeComesFromTheUmask) {
+  testkit::ScratchFolder folder;
+  const std::string near = (folder.path() / "out.png").string();
+  std::string first, second;
+  const int a = platform::create_temporary(near, first), b = platform::create_temporary(near, second);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ::close(a);
+  ::close(b);
+  EXPECT_NE(first, second);
+  for (const std::string& name : {first, second}) {
+    EXPECT_EQ(name.rfind(near + ".", 0), 0u) << name;
+    EXPECT_GE(name.size(), near.size() + 1 + 12) << "an ending too short to be unguessable: " << name;
+  }
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+    const mode_t before = umask(mask);
+    const fs::path target = folder.path() / ("new-" + std::to_string(mask));
+    {
+      ReplacingFile f(target.string());
+      ASSERT_TRUE(f.write("x", 1));
+      ASSERT_TRUE(f.commit()) << f.error();
+    }
+    umask(before);
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+  }
 }
 
 }   // namespace

@@ -107,6 +107,25 @@ test('the page in a real browser', {timeout: 180000}, async (t) => {
     await d.sleep(200);
   });
 
+  await t.test('the fullscreen button never covers the picture; shrunk, the picture is smoothed', async () => {
+    for (const [width, height] of [[1280, 960], [680, 520], [640, 480], [400, 300]]) {
+      await page.setViewport({width, height});
+      await d.sleep(200);
+      const r = await page.evaluate(() => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+        const rendering = getComputedStyle(document.getElementById('canvas')).imageRendering;
+        return {canvas: box('canvas'), button: box('fullscreen'), rendering};
+      });
+      const c = r.canvas, b = r.button, at = `at ${width}x${height}`;
+      const apart = b.right <= c.left || b.left >= c.right || b.bottom <= c.top || b.top >= c.bottom;
+      assert.ok(apart, `${at} the button ${JSON.stringify(b)} covers the picture ${JSON.stringify(c)}`);
+      assert.ok(c.left >= 0 && c.top >= 0 && c.right <= width && c.bottom <= height, `${at} the picture is cut`);
+      assert.equal(r.rendering === 'auto', c.width < 640, `${at} a ${c.width} pixel wide picture is ${r.rendering}`);
+    }
+    await page.setViewport({width: 800, height: 600});
+    await d.sleep(200);
+  });
+
   await t.test('a note exercise is played, answered and checked', async () => {
     await d.click(page, ...kPlay);
     // Played: once the notes have sounded, the keyboards take answers.

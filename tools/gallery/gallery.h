@@ -8,7 +8,8 @@ namespace gallery {
 // The program run by the platform: builds the screen, follows the mouse
 // until the window is closed, cleans up and returns 0. Reads mouse.dat and
 // icons.dat where the data lookup finds them and writes its sample files
-// into tonmera-gallery-UID/ in the temporary folder.
+// into a folder made for the run in the temporary folder
+// (tonmera-gallery-XXXXXX), removed at the end.
 int gallery_program();
 
 }   // namespace gallery

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cp866.h"
+#include "platform/i18n.h"
 
 namespace gallery {
 namespace {
@@ -178,10 +179,10 @@ Image Sunset256(const std::vector<Rgb>& palette) {
 
 std::string ReadmeText() {
   std::string t;
-  t += "Тонмера: галерея виджетов."_cp866;
+  t += i18n::tr("Тонмера: галерея виджетов.");
   t += "\r\n\r\n";
-  t += "Это текстовое окно. Строки переносятся по словам, перевод строки начинает новую строку, "_cp866;
-  t += "возврат каретки пропускается, а табуляция\tстановится шестью пробелами."_cp866;
+  t += i18n::tr("Это текстовое окно. Строки переносятся по словам, перевод строки начинает новую строку, ");
+  t += i18n::tr("возврат каретки пропускается, а табуляция\tстановится шестью пробелами.");
   t += "\r\n\r\n";
   t += "The text window wraps words on a grid of 8x8 cells.\r\n";
   t += "Every file is read once, when the window is made.\r\n";

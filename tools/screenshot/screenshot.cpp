@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "cp866.h"
+#include "keyboards.h"
 #include "learn/mode.h"
 #include "learning_hook.h"
 #include "mouse_1.h"
 #include "platform/command_line.h"
 #include "platform/diagnostics.h"
 #include "platform/headless.h"
+#include "platform/i18n.h"
 #include "platform/machine.h"
 #include "platform/replacing_file.h"
 #include "png_writer.h"
@@ -42,7 +44,7 @@ bool WritePng(const char* path, std::string& error) {
       for (uint8_t c : hl::palette_entry(hl::pixel(x, y))) rgb.push_back(static_cast<uint8_t>(c * 255 / 63));
   const std::vector<uint8_t> png = png::encode(w, h, 3, rgb);
   if (png.empty()) {
-    error = "cannot compress the picture";
+    error = i18n::tr_utf8("cannot compress the picture");
     return false;
   }
 
@@ -124,25 +126,41 @@ int main(int argc, char** argv) {
   namespace cli = platform::cli;
   static constexpr cli::Option kOptions[] = {
       {"learning-check", "KIND",
-       "the learning mode's check window instead, after an exercise\n"
-       "of KIND (notes or intervals) with some answers wrong"},
+       N_("the learning mode's check window instead, after an exercise\n"
+          "of KIND (notes or intervals) with some answers wrong")},
+      {"lang", "CODE", N_("the language of the texts, as tonmera's --lang")},
+      {"note-names", "NAMES", N_("solfege or letters on the keys, as tonmera's --note-names")},
   };
+  std::string lang_error;
+  if (!i18n::setup(i18n::lang_option(argc, argv), lang_error)) platform::report(lang_error);
+  const std::string epilogue =
+      i18n::tr_utf8("Exit status: 0 when the picture is written, 1 on a failure, 2 on a usage error.");
   const cli::Program about{"tonmera-screenshot", "[OPTION]... FILE.png",
-                           "Writes Tonmera's main screen, drawn by the program itself on a machine with\n"
-                           "no window, as a 640x480 PNG picture. It reads icons.dat and mouse.dat as\n"
-                           "tonmera does.",
-                           kOptions, "Exit status: 0 when the picture is written, 1 on a failure, 2 on a usage error."};
+                           N_("Writes Tonmera's main screen, drawn by the program itself on a machine with\n"
+                              "no window, as a 640x480 PNG picture. It reads icons.dat and mouse.dat as\n"
+                              "tonmera does."),
+                           kOptions, epilogue};
   const cli::Parsed parsed = cli::parse(about, argc, argv);
   if (const auto status = cli::answer(about, parsed)) return *status;
-  if (parsed.operands.empty()) return cli::usage_error(about.name, "missing operand FILE.png");
-  if (parsed.operands.size() > 1) return cli::usage_error(about.name, "extra operand '" + parsed.operands[1] + "'");
+  if (const auto names = parsed.last("note-names")) {
+    if (*names == "solfege")
+      tonquiz::UseNoteNames(tonquiz::NoteNames::Solfege);
+    else if (*names == "letters")
+      tonquiz::UseNoteNames(tonquiz::NoteNames::Letters);
+    else
+      return cli::usage_error(
+          about.name, i18n::format(i18n::tr_utf8("invalid note names '%s' (solfege or letters)"), names->c_str()));
+  }
+  if (parsed.operands.empty()) return cli::usage_error(about.name, i18n::tr_utf8("missing operand FILE.png"));
+  if (parsed.operands.size() > 1)
+    return cli::usage_error(about.name, i18n::format(i18n::tr_utf8("extra operand '%s'"), parsed.operands[1].c_str()));
   const std::string path = parsed.operands[0];
   std::vector<Step> steps;
   CountingMode learning;
   for (const cli::Given& g : parsed.options) {
     if (g.name != "learning-check") continue;
     if (g.value != "notes" && g.value != "intervals")
-      return cli::usage_error(about.name, "--learning-check needs notes or intervals");
+      return cli::usage_error(about.name, i18n::tr_utf8("--learning-check needs notes or intervals"));
     steps = LearningCheck(g.value == "intervals", learning);
     tonquiz::SetLearningHook(&learning);
     tonquiz::use_seed(20260101);
@@ -187,7 +205,8 @@ int main(int argc, char** argv) {
   hl::on_poll(nullptr);
   tonquiz::SetLearningHook(nullptr);
   if (!written) {
-    platform::report(failed ? write_error : path + ": the main screen was never shown");
+    platform::report(failed ? write_error
+                            : i18n::format(i18n::tr_utf8("%s: the main screen was never shown"), path.c_str()));
     // What the program said on its way out (a missing data file), as it would on the terminal.
     if (!failed) std::fputs(cp866::to_utf8(hl::stdout_text()).c_str(), stderr);
     return code != 0 ? code : 1;

@@ -7,11 +7,12 @@
 #include "bgi.h"
 #include "dosrt.h"
 #include "platform/data_files.h"
+#include "platform/i18n.h"
 
 namespace {
 
 std::string BadIconFile(const char* FileName, const std::string& problem) {
-  return std::string("Bad icon file ") + FileName + ": " + problem;
+  return std::string(i18n::tr("Bad icon file ")) + FileName + ": " + problem;
 }
 
 // The fitted corner is a 16-bit field; a picture that reaches beyond it is
@@ -87,7 +88,7 @@ GIcon::GIcon(GSAttr* Coordinates, const char* FileName, int16_t number)
   locked = 0;
 
   std::FILE* file = OpenIconFile(FileName);
-  if (file == nullptr) dos::fatal(std::string("File not found ") + FileName);
+  if (file == nullptr) dos::fatal(platform::data_file_failure(FileName));
   std::vector<int8_t> pixels;
   int record = 0;
   const IconRead result = ReadIconRecord(file, number, Attr, pixels, record);

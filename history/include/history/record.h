@@ -34,9 +34,14 @@ struct Exercise {
 };
 
 // The check window's verdicts.
-bool NoteRight(const Position& p);       // answered == played
-bool SecondRight(const Position& p);     // answered2 == played2
-bool IntervalRight(const Position& p);   // both answered, answered - answered2 == played - played2
+bool NoteRight(const Position& p);     // answered == played
+bool SecondRight(const Position& p);   // answered2 == played2
+// Interval sizes in semitones, as the notes sound (До at the top): the one
+// played, and the one named (kNone unless both are named, the first on
+// keyboard 1 no higher a note number than the one on keyboard 2).
+int IntervalSize(const Position& p);
+int AnsweredSize(const Position& p);
+bool IntervalRight(const Position& p);   // a size named, and the one played
 // What counts as the position right: the note, or for intervals the interval.
 bool PositionRight(Kind kind, const Position& p);
 

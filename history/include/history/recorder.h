@@ -25,23 +25,42 @@ class Recorder {
   // the default place). Nothing is opened before the first record.
   Recorder(std::string path, bool make_folders, std::FILE* messages = stderr);
 
-  // Appends one exercise. false when it was not kept (the user was told,
-  // once per session).
+  // Appends one exercise, waiting for another program's lock up to the
+  // busy timeout. false when it was not kept (the user was told, once per
+  // session).
   bool Record(const Exercise& e);
+
+  enum class Outcome {
+    Written,
+    Busy,   // another program held the lock past the busy timeout: not written, try again
+    Lost,   // not written, nor anything after it this session (the user was told)
+  };
+  // Record, except that a lock held past the busy timeout leaves the
+  // session going for a later try.
+  Outcome Write(const Exercise& e);
+  // How long Write waits for a lock; kBusyTimeoutMs unless set.
+  void set_busy_timeout(int ms);
+
+  // One line of the history's on the message stream.
+  void Note(const std::string& line);
 
   bool failed() const { return failed_; }
   const std::string& path() const { return path_; }
+  // Why the last Write was Busy.
+  const std::string& busy_reason() const { return busy_reason_; }
 
  private:
-  bool Open();
+  Outcome Open();
   void Fail(const std::string& what);
-  void Note(const std::string& line);
 
   std::string path_;
   bool make_folders_;
   std::FILE* messages_;
   std::unique_ptr<Store> store_;
   bool failed_ = false;
+  bool replaced_told_ = false;
+  int busy_ms_ = kBusyTimeoutMs;
+  std::string busy_reason_;
 };
 
 }   // namespace history

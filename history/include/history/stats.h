@@ -50,8 +50,9 @@ struct Confused {
 // Pairs with played != answered, most often first (then in table order).
 std::vector<Confused> MostConfused(Kind kind, const KindStats& k);
 
-// "До" .. "Си", UTF-8.
-const char* NoteName(int note);
+// "До" .. "Си" (or the catalog's names, or letters when the keys show
+// letters), UTF-8.
+std::string NoteName(int note);
 
 // Plain text, no line wider than 80 columns.
 std::string FormatText(const Stats& s);

@@ -18,7 +18,8 @@ struct KeyMeaning {
 // The arrows left and right move the position.
 KeyMeaning MeaningOfKey(int byte, int scan);
 
-// The status line of the keyboards' window that says the layout (UTF-8).
+// The status line of the keyboards' window that says the layout (UTF-8),
+// the original of what LearningMode::StatusLine draws through the catalog.
 inline constexpr const char* kKeysStatusLine = "ZSXDCVGBHNJM, пробел";
 
 }   // namespace learn

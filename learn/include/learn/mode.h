@@ -25,7 +25,7 @@ class LearningMode : public tonquiz::LearningHook {
 
   int16_t DrawNote() override;
   void DrawInterval(int16_t& low, int16_t& high) override;
-  const char* StatusLine() override { return status_.c_str(); }
+  const char* StatusLine() override;
   tonquiz::KeyAnswer MeaningOfKey(int byte, int scan) override;
   std::string PlayedNote(int16_t note) override;
   std::string PlayedInterval(int16_t note, int16_t note2) override;
@@ -37,10 +37,6 @@ class LearningMode : public tonquiz::LearningHook {
   std::vector<Answered> answers_;
   Weights weights_;
   int64_t week_right_ = 0, week_positions_ = 0;
-  // Drawn since the last check: a check of the same exercise again is
-  // scored but not counted twice, as the history keeps it once.
-  bool fresh_ = false;
-  std::string status_;
 };
 
 // The answers of a checked exercise, position by position.

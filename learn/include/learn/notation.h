@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Notes and intervals as they sound. Note numbers 0..11 are the keys from
-// the top, До to Си; every note sounds at the same block, and До's F-number
-// (686) lies above Си's (647), so До sounds a semitone above Си, at the top.
+// Notes and intervals as they sound (platform/note_pitch.h: До a semitone
+// above Си, at the top), for note numbers that may be out of range.
 #pragma once
 
 namespace learn {
@@ -16,7 +15,9 @@ int NoteAtPitch(int pitch);
 // Semitones between two notes as they sound, 0..11; -1 when either is not a note.
 int SoundingDistance(int a, int b);
 // The interval's usual Russian abbreviation for 0..12 semitones (ч1, м2, б2,
-// м3, б3, ч4, ув4, ч5, м6, б6, м7, б7, ч8), UTF-8; "" outside.
+// м3, б3, ч4, ув4, ч5, м6, б6, м7, б7, ч8), UTF-8; "" outside. It is the
+// msgid of context "interval name": i18n::trc("interval name", ...) names it
+// in the language in use.
 const char* IntervalName(int semitones);
 
 }   // namespace learn

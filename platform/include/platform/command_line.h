@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,6 +66,10 @@ std::string usage_error_line(std::string_view program_name, std::string_view err
 std::optional<int> answer(const Program& program, const Parsed& parsed);
 // Prints usage_error_line on standard error; returns 2.
 int usage_error(std::string_view program_name, std::string_view error);
+// Writes text to `out` and flushes it: 0, or 1 after "NAME: write error:
+// REASON" on `err` when it cannot be written (a full disk, a closed pipe).
+int print_output(std::string_view program_name, const std::string& text, std::FILE* out = stdout,
+                 std::FILE* err = stderr);
 
 // A whole decimal number from lo to hi, nothing else around it.
 std::optional<int64_t> whole_number(std::string_view text, int64_t lo, int64_t hi);

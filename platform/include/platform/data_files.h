@@ -18,11 +18,18 @@ namespace platform {
 std::vector<std::string> data_folders();
 
 // The path to open for the data file `name`: FOLDER/name in the first of
-// `folders` that holds it as a file. A name with a '/' in it is a path and is
-// taken as it stands; a name no folder holds is returned unchanged, so that
-// opening it fails and the message names the file.
+// `folders` that holds it as a file this process can read. A name with a '/'
+// in it is a path and is taken as it stands; a name no folder holds is
+// returned unchanged, so that opening it fails and the message names the
+// file. Files found that none can be read: the first of them.
 std::string find_data_file(std::string_view name, const std::vector<std::string>& folders);
 // The same in data_folders().
 std::string find_data_file(std::string_view name);
+
+// What to say when the data file could not be opened: "File not found NAME"
+// when no folder holds it, else "Cannot read PATH: REASON" of the first one
+// found.
+std::string data_file_failure(std::string_view name, const std::vector<std::string>& folders);
+std::string data_file_failure(std::string_view name);
 
 }   // namespace platform

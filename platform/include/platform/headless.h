@@ -56,6 +56,16 @@ int cursor_type();
 // Everything written through dos::printf, as CP866 bytes.
 const std::string& stdout_text();
 
+// The texts drawn with outtextxy while recording is on (off at start;
+// turning it on clears the list): the box each one takes on the screen, in
+// whole-screen pixels, and its CP866 bytes. For the layout tests.
+struct DrawnText {
+  int x, y, x1, y1;   // inclusive
+  std::string text;
+};
+void record_texts(bool on);
+const std::vector<DrawnText>& drawn_texts();
+
 // The port trace.
 struct PortAccess {
   uint16_t port;

@@ -4,15 +4,25 @@
 // (platform/headless.h) boot their machines and end through run_session.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
+
+// A square picture for the window's icon: size * size pixels, row by row,
+// each 0xAARRGGBB (straight, not premultiplied alpha).
+struct WindowIcon {
+  int size = 0;
+  const uint32_t* argb = nullptr;
+};
 
 struct Options {
   int scale = 0;                   // live window scale; 0 = largest that fits the desktop
   bool fullscreen = false;         // start the window in fullscreen
   std::string record_path;         // WAV file to record into; empty = no recording
   std::string title = "Tonmera";   // window title
+  // The window's icon; none (the desktop's own) when null. Not owned.
+  const WindowIcon* icon = nullptr;
 };
 
 // The window was closed. Thrown once, at the program's next polling point

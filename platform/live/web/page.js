@@ -6,17 +6,34 @@
 const kWidth = 640, kHeight = 480;
 const canvas = document.getElementById('canvas');
 const stage = document.getElementById('stage');
+const bar = document.getElementById('bar');
 const statusLine = document.getElementById('status');
 const credits = document.getElementById('credits');
 const output = [];   // what the program wrote to its standard output
 
 // The largest whole factor that fits; below one screen's size, whatever fits.
+function scaleFor(w, h) {
+  const k = Math.floor(Math.min(w / kWidth, h / kHeight));
+  return k >= 1 ? k : Math.min(w / kWidth, h / kHeight);
+}
+
+// The picture centred, as large as fits where the fullscreen button does not
+// cover it: beside the button when the margins leave room, else below it.
 function fitCanvas() {
-  const w = stage.clientWidth, h = stage.clientHeight;
-  let k = Math.floor(Math.min(w / kWidth, h / kHeight));
-  if (k < 1) k = Math.min(w / kWidth, h / kHeight);
+  stage.style.top = '0px';
+  const w = stage.clientWidth;
+  let k = scaleFor(w, stage.clientHeight);
+  if (!document.fullscreenElement) {
+    const b = bar.getBoundingClientRect();
+    const left = (w - kWidth * k) / 2, top = (stage.clientHeight - kHeight * k) / 2;
+    if (left + kWidth * k > b.left && left < b.right && top < b.bottom) {
+      stage.style.top = Math.ceil(b.bottom) + 'px';
+      k = scaleFor(w, stage.clientHeight);
+    }
+  }
   canvas.style.width = kWidth * k + 'px';
   canvas.style.height = kHeight * k + 'px';
+  canvas.classList.toggle('shrunk', k < 1);
 }
 window.addEventListener('resize', fitCanvas);
 document.addEventListener('fullscreenchange', fitCanvas);

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "history/writer.h"
+
+#include <string>
+#include <utility>
+
+namespace history {
+namespace {
+
+// Short waits for a lock, so that the end of a session is seen between them;
+// SQLite's own waiting retries within each.
+constexpr int kLockWaitMs = 200;
+constexpr std::chrono::milliseconds kRetryPause{50};
+
+}   // namespace
+
+Writer::Writer(Recorder& recorder) : recorder_(recorder) {
+  recorder_.set_busy_timeout(kLockWaitMs);
+  thread_ = std::thread([this] { Run(); });
+}
+
+Writer::~Writer() { Finish(kEndWait); }
+
+void Writer::Add(Exercise e) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (finishing_) return;
+    queue_.push_back(std::move(e));
+  }
+  wake_.notify_one();
+}
+
+void Writer::Finish(std::chrono::milliseconds wait) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) return;
+    if (!finishing_) deadline_ = std::chrono::steady_clock::now() + wait;
+    finishing_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void Writer::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return finishing_ || !queue_.empty(); });
+    if (queue_.empty()) break;
+    const Exercise e = queue_.front();
+    lock.unlock();
+    const Recorder::Outcome outcome = recorder_.Write(e);
+    lock.lock();
+    if (outcome != Recorder::Outcome::Busy) {
+      queue_.pop_front();
+      continue;
+    }
+    if (finishing_ && std::chrono::steady_clock::now() >= deadline_) break;
+    wake_.wait_for(lock, kRetryPause);
+  }
+  const std::size_t unwritten = queue_.size();
+  queue_.clear();
+  lock.unlock();
+  if (unwritten > 0)
+    recorder_.Note(std::to_string(unwritten) + (unwritten == 1 ? " checked exercise" : " checked exercises") +
+                   " not written by the end of the session (" + recorder_.busy_reason() + "); not recorded");
+}
+
+}   // namespace history
