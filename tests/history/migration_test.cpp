@@ -4,7 +4,12 @@
 // it was; read-only it is read as it is; a newer file is still refused.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -175,6 +180,54 @@ TEST(Migration, OneCutOffLeavesTheOldFileReadable) {
     EXPECT_EQ(SqlInt(path, "PRAGMA user_version"), history::kSchemaVersion);
     ExpectTheThreeRecords(ReadBack(path));
   }
+}
+
+// A file of schema 1 that the user may only read, its last record still in
+// the WAL: SQLite cannot read it in place without making its index, so a
+// private copy is read, as it is; the file stays as it was.
+TEST(Migration, AFileOfSchemaOneTheUserCanOnlyReadIsReadFromACopy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read as another user";
+  ScratchFolder dir;
+  const std::string folder = dir / "h", path = folder + "/h.sqlite";
+  std::filesystem::create_directory(folder);
+  Sql(path, "PRAGMA journal_mode = wal;" + Schema1());
+  const pid_t writer = historytest::Spawn([&path] {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 1;
+    const char* sql =
+        "PRAGMA wal_autocheckpoint = 0; BEGIN; "
+        "INSERT INTO exercise VALUES (4, 1700000400, 'notes', 1, 400); "
+        "INSERT INTO position VALUES (4, 1, 3, NULL, 3, NULL); COMMIT;";
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
+    _exit(0);   // gone without closing: the WAL stays
+  });
+  ASSERT_EQ(historytest::Wait(writer), 0);
+  std::filesystem::remove(path + "-shm");
+  ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+  for (const auto& f : std::filesystem::directory_iterator(folder)) chmod(f.path().c_str(), 0444);
+  chmod(dir.path().c_str(), 0755);
+  chmod(folder.c_str(), 0555);
+  const std::string file_before = testkit::read_file(path), wal_before = testkit::read_file(path + "-wal");
+  // The child's verdict as its exit code: 0 when the four records were read.
+  const pid_t reader = historytest::Spawn([&path] {
+    unsetenv("TMPDIR");
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 10;
+    Store::Opened o = Store::OpenForReading(path);
+    if (o.status != Store::Status::Ok) return 11;
+    std::vector<Exercise> read;
+    int skipped = 0;
+    std::string error;
+    if (!o.store->ReadAll(read, skipped, error) || skipped != 0) return 12;
+    if (read.size() != 4 || read[3].checked_at != 1700000400 || read[1].positions[0].answered2 != 10) return 13;
+    for (const Exercise& e : read)
+      if (e.learning) return 14;
+    return 0;
+  });
+  EXPECT_EQ(historytest::Wait(reader), 0) << "10 no drop, 11 not opened, 12 not read, 13 wrong records, 14 learning";
+  EXPECT_EQ(testkit::read_file(path), file_before);
+  EXPECT_EQ(testkit::read_file(path + "-wal"), wal_before);
+  EXPECT_EQ(SqlInt(path, "PRAGMA user_version"), 1);
+  chmod(folder.c_str(), 0755);
 }
 
 TEST(Migration, AFileNewerThanTheProgramIsStillRefusedWithOneLine) {
