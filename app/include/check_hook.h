@@ -21,7 +21,8 @@ struct CheckedExercise {
   const int16_t* note2 = nullptr;
   const int16_t* sn = nullptr;
   const int16_t* ss = nullptr;
-  bool first = true;   // the exercise's first check since it was played
+  bool first = true;       // the exercise's first check since it was played
+  bool learning = false;   // checked in the learning mode
 };
 
 using CheckHook = std::function<void(const CheckedExercise&)>;

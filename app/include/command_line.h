@@ -25,6 +25,7 @@ struct CommandLine {
   platform::cli::Parsed::Action action = platform::cli::Parsed::Action::Run;
   platform::Options options;      // Run: the session's options
   std::optional<uint32_t> seed;   // Run: --seed N, else nothing (exercises from the time)
+  bool learn = false;             // Run: --learn, the learning mode
   std::string error;              // UsageError: one line, without the program's name
   tonquiz::NoteNames note_names = tonquiz::NoteNames::FromCatalog;   // Run: --note-names
   // Run: the history's options as given (no-history, history, stats, format,
@@ -36,10 +37,11 @@ struct CommandLine {
 
 // Reads the command line. --scale N (1 to 64), --fullscreen, --record FILE.wav
 // (refused when FILE is, or would become, one of the program's data files as
-// the data lookup finds them), --seed N (0 to 4294967295), -h/--help,
-// -V/--version, --lang CODE (taken by choose_language), --note-names
-// solfege|letters, and the history's --no-history, --history FILE, --stats,
-// --format F, --chart FILE (checked by the history); no operands.
+// the data lookup finds them), --seed N (0 to 4294967295), --learn,
+// -h/--help, -V/--version, --lang CODE (taken by choose_language),
+// --note-names solfege|letters, and the history's --no-history, --history
+// FILE, --stats, --format F, --chart FILE (checked by the history); no
+// operands.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 using Start = int (*)(const platform::Options&, int (*)());

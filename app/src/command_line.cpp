@@ -37,6 +37,10 @@ constexpr cli::Option kOptions[] = {
      N_("the same exercises on every run given the same N,\n"
         "a whole number from 0 to 4294967295\n"
         "(default: different exercises every run)")},
+    {"learn", "",
+     N_("learning mode: the check shows and plays what sounded,\n"
+        "the computer keyboard answers, and the notes missed\n"
+        "most come more often")},
     {"no-history", "", N_("do not record the exercises checked")},
     {"history", "FILE",
      N_("record into, and read statistics from, FILE (default:\n"
@@ -150,6 +154,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       if (!n)
         return refuse(i18n::format(i18n::tr_utf8("invalid scale '%s' (a whole number from 1 to 64)"), g.value.c_str()));
       c.options.scale = int(*n);
+    } else if (g.name == "learn") {
+      c.learn = true;
     } else if (g.name == "fullscreen") {
       c.options.fullscreen = true;
     } else if (g.name == "record") {

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // tonmera: the ear trainer in a window on the desktop, with its history.
+#include <ctime>
+#include <memory>
+
 #include "command_line.h"
 #include "history/check_recording.h"
 #include "history/cli.h"
+#include "history/learning.h"
 #include "keyboards.h"
 #include "platform/diagnostics.h"
 #include "platform/live.h"
@@ -38,9 +42,14 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     history::CheckRecording recording(history_options);
+    // The learning mode reads the history before the window opens; it lives as long as the session.
+    std::unique_ptr<learn::LearningMode> learning;
+    if (c.learn) learning = history::MakeLearningMode(history_options, static_cast<int64_t>(std::time(nullptr)));
+    tonquiz::SetLearningHook(learning.get());
     g_recording = &recording;
     code = tonmera::start(c, platform::live::run_and_return, session);
     g_recording = nullptr;
+    tonquiz::SetLearningHook(nullptr);
   }   // the history closed before a signal that asked for the end ends the process
   return platform::live::finish(code);
 }

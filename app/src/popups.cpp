@@ -2,12 +2,15 @@
 #include "popups.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "bgi.h"
 #include "check_hook.h"
 #include "console.h"
 #include "indicator.h"
+#include "learning_hook.h"
 #include "mouse_1.h"
 #include "platform/i18n.h"
 #include "quiz.h"
@@ -25,10 +28,8 @@ CheckHook& Hook() {
   return hook;
 }
 
-void ReportCheck() {
-  const bool first = !checked;
-  checked = true;
-  if (!Hook()) return;
+// The exercise as the check window judges it.
+CheckedExercise Checked(bool first) {
   CheckedExercise e;
   e.first = first;
   e.intervals = last == 1;
@@ -38,7 +39,17 @@ void ReportCheck() {
   e.note2 = note2;
   e.sn = sn;
   e.ss = ss;
-  Hook()(e);
+  e.learning = Learning() != nullptr;
+  return e;
+}
+
+// Gives the hook the exercise checked, marked first on its first check since
+// it was played, and returns it as given.
+CheckedExercise ReportCheck() {
+  const CheckedExercise e = Checked(!checked);
+  checked = true;
+  if (Hook()) Hook()(e);
+  return e;
 }
 
 std::unique_ptr<GSAttr> Record(int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t color) {
@@ -80,9 +91,21 @@ PopUp PopUp::CheckFrame() {
   return p;
 }
 
+PopUp PopUp::LearningCheckFrame() {
+  PopUp p;
+  p.record_ = Record(static_cast<int16_t>(kLearningFrame.x), static_cast<int16_t>(kLearningFrame.y),
+                     static_cast<int16_t>(kLearningFrame.x1), static_cast<int16_t>(kLearningFrame.y1), 7);
+  p.window_ = std::make_unique<GDecWindow>(p.record_.get(), i18n::tr("Проверка"), 1);
+  return p;
+}
+
 void PopUp::Wipe() {
   SelectNotePattern();
   bar(record_->x, record_->y, record_->x1, record_->y1);
+  Release();
+}
+
+void PopUp::Release() {
   // The record before its window: the window's destructor does not read it.
   record_.reset();
   window_.reset();
@@ -90,10 +113,10 @@ void PopUp::Wipe() {
   icon_.reset();
 }
 
-void CheckWindow() {
-  M->HideMouse();
-  PopUp w = PopUp::CheckFrame();
-  const int x = w.Rect().x, y = w.Rect().y;
+namespace {
+
+// The verdict lines of every position, the window's top-left corner at (x, y).
+void Verdicts(int x, int y) {
   char text[100];
   for (int16_t i = 0; i < num_lists; ++i) {
     const int p = i + 1;
@@ -120,6 +143,90 @@ void CheckWindow() {
              static_cast<int16_t>(y + 44 + 20 * i));
     }
   }
+}
+
+// The screen under a rectangle, kept in bands small enough for one image
+// block each, and put back when it goes.
+class SavedArea {
+ public:
+  SavedArea(int x, int y, int x1, int y1) : x_(x) {
+    for (int top = y; top <= y1; top += kBand) {
+      const int bottom = top + kBand - 1 < y1 ? top + kBand - 1 : y1;
+      bands_.emplace_back(imagesize(x, top, x1, bottom));
+      tops_.push_back(top);
+      getimage(x, top, x1, bottom, bands_.back().data());
+    }
+  }
+  ~SavedArea() {
+    for (std::size_t i = 0; i < bands_.size(); ++i) putimage(x_, tops_[i], bands_[i].data(), COPY_PUT);
+  }
+  SavedArea(const SavedArea&) = delete;
+  SavedArea& operator=(const SavedArea&) = delete;
+
+ private:
+  static constexpr int kBand = 32;
+  int x_;
+  std::vector<std::vector<unsigned char>> bands_;
+  std::vector<int> tops_;
+};
+
+// Takes what waits in the keyboard buffer: the repeats of a key held while
+// the notes played, or the rest of a key typed as the window closed.
+void DropWaitingKeys() {
+  while (kbhit()) getch();
+}
+
+// The learning mode's check window: the verdicts as always, and beside every
+// wrong position what sounded; the score; keys 1 and 2 play the exercise and
+// the answers, any other key closes it. It covers the keyboards, which come
+// back as they were.
+void LearningCheckWindow(LearningHook& l) {
+  M->HideMouse();
+  {
+    const SavedArea under(kLearningFrame.x, kLearningFrame.y, kLearningFrame.x1, kLearningFrame.y1);
+    PopUp w = PopUp::LearningCheckFrame();
+    const int x = w.Rect().x, y = w.Rect().y;
+    Verdicts(x, y);
+    setcolor(kRight);
+    for (int16_t i = 0; i < num_lists; ++i) {
+      if (last == 0) {
+        if (!NoteRight(i)) outtextxy(x + 290, y + 25 + 10 * i, l.PlayedNote(note[i]).c_str());
+      } else if (!NoteRight(i) || !SecondRight(i) || !IntervalRight(i)) {
+        outtextxy(x + 440, y + 31 + 20 * i, l.PlayedInterval(note[i], note2[i]).c_str());
+      }
+    }
+    const std::string score = l.Checked(ReportCheck());
+    setcolor(kRight);
+    outtextxy(x + 10, y + 400, score.c_str());
+    outtextxy(x + 10, y + 415, i18n::tr("1 - упражнение ещё раз, 2 - ваши ответы,"));
+    outtextxy(x + 10, y + 425, i18n::tr("любая другая клавиша закрывает окно"));
+    for (;;) {
+      const int key = getch();
+      if (key == 0) getch();
+      if (key == '1')
+        RepeatExercise();
+      else if (key == '2')
+        PlayAnswers();
+      else
+        break;
+      DropWaitingKeys();
+    }
+    DropWaitingKeys();
+    w.Release();
+  }
+  M->ShowMouse();
+}
+
+}   // namespace
+
+void CheckWindow() {
+  if (LearningHook* l = Learning()) {
+    LearningCheckWindow(*l);
+    return;
+  }
+  M->HideMouse();
+  PopUp w = PopUp::CheckFrame();
+  Verdicts(w.Rect().x, w.Rect().y);
   ReportCheck();
   // Only a key closes the window; the mouse is not polled.
   AnyKey();

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "bgi.h"
+#include "console.h"
 #include "indicator.h"
 #include "keyboards.h"
+#include "learning_hook.h"
 #include "mouse_1.h"
 #include "platform/i18n.h"
 #include "popups.h"
@@ -109,9 +111,21 @@ void RedrawPosition() {
   M->ShowMouse();
 }
 
+// The learning mode: a new exercise starts with no answers at position 1.
+// PrintAllS waits for the playback, which sets the exercise's mode.
+int16_t g_first_typed_at = -1;   // the position whose first note was typed, in an interval exercise
+void StartAfresh() {
+  if (!Learning()) return;
+  ClearAnswers();
+  g_first_typed_at = -1;
+  PrintAll();
+  PrintStatus();
+}
+
 void NewNoteExercise() {
   GenerateNotes();
   M->HideMouse();
+  StartAfresh();
   PopUp w = PopUp::NoteWindow();
   PlayNotes();
   w.Wipe();
@@ -125,6 +139,7 @@ void NewNoteExercise() {
 void NewIntervalExercise() {
   GenerateIntervals();
   M->HideMouse();
+  StartAfresh();
   PopUp w = PopUp::IntervalWindow();
   PlayIntervals();
   w.Wipe();
@@ -157,6 +172,62 @@ void ChooseOnKeyboard2(int16_t k) {
   PrintSelectedS(previous);
   PrintSelectedS(k);
   M->ShowMouse();
+}
+
+// The learning mode: after an answer the position moves on by itself, in an
+// interval exercise once both notes are there.
+void MoveOn() {
+  g_first_typed_at = -1;
+  if (MoveRight()) RedrawPosition();
+}
+void AfterClick() {
+  if (!Learning()) return;
+  if (last != 0 && (sn[list] == kNoAnswer || ss[list] == kNoAnswer)) return;
+  // The button still held would choose the same key at the next position.
+  while (M->LeftPressed() != 0) M->DoMouse();
+  MoveOn();
+}
+
+// A key typed in the learning mode: a note or no answer for the current
+// position (in an interval exercise the first for keyboard 1, the second
+// for keyboard 2, the lower key number then put on keyboard 1), or a move.
+void TypedKey(LearningHook& l) {
+  const int byte = getch();
+  const int scan = byte == 0 ? getch() : 0;
+  const KeyAnswer a = l.MeaningOfKey(byte, scan);
+  switch (a.kind) {
+    case KeyAnswer::Nothing: return;
+    case KeyAnswer::Back:
+      g_first_typed_at = -1;
+      if (MoveLeft()) RedrawPosition();
+      return;
+    case KeyAnswer::Forward: MoveOn(); return;
+    case KeyAnswer::Key:
+    case KeyAnswer::NoAnswer: break;
+  }
+  const int16_t k = a.kind == KeyAnswer::Key ? a.key : kNoAnswer;
+  M->HideMouse();
+  if (last == 1 && g_first_typed_at == list) {
+    ChooseKey2(k);
+    if (sn[list] != kNoAnswer && ss[list] != kNoAnswer && sn[list] > ss[list]) {
+      const int16_t t = sn[list];
+      ChooseKey1(ss[list]);
+      ChooseKey2(t);
+    }
+    PrintAll();
+    PrintAllS();
+    M->ShowMouse();
+    MoveOn();
+    return;
+  }
+  const int16_t previous = ChooseKey1(k);
+  PrintSelected(previous);
+  PrintSelected(k);
+  M->ShowMouse();
+  if (last == 1)
+    g_first_typed_at = list;
+  else
+    MoveOn();
 }
 
 // One object of the main screen: its placement record (none for what is
@@ -218,7 +289,7 @@ std::vector<ScreenObject> MakeObjects() {
       Widget(SelectWindowS, SelectWindow, At(450, 10, 630, 470, 7),
              [](GSAttr* r) {
                auto* w = new GDecWindow(r, i18n::tr("Ноты"), 1);
-               w->AddStatusBar(i18n::tr("Выберите ноту"));
+               w->AddStatusBar(Learning() ? Learning()->StatusLine() : i18n::tr("Выберите ноту"));
                return w;
              }),
       Widget(PlayWindowS, PlayWindow, At(10, 400, 350, 470, 15),
@@ -274,12 +345,18 @@ std::vector<ScreenObject> MakeObjects() {
   };
   for (int16_t k = 1; k <= 12; ++k)
     o.push_back(Key(NKey, k, 455, 538, 9 + k, [k] {
-      if (InWindow(*NKey[k - 1]) && sn[list] != k) ChooseOnKeyboard1(k);
+      if (InWindow(*NKey[k - 1]) && sn[list] != k) {
+        ChooseOnKeyboard1(k);
+        AfterClick();
+      }
       return false;
     }));
   for (int16_t k = 1; k <= 12; ++k)
     o.push_back(Key(SKey, k, 542, 624, 21 + k, [k] {
-      if (InWindow(*SKey[k - 1]) && ss[list] != k && last == 1) ChooseOnKeyboard2(k);
+      if (InWindow(*SKey[k - 1]) && ss[list] != k && last == 1) {
+        ChooseOnKeyboard2(k);
+        AfterClick();
+      }
       return false;
     }));
   return o;
@@ -321,6 +398,7 @@ void BuildScreen() {
 void MainLoop() {
   for (;;) {
     M->DoMouse();
+    if (LearningHook* l = Learning(); l && kbhit()) TypedKey(*l);
     if (M->LeftPressed() == 0) continue;
     for (const ScreenObject* o : Tests())
       if (o->press()) return;

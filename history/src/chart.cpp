@@ -26,6 +26,7 @@ constexpr uint32_t kInk = 0x262626, kGrid = 0xD9D9D9;
 
 struct Day {
   std::array<int64_t, kKinds> exercises{}, positions{}, right{};
+  bool learning = false;   // some were checked in the learning mode
 };
 
 // Local calendar day as a day number (days since 1970-01-01 of that date).
@@ -59,6 +60,16 @@ void Text(cairo_t* cr, double x, double y, const std::string& s, double align) {
   cairo_show_text(cr, s.c_str());
 }
 
+// A day of learning-mode practice: a small triangle on the time axis.
+void LearningMark(cairo_t* cr, double x, double y) {
+  Colour(cr, kInk);
+  cairo_move_to(cr, x, y - 7);
+  cairo_line_to(cr, x - 4, y);
+  cairo_line_to(cr, x + 4, y);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
 void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   const double w = kChartWidth, h = kChartHeight;
   cairo_set_source_rgb(cr, 1, 1, 1);
@@ -75,6 +86,7 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     Day& d = days[LocalDay(e.checked_at)];
     const int k = static_cast<int>(e.kind);
     ++d.exercises[k];
+    d.learning |= e.learning;
     d.positions[k] += e.count;
     for (const Position& p : e.positions) d.right[k] += PositionRight(e.kind, p);
   }
@@ -157,6 +169,12 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
       cairo_fill(cr);
     }
   }
+  bool any_learning = false;
+  for (const auto& [day, d] : days) {
+    if (day < first || !d.learning) continue;
+    LearningMark(cr, xc(day), y1 - 1);
+    any_learning = true;
+  }
   // Frame, dates, legend.
   Colour(cr, kInk);
   cairo_set_line_width(cr, 1);
@@ -180,6 +198,11 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     Colour(cr, kInk);
     Text(cr, lx + 48, h - 27, names[k], 0);
     lx += 300;
+  }
+  if (any_learning) {
+    LearningMark(cr, lx + 6, h - 26);
+    Colour(cr, kInk);
+    Text(cr, lx + 16, h - 27, i18n::tr_utf8("learning mode"), 0);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "history/chart.h"
+#include "history/learning.h"
 #include "history/recorder.h"
 #include "history/stats.h"
 #include "history/store.h"
@@ -95,7 +96,11 @@ int run_stats(const StatsOptions& options, std::FILE* out, std::FILE* err) {
   int status = 0;
   if (options.figures) {
     const Stats s = Compute(exercises, now);
-    const std::string text = options.format == StatsFormat::Csv ? FormatCsv(s) : FormatText(s);
+    std::string text = options.format == StatsFormat::Csv ? FormatCsv(s) : FormatText(s);
+    if (!exercises.empty()) {
+      const learn::Weights w = learn::WeightsFrom(AnswersOfLastDays(exercises, now, kLearningDays));
+      text += options.format == StatsFormat::Csv ? FormatWeightsCsv(w) : "\n" + FormatWeightsText(w);
+    }
     // Figures that never reached their reader are a failure (a full disk).
     if (platform::cli::print_output("tonmera", text, out, err) != 0) status = 1;
   }

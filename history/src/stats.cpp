@@ -104,6 +104,14 @@ void PeriodTable(std::string& out, Kind kind, const KindStats& k) {
       out += Right(row == 0 ? std::to_string(s.exercises) : row == 1 ? std::to_string(s.positions) : Percent(s), 15);
     out += "\n";
   }
+  // Only a history with learning-mode exercises has these rows.
+  if (k.learning[kAllTime].exercises > 0) {
+    out += Left(std::string("  ") + i18n::tr_utf8("learning mode: exerc."), 24);
+    for (const Share& s : k.learning) out += Right(std::to_string(s.exercises), 15);
+    out += "\n" + Left(std::string("  ") + i18n::tr_utf8("learning mode: right"), 24);
+    for (const Share& s : k.learning) out += Right(Percent(s), 15);
+    out += "\n";
+  }
   if (kind == Kind::Intervals) {
     out += Left("  single notes right", 24) + std::string(30, ' ') + Right(Percent(k.notes_right), 15) + "\n";
   }
@@ -173,6 +181,11 @@ Stats Compute(const std::vector<Exercise>& history, int64_t now) {
     if (age >= 0 && age < 7 * kDay) Add(k.period[kLast7Days], e.count, right);
     if (age >= 0 && age < 30 * kDay) Add(k.period[kLast30Days], e.count, right);
     Add(k.period[kAllTime], e.count, right);
+    if (e.learning) {
+      if (age >= 0 && age < 7 * kDay) Add(k.learning[kLast7Days], e.count, right);
+      if (age >= 0 && age < 30 * kDay) Add(k.learning[kLast30Days], e.count, right);
+      Add(k.learning[kAllTime], e.count, right);
+    }
     Add(k.by_count[e.count], e.count, right);
     Add(k.by_length[e.length_ms], e.count, right);
     if (e.kind == Kind::Intervals) Add(k.notes_right, 2 * e.count, notes_right);
@@ -225,6 +238,8 @@ std::string FormatCsv(const Stats& s) {
     const Kind kind = static_cast<Kind>(k);
     const KindStats& ks = s.kind[k];
     for (int p = 0; p < kPeriods; ++p) row("period", kind, kPeriodNames[p], "", ks.period[p]);
+    if (ks.learning[kAllTime].exercises > 0)
+      for (int p = 0; p < kPeriods; ++p) row("period, learning mode", kind, kPeriodNames[p], "", ks.learning[p]);
     if (kind == Kind::Intervals) row("single notes", kind, "all time", "", ks.notes_right);
     for (const auto& [count, sh] : ks.by_count) row("count", kind, std::to_string(count), "", sh);
     for (const auto& [length, sh] : ks.by_length) row("length", kind, std::to_string(length), "", sh);

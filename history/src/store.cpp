@@ -17,6 +17,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "migration.h"
+
 namespace history {
 namespace {
 
@@ -114,7 +116,9 @@ bool OurTables(sqlite3* db, std::string& message) {
     const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
     const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
     const std::string t = type ? type : "", n = name ? name : "", q = sql ? sql : "";
-    if (t == "table" && ((n == "exercise" && q == kExerciseTable) || (n == "position" && q == kPositionTable)))
+    if (t == "table" &&
+        ((n == "exercise" && (q == kExerciseTable || q == migration::WithLearningColumn(kExerciseTable))) ||
+         (n == "position" && q == kPositionTable)))
       ++tables;
     else if (!(t == "index" && n == "sqlite_autoindex_position_1" && q.empty()))
       ++others;
@@ -199,7 +203,9 @@ bool CreateSchema(sqlite3* db, std::string& message, int& rc) {
   if (ok && objects == 0) {
     const std::string pragmas = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                                 "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
-    ok = Exec(db, kExerciseTable, rc) && Exec(db, kPositionTable, rc) && Exec(db, pragmas.c_str(), rc);
+    // Made as a file of the first version brought up to date, so that both show the same tables.
+    ok = Exec(db, kExerciseTable, rc) && Exec(db, kPositionTable, rc) && migration::AddLearningColumn(db, rc) &&
+         Exec(db, pragmas.c_str(), rc);
   }
   if (ok && Exec(db, "COMMIT", rc)) return true;
   message = Why(db);
@@ -367,6 +373,8 @@ std::string CopyToRead(const std::string& path, std::string& message) {
 
 }   // namespace
 
+Store::Store(sqlite3* db) : db_(db), learning_column_(migration::HasLearningColumn(db)) {}
+
 Store::~Store() {
   sqlite3_close_v2(db_);
   RemoveCopy(copy_folder_);
@@ -448,8 +456,13 @@ Store::Opened Store::OpenForWritingOnce(const std::string& path, int busy_ms, in
     return o;
   }
   // Another program may have made it something else meanwhile.
-  o.status = Judge(h.db, LookAt(h.db), false, o.message, rc);
+  const Look now = LookAt(h.db);
+  o.status = Judge(h.db, now, false, o.message, rc);
   if (o.status != Status::Ok) return o;
+  if (now.user_version < kSchemaVersion && !migration::MigrateToLearning(h.db, o.message, rc)) {
+    o.status = IsDamage(rc) ? Status::Corrupt : Status::CannotOpen;
+    return o;
+  }
   o.store.reset(new Store(h.release()));
   tidy.keep = true;
   o.store->device_ = device;
@@ -542,7 +555,9 @@ bool Store::Append(const Exercise& e, std::string& error, bool* busy) {
   }
   bool ok = false;
   {
-    Statement ex(db_, "INSERT INTO exercise (checked_at, kind, count, length_ms) VALUES (?, ?, ?, ?)");
+    Statement ex(db_, learning_column_
+                          ? "INSERT INTO exercise (checked_at, kind, count, length_ms, learning) VALUES (?, ?, ?, ?, ?)"
+                          : "INSERT INTO exercise (checked_at, kind, count, length_ms) VALUES (?, ?, ?, ?)");
     Statement pos(db_,
                   "INSERT INTO position (exercise_id, pos, played, played2, answered, answered2) "
                   "VALUES (?, ?, ?, ?, ?, ?)");
@@ -551,6 +566,7 @@ bool Store::Append(const Exercise& e, std::string& error, bool* busy) {
       sqlite3_bind_text(ex.get(), 2, KindName(e.kind), -1, SQLITE_STATIC);
       sqlite3_bind_int(ex.get(), 3, e.count);
       sqlite3_bind_int(ex.get(), 4, e.length_ms);
+      if (learning_column_) sqlite3_bind_int(ex.get(), 5, e.learning ? 1 : 0);
       ok = sqlite3_step(ex.get()) == SQLITE_DONE;
       const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
       // Positions left over from a record of this id removed by hand would
@@ -619,7 +635,10 @@ bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error
   std::vector<bool> bad;
   std::unordered_map<int64_t, std::size_t> index;
   {
-    Statement s(db_, "SELECT id, checked_at, kind, count, length_ms FROM exercise ORDER BY checked_at, id");
+    Statement s(db_,
+                learning_column_
+                    ? "SELECT id, checked_at, kind, count, length_ms, learning FROM exercise ORDER BY checked_at, id"
+                    : "SELECT id, checked_at, kind, count, length_ms, 0 FROM exercise ORDER BY checked_at, id");
     if (!s.ok()) {
       error = Why(db_);
       return false;
@@ -636,6 +655,7 @@ bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error
       e.kind = known_kind && std::strcmp(kind, "intervals") == 0 ? Kind::Intervals : Kind::Notes;
       e.count = static_cast<int>(count);
       e.length_ms = static_cast<int>(length);
+      e.learning = sqlite3_column_int64(s.get(), 5) == 1;
       if (!ok) {
         ++skipped;
         continue;

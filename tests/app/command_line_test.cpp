@@ -279,6 +279,39 @@ TEST_F(Binaries, TheHelpNamesEveryOptionTheDataFoldersAndTheExitStatuses) {
     EXPECT_NE(help.find(part), std::string::npos) << "missing \"" << part << "\" in\n" << help;
 }
 
+// --learn: the learning mode, a session option (so not with a statistics
+// run), and in the help.
+TEST_F(TonmeraCommandLine, LearnTurnsOnTheLearningMode) {
+  struct LearnCase {
+    std::vector<std::string> args;
+    bool learn;
+    std::string first_session_option;
+  };
+  const LearnCase cases[] = {
+      {{}, false, ""},
+      {{"--learn"}, true, "--learn"},
+      {{"--no-history", "--learn", "--seed", "3"}, true, "--learn"},
+      {{"--scale", "2", "--learn"}, true, "--scale"},
+  };
+  for (const LearnCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const tonmera::CommandLine l = Parse(c.args);
+    EXPECT_EQ(l.action, A::Run) << l.error;
+    EXPECT_EQ(l.learn, c.learn);
+    EXPECT_EQ(l.first_session_option, c.first_session_option);
+  }
+  EXPECT_EQ(Parse({"--learn=yes"}).action, A::UsageError);
+}
+
+TEST_F(Binaries, TheHelpAndTheStatisticsKnowLearn) {
+  livetest::Child help({TONMERA_PATH, "--help"}, {});
+  ASSERT_EQ(help.wait(20s), 0);
+  EXPECT_NE(help.out().find("      --learn  "), std::string::npos) << help.out();
+  livetest::Child stats({TONMERA_PATH, "--stats", "--learn", "--history", "none.sqlite"}, {});
+  EXPECT_EQ(stats.wait(20s), 2) << "the statistics open no window";
+  EXPECT_FALSE(fs::exists("none.sqlite"));
+}
+
 // ---- How a run ends -----------------------------------------------------
 
 // Waits (bounded) while the child runs for `done` to say yes; whether it did.

@@ -15,9 +15,12 @@
 #include "command_line.h"
 #include "cp866.h"
 #include "keyboards.h"
+#include "learn/mode.h"
+#include "learning_hook.h"
 #include "mouse_1.h"
 #include "platform/headless.h"
 #include "platform/i18n.h"
+#include "popups.h"
 #include "quiz.h"
 #include "support/files.h"
 #include "support/session.h"
@@ -198,6 +201,77 @@ Tour Take() {
   return tour;
 }
 
+// The learning mode's screens: the main screen with its status line, and
+// the check windows of both kinds at 1 and 18 positions, every position
+// answered wrong from the keyboard so that each line says what sounded.
+// The window covers the screen; only its own texts are kept (those drawn
+// before it, the Check button's, lie under it).
+std::vector<Shot> TakeLearning() {
+  std::vector<Shot> shots;
+  learn::LearningMode mode({}, {});
+  tq::SetLearningHook(&mode);
+  Session s;
+  tq::use_seed(1234);
+  const Rect frame{tq::kLearningFrame.x, tq::kLearningFrame.y, tq::kLearningFrame.x1, tq::kLearningFrame.y1};
+  auto check = [&shots, frame](const char* name) {
+    return [&shots, frame, name] {
+      std::vector<hl::DrawnText> texts = hl::drawn_texts();
+      // The window's own texts start with its title, the first drawn in its title bar.
+      std::size_t first = 0;
+      while (first < texts.size() && texts[first].y > frame.y + 12) ++first;
+      texts.erase(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(first));
+      shots.push_back({name, testkit::screen(), texts, {{frame, "learning check window"}}});
+    };
+  };
+  auto wrong_answers = [] {
+    static constexpr char kPiano[] = "zsxdcvgbhnjm";
+    std::string keys;
+    for (int i = 0; i < tq::num_lists; ++i) {
+      if (tq::last == 0) {
+        keys += kPiano[(tq::note[i] + 2) % 12];
+      } else {
+        keys += kPiano[tq::note[i]];
+        keys += kPiano[(tq::note2[i] + 1) % 12];   // one semitone off, whatever the wrap
+      }
+    }
+    for (char c : keys) {
+      hl::key(static_cast<uint8_t>(c));
+      hl::idle(40);
+    }
+  };
+  auto open_check = [] {
+    hl::record_texts(true);
+    ClickOn(kCheck);
+  };
+  s.Then(
+      [] {
+        hl::record_texts(true);
+        testkit::PastTitle();
+      },
+      [&shots] {
+        shots.push_back({"learning main screen", testkit::screen(), hl::drawn_texts(), MainBoxes()});
+      });
+  for (const char* count : {"1", "18"}) {
+    const bool one = count[0] == '1' && count[1] == '\0';
+    s.Then([count] { Retype(kList, count); });
+    s.Then([] { ClickOn(kPlay); });
+    s.Then(wrong_answers);
+    s.Then(open_check, check(one ? "learning note check, 1 position" : "learning note check, 18 positions"),
+           PointerHidden);
+    s.Then([] { hl::key(27); });
+    s.Then([] { ClickOn(kPlay2); });
+    s.Then(wrong_answers);
+    s.Then(open_check, check(one ? "learning interval check, 1 position" : "learning interval check, 18 positions"),
+           PointerHidden);
+    s.Then([] { hl::key(27); });
+  }
+  s.Then([] { ClickOn(kExit); }, nullptr, [] { return false; });
+  s.Run(false);
+  hl::record_texts(false);
+  tq::SetLearningHook(nullptr);
+  return shots;
+}
+
 // The catalog of `language` from the build folder, as the program loads it.
 void UseCatalog(const std::string& language) {
   const i18n::Choice c = i18n::choose({language}, i18n::locale_folders());
@@ -332,6 +406,44 @@ TEST_F(Languages, EveryShippedCatalogFitsEveryScreen) {
       EXPECT_EQ(tour.below_title, original.below_title) << "the title screen's prompt runs on";
       EXPECT_EQ(tour.title_row.substr(0, 28), original.title_row.substr(0, 28)) << "the prompt starts where it did";
     }
+  }
+}
+
+TEST_F(Languages, EveryShippedCatalogFitsTheLearningMode) {
+  std::vector<std::pair<std::string, tq::NoteNames>> settings = {{"", tq::NoteNames::FromCatalog}};
+  for (const std::string& language : Shipped())
+    for (const tq::NoteNames names : {tq::NoteNames::FromCatalog, tq::NoteNames::Solfege, tq::NoteNames::Letters})
+      settings.emplace_back(language, names);
+  std::size_t original_texts[5] = {};
+  for (const auto& [language, names] : settings) {
+    SCOPED_TRACE((language.empty() ? std::string("the original") : language) + " with note names " +
+                 std::to_string(int(names)));
+    if (language.empty())
+      i18n::use(std::nullopt);
+    else
+      UseCatalog(language);
+    tq::UseNoteNames(names);
+    const std::vector<Shot> shots = TakeLearning();
+    ASSERT_EQ(shots.size(), 5u);
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+      const Shot& s = shots[i];
+      EXPECT_EQ(LayoutFaults(s), "") << s.name;
+      if (i > 0) {
+        ASSERT_FALSE(s.texts.empty()) << s.name;
+        EXPECT_EQ(s.texts[0].text, i18n::tr("Проверка")) << s.name << ": the window's title first";
+      }
+      if (language.empty()) {
+        original_texts[i] = s.texts.size();
+      } else {
+        EXPECT_EQ(s.texts.size(), original_texts[i]) << s.name;
+      }
+    }
+    // Every line of the 18 positions says what sounded.
+    const Shot& notes = shots[3];
+    int played = 0;
+    const std::string prefix = i18n::format(i18n::tr("звучала %s"), "");
+    for (const hl::DrawnText& t : notes.texts) played += t.text.rfind(prefix, 0) == 0;
+    EXPECT_EQ(played, 18) << notes.name;
   }
 }
 
