@@ -24,7 +24,7 @@ class Xvfb {
 
   bool running() const { return display_ >= 0; }
   int display() const { return display_; }
-  std::string name() const { return ":" + std::to_string(display_); }   // for DISPLAY
+  std::string name() const { return std::string(":").append(std::to_string(display_)); }   // for DISPLAY
   const std::string& error() const { return error_; }
 
  private:
