@@ -13,6 +13,8 @@
 #include <memory>
 #include <strings.h>
 
+#include "quiet_fonts.h"
+
 namespace history {
 namespace {
 
@@ -203,6 +205,7 @@ bool DrawChart(const std::vector<Exercise>& history, const std::string& path, st
     return false;
   }
   const std::string scratch = path + ".tmp-" + std::to_string(getpid());
+  quiet_font_library();   // only the program's own lines on stderr
   cairo_status_t status;
   if (format == ChartFormat::Png) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);

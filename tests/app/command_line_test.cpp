@@ -398,28 +398,39 @@ TEST_F(Binaries, AWritePastTheFileSizeLimitFailsWithAMessage) {
     std::vector<std::string> argv;
     std::string target;
     std::string err_starts;
+    // A font cache of its own that starts empty: fontconfig then fails to
+    // write it under the limit too, and must not say so.
+    bool empty_font_cache = false;
   };
   const LimitCase cases[] = {
       {{SCREENSHOT_PATH, "shot.png"}, "shot.png", "tonmera-screenshot: cannot write shot.png: File too large\n"},
       {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"}, "chart.png", "tonmera: chart chart.png: "},
+      {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"},
+       "chart.png",
+       "tonmera: chart chart.png: ",
+       true},
   };
   struct sigaction by_default {
   }, previous{};
   by_default.sa_handler = SIG_DFL;
   sigaction(SIGXFSZ, &by_default, &previous);
   for (const LimitCase& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    SCOPED_TRACE(::testing::PrintToString(c.argv) + (c.empty_font_cache ? ", an empty font cache" : ""));
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
     const std::string old(1000, 'o');
     std::ofstream(dir_ / c.target, std::ios::binary) << old;
     std::vector<std::string> argv = {"/usr/bin/prlimit", "--fsize=2000"};
     argv.insert(argv.end(), c.argv.begin(), c.argv.end());
-    livetest::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"};
+    const testkit::ScratchFolder fonts("fonts");
+    if (c.empty_font_cache) env.push_back("FONTCONFIG_FILE=" + testkit::font_config_with_own_cache(fonts.path()));
+    livetest::Child child(argv, env);
     ASSERT_TRUE(child.started());
     const auto status = child.wait(20s);
     ASSERT_TRUE(status.has_value()) << "did not end";
     EXPECT_EQ(*status, 1) << child.err();
     EXPECT_EQ(child.err().rfind(c.err_starts, 0), 0u) << child.err();
+    EXPECT_EQ(child.err().find('\n'), child.err().size() - 1) << "one line, the program's own: " << child.err();
     std::ifstream in(dir_ / c.target, std::ios::binary);
     std::stringstream kept;
     kept << in.rdbuf();
