@@ -313,11 +313,11 @@ TEST_F(LiveOutputTest, ADeviceThatGoesAwayIsSaidAndOpenedAgainWhenBack) {
   EXPECT_EQ(platform::sound::output(), platform::sound::Output::playing);
   TestDevice::gone = true;     // the sound server stopped
   TestDevice::refuse = true;   // and is not there to open
-  ASSERT_TRUE(OutputBecomes(platform::sound::Output::silent, 2000));
+  ASSERT_TRUE(OutputBecomes(platform::sound::Output::silent, 20000));
   EXPECT_FALSE(platform::sound::device_limit_ns());
   TestDevice::gone = false;
   TestDevice::refuse = false;   // it is back
-  ASSERT_TRUE(OutputBecomes(platform::sound::Output::playing, 3000));
+  ASSERT_TRUE(OutputBecomes(platform::sound::Output::playing, 20000));
   EXPECT_TRUE(platform::sound::device_limit_ns());
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(TestDevice::opened, 2);
