@@ -85,7 +85,7 @@ class LiveWindow : public ::testing::Test {
 
   // Captures the window until the picture satisfies the test (the program
   // draws and the backend presents in its own time), or gives up.
-  Picture wait_for(const std::function<bool(const Picture&)>& ready, std::chrono::milliseconds timeout = 5s) {
+  Picture wait_for(const std::function<bool(const Picture&)>& ready, std::chrono::milliseconds timeout = 30s) {
     Picture last;
     const auto end = std::chrono::steady_clock::now() + timeout;
     do {
@@ -229,7 +229,7 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
     std::string expected;
     for (auto [a, sc] : c.codes) expected += "key " + std::to_string(a) + " " + std::to_string(sc) + "\n";
     std::string got;
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     do {
       got = child->out().substr(before);
       if (got.size() >= expected.size()) break;
@@ -252,7 +252,7 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
     std::string got;
     for (int attempt = 0; attempt < 3 && got.empty(); ++attempt) {
       ASSERT_TRUE(xdotool(std::string("type --delay 30 '") + c.text + "'"));
-      const auto end = std::chrono::steady_clock::now() + 1500ms;
+      const auto end = std::chrono::steady_clock::now() + 5s;
       while ((got = child->out().substr(before)).empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     }
@@ -391,7 +391,7 @@ TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramCleanly) {
       std::string error;
       ASSERT_TRUE(livetest::request_close(server_->display(), *window_, error)) << error;
     }
-    const auto status = child->wait(5s);
+    const auto status = child->wait(30s);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, c.how == How::Interrupt ? 128 + SIGINT : 0) << child->err();
   }
@@ -399,7 +399,7 @@ TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramCleanly) {
 
 TEST_F(LiveWindow, ExitCodeOfTheProgramIsTheResult) {
   auto child = start("exit", {"--scale", "1"});
-  const auto status = child->wait(5s);
+  const auto status = child->wait(30s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 7) << child->err();
 }

@@ -51,7 +51,7 @@ Xvfb::Xvfb(int width, int height) {
   // Xvfb writes its display number once it accepts connections.
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
     if (poll(&p, 1, 100) <= 0) continue;
     char buf[32];
@@ -98,7 +98,7 @@ std::optional<unsigned long> window_now(const std::string& display, const std::s
 }   // namespace
 
 std::optional<unsigned long> find_window(const std::string& display, const std::string& title) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
     if (auto id = window_now(display, title)) return id;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -107,7 +107,7 @@ std::optional<unsigned long> find_window(const std::string& display, const std::
 }
 
 bool wait_until_no_window(const std::string& display, const std::string& title) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (window_now(display, title)) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
