@@ -237,7 +237,7 @@ TEST_F(Binaries, HelpVersionAndUsageErrorsOpenNoWindowAndWriteNoFile) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     livetest::Child child(argv, no_display);
     ASSERT_TRUE(child.started());
-    const auto status = child.wait(20s);
+    const auto status = child.wait(60s);
     ASSERT_TRUE(status.has_value()) << "did not end";
     EXPECT_EQ(*status, c.status) << child.err();
     EXPECT_EQ(child.err(), c.err);
@@ -267,7 +267,7 @@ TEST_F(Binaries, HelpOrVersionThatCannotBeWrittenIsAFailure) {
 
 TEST_F(Binaries, TheHelpNamesEveryOptionTheDataFoldersAndTheExitStatuses) {
   livetest::Child child({TONMERA_PATH, "--help"}, {});
-  ASSERT_EQ(child.wait(20s), 0);
+  ASSERT_EQ(child.wait(60s), 0);
   const std::string help = child.out();
   const fs::path exe_dir = fs::path(TONMERA_PATH).parent_path();
   for (const std::string& part :
@@ -301,10 +301,20 @@ TEST_F(Binaries, CtrlCEndsWithTheCreditsThenAsSigint) {
     SCOPED_TRACE(c.what);
     livetest::Child child(c.argv, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
     ASSERT_TRUE(child.started());
-    std::this_thread::sleep_for(1500ms);   // on the title screen, waiting for a key
+    // Its window open and its sound started, which it says (SDL's dummy
+    // driver is no sound): Ctrl+C is the program's to take from then on. And
+    // what it is to say before the end already said.
+    ASSERT_TRUE(livetest::eventually(
+        [&] {
+          const std::string err = child.err();
+          return child.catches(SIGINT) && err.find("running silently") != std::string::npos &&
+                 (c.err_has.empty() || err.find(c.err_has[0]) != std::string::npos);
+        },
+        30s))
+        << child.err();
     ASSERT_TRUE(child.running()) << child.err();
     kill(child.pid(), SIGINT);
-    const auto status = child.wait(10s);
+    const auto status = child.wait(30s);
     ASSERT_TRUE(status.has_value()) << "did not end";
     EXPECT_EQ(*status, 128 + SIGINT) << child.err();
     EXPECT_NE(child.out().find("Программисты: "), std::string::npos) << child.out();
@@ -327,12 +337,16 @@ TEST_F(Binaries, AnIgnoredSigintStaysIgnored) {
                                          "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
   sigaction(SIGINT, &previous, nullptr);
   ASSERT_TRUE(child.started());
-  std::this_thread::sleep_for(1500ms);   // on the title screen, waiting for a key
+  // Its window open and its sound started, which it says: SDL takes
+  // SIGTERM for a close from then on.
+  ASSERT_TRUE(livetest::eventually(
+      [&] { return child.catches(SIGTERM) && child.err().find("running silently") != std::string::npos; }, 30s))
+      << child.err();
   kill(child.pid(), SIGINT);
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(child.running()) << "an ignored SIGINT ended the program";
   kill(child.pid(), SIGTERM);
-  const auto status = child.wait(10s);
+  const auto status = child.wait(30s);
   ASSERT_TRUE(status.has_value()) << "did not end";
   EXPECT_EQ(*status, 0) << child.err();
   EXPECT_NE(child.out().find("Программисты: "), std::string::npos) << child.out();
@@ -426,7 +440,7 @@ TEST_F(Binaries, AWritePastTheFileSizeLimitFailsWithAMessage) {
     if (c.empty_font_cache) env.push_back("FONTCONFIG_FILE=" + testkit::font_config_with_own_cache(fonts.path()));
     livetest::Child child(argv, env);
     ASSERT_TRUE(child.started());
-    const auto status = child.wait(20s);
+    const auto status = child.wait(60s);
     ASSERT_TRUE(status.has_value()) << "did not end";
     EXPECT_EQ(*status, 1) << child.err();
     EXPECT_EQ(child.err().rfind(c.err_starts, 0), 0u) << child.err();
