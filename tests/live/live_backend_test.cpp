@@ -6,9 +6,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -179,6 +181,15 @@ void Notes() {
   }
 }
 
+// How long this thread has waited for a processor, as the kernel counts it:
+// the time a loaded machine held it (0 where the kernel does not say).
+uint64_t HeldNs() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  uint64_t on_cpu = 0, waiting = 0;
+  in >> on_cpu >> waiting;
+  return in ? waiting : 0;
+}
+
 TEST_F(OffscreenLive, ADeviceFasterThanRealTimeGetsTheHeadlessRender) {
   platform::headless::reset();
   Notes();
@@ -191,21 +202,28 @@ TEST_F(OffscreenLive, ADeviceFasterThanRealTimeGetsTheHeadlessRender) {
       []() -> std::unique_ptr<platform::sound::AudioDevice> { return std::make_unique<FastDevice>(); });
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(platform::sound::start({true, ""}, error)) << error;
-  const uint64_t wall0 = window_.wall_ns();
+  const uint64_t wall0 = window_.wall_ns(), held0 = HeldNs();
   Notes();
-  const uint64_t wall = window_.wall_ns() - wall0;
+  const uint64_t wall = window_.wall_ns() - wall0, held = HeldNs() - held0;
   platform::sound::stop();
   (void)::testing::internal::GetCapturedStderr();
   platform::sound::set_audio_device_factory(nullptr);
-  // Paced by the device: about a quarter of the machine time in wall time.
-  EXPECT_LT(wall, platform::now_ns() / 2);
+  // Paced by the device: about a quarter of the machine time in wall time,
+  // beside the time the host held the program (the device plays on, and
+  // catches up when it is the one held).
+  EXPECT_LT(wall - std::min(wall, held), platform::now_ns() / 2)
+      << "wall " << wall / kMs << " ms, held " << held / kMs << " ms";
   EXPECT_GT(wall, platform::now_ns() / 8);
   // Sample for sample the render, gaps (if the host stalled us) apart.
   const std::vector<int16_t>& heard = FastDevice::heard;
   ASSERT_GT(heard.size(), expected.size() * 9 / 10);
   ASSERT_LE(heard.size(), expected.size());
   EXPECT_TRUE(std::equal(heard.begin(), heard.end(), expected.begin()));
-  EXPECT_LT(FastDevice::gap_samples, expected.size() / 10) << "the host stalled us now and then at most";
+  // Gaps where the host held the program, no more: what the device took
+  // meanwhile at four times real time, and a tenth of the stream.
+  const auto held_samples = std::size_t(double(held) * 4 * platform::sound::kSampleRate / 1e9);
+  EXPECT_LT(FastDevice::gap_samples, expected.size() / 10 + held_samples)
+      << "the host stalled us now and then at most; held " << held / kMs << " ms";
 }
 
 struct RefusingDevice final : platform::sound::AudioDevice {
