@@ -85,5 +85,10 @@ for s in "${stages[@]}"; do
   fi
 done
 scripts/setup.sh --test
-for s in "${stages[@]}"; do "stage_$s"; done
-echo "== passed: ${stages[*]}"
+times=()
+for s in "${stages[@]}"; do
+  start=$SECONDS
+  "stage_$s"
+  times+=("$s $((SECONDS - start))s")
+done
+echo "== passed: ${times[*]}"
