@@ -150,7 +150,7 @@ class Xvfb : public ::testing::Test {
   // Starts the program and finds its window.
   void StartProgram(const std::vector<std::string>& argv, const fs::path& out, const fs::path& cwd = {}) {
     program_ = Spawn(argv, out.string(), cwd);
-    window_ = Output("timeout 30 xdotool search --sync --onlyvisible --name Tonmera | head -1");
+    window_ = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Tonmera - no sound$' | head -1");
     ASSERT_FALSE(window_.empty()) << "no window";
   }
   // Enter past the title screen; `main` gets the main screen, which shows the
@@ -298,7 +298,7 @@ TEST_F(Xvfb, LosingTheDisplayEndsTheProgramAsClosingTheWindowDoes) {
     const fs::path out = dir_ / "stdout.txt", wav = dir_ / "session.wav";
     fs::remove(wav);
     program_ = Spawn({"./tonmera", "--scale", "1", "--record", wav.string()}, out.string());
-    window_ = Output("timeout 30 xdotool search --sync --onlyvisible --name Tonmera | head -1");
+    window_ = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Tonmera - no sound$' | head -1");
     ASSERT_FALSE(window_.empty()) << "no window";
     ASSERT_TRUE(OnTitleScreen(WaitForPicture(window_, OnTitleScreen)));
     if (c.main_screen) {

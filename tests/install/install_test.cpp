@@ -104,7 +104,7 @@ TEST_F(Installed, StartedFromAnEmptyFolderReachesTheMainScreen) {
                              "XDG_DATA_HOME=" + (home() / ".local/share").string()});
     fs::current_path(was);
     ASSERT_TRUE(program.started());
-    const auto window = livetest::find_window(x.name(), "Tonmera");
+    const auto window = livetest::find_silent_window(x.name(), "Tonmera");
     ASSERT_TRUE(window) << program.err();
     std::system(("DISPLAY=" + x.name() + " xdotool key --window " + std::to_string(*window) + " Return").c_str());
     std::optional<livetest::Picture> screen;

@@ -78,7 +78,7 @@ class LiveWindow : public ::testing::Test {
         std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + server_->name(), "SDL_AUDIODRIVER=dummy",
                                                                "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_TRUE(child->started());
-    window_ = livetest::find_window(server_->name(), probe::kTitle);
+    window_ = livetest::find_silent_window(server_->name(), probe::kTitle);
     EXPECT_TRUE(window_.has_value()) << "no window titled \"" << probe::kTitle << "\"; stderr: " << child->err();
     return child;
   }
@@ -431,7 +431,7 @@ TEST(LiveWindowDefaultScale, IsTheLargestThatFitsTheDesktop) {
     std::vector<std::string> argv = {LIVE_PROBE_PATH, "graphics"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     Child child(argv, {"DISPLAY=" + server.name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-    const auto window = livetest::find_window(server.name(), probe::kTitle);
+    const auto window = livetest::find_silent_window(server.name(), probe::kTitle);
     ASSERT_TRUE(window) << child.err();
     const auto size = livetest::window_size(server.name(), *window);
     ASSERT_TRUE(size);
