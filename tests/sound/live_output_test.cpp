@@ -22,6 +22,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
+#include "support/files.h"
 #include "wav_file.h"
 
 namespace {
@@ -155,7 +156,9 @@ class LiveOutputTest : public ::testing::Test {
     EXPECT_EQ(error, "");
     return ok;
   }
-  std::string Path(const char* name) { return ::testing::TempDir() + "/live_output_" + name + ".wav"; }
+  // In this process's own scratch folder: the same test of another build
+  // may run at the same time.
+  std::string Path(const char* name) { return testkit::temp_path(std::string("live_output_") + name + ".wav"); }
 };
 
 TEST_F(LiveOutputTest, DeviceGetsTheHeadlessRenderSampleForSample) {
