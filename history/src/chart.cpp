@@ -14,6 +14,7 @@
 
 #include "platform/i18n.h"
 #include "platform/replacing_file.h"
+#include "quiet_fonts.h"
 
 namespace history {
 namespace {
@@ -240,6 +241,7 @@ bool DrawChart(const std::vector<Exercise>& history, const std::string& path, st
     return static_cast<platform::ReplacingFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
                                                                                : CAIRO_STATUS_WRITE_ERROR;
   };
+  quiet_font_library();   // only the program's own lines on stderr
   cairo_status_t status;
   if (format == ChartFormat::Png) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);

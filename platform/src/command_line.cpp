@@ -28,7 +28,13 @@ const Option* find(const Program& p, std::string_view name) {
   return nullptr;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// Appended piece by piece: GCC 12 at -O3 takes "'" + std::string for an
+// overlapping copy (-Wrestrict).
+std::string quoted(std::string_view s) {
+  std::string q(1, '\'');
+  q.append(s).push_back('\'');
+  return q;
+}
 
 // An argument that reads as an option rather than as a value.
 bool looks_like_option(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
@@ -151,8 +157,8 @@ std::string help_text(const Program& p) {
 
 std::string version_text(std::string_view name) {
   std::string out(name);
-  if (name != kPackage) out += " (" + std::string(kPackage) + ")";
-  out += " " + std::string(version()) + "\n";
+  if (name != kPackage) out.append(" (").append(kPackage).append(")");
+  out.append(" ").append(version()).append("\n");
   out +=
       "Copyright (C) 2026 the Tonmera authors\n"
       "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"

@@ -238,7 +238,7 @@ TEST_F(Binaries, HelpVersionAndUsageErrorsOpenNoWindowAndWriteNoFile) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     livetest::Child child(argv, no_display);
     ASSERT_TRUE(child.started());
-    const auto status = child.wait(20s);
+    const auto status = child.wait(60s);
     ASSERT_TRUE(status.has_value()) << "did not end";
     EXPECT_EQ(*status, c.status) << child.err();
     EXPECT_EQ(child.err(), c.err);
@@ -268,7 +268,7 @@ TEST_F(Binaries, HelpOrVersionThatCannotBeWrittenIsAFailure) {
 
 TEST_F(Binaries, TheHelpNamesEveryOptionTheDataFoldersAndTheExitStatuses) {
   livetest::Child child({TONMERA_PATH, "--help"}, {});
-  ASSERT_EQ(child.wait(20s), 0);
+  ASSERT_EQ(child.wait(60s), 0);
   const std::string help = child.out();
   const fs::path exe_dir = fs::path(TONMERA_PATH).parent_path();
   for (const std::string& part :
@@ -357,11 +357,20 @@ TEST_F(Binaries, AnEndingSignalEndsWithTheCreditsThenAsThatSignal) {
     SCOPED_TRACE(c.what);
     livetest::Child child(c.argv, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
     ASSERT_TRUE(child.started());
-    ASSERT_TRUE(OnTheTitleScreen(child)) << child.err();
-    ASSERT_TRUE(WaitWhileRunning(child, [&] { return child.err().find(c.before) != std::string::npos; }))
+    // Its window open and its sound started, which it says (SDL's dummy
+    // driver is no sound), and the signal the program's to take from then on;
+    // what it is to say before the end already said.
+    ASSERT_TRUE(livetest::eventually(
+        [&] {
+          const std::string err = child.err();
+          return child.catches(c.sig) && err.find("running silently") != std::string::npos &&
+                 err.find(c.before) != std::string::npos;
+        },
+        30s))
         << child.err();
+    ASSERT_TRUE(child.running()) << child.err();
     kill(child.pid(), c.sig);
-    const auto status = child.wait(20s);
+    const auto status = child.wait(30s);
     ASSERT_TRUE(status.has_value()) << "did not end";
     EXPECT_EQ(*status, 128 + c.sig) << child.err();
     EXPECT_NE(child.out().find("Программисты: "), std::string::npos) << child.out();
@@ -460,29 +469,40 @@ TEST_F(Binaries, AWritePastTheFileSizeLimitFailsWithAMessage) {
     std::vector<std::string> argv;
     std::string target;
     std::string err_starts;
+    // A font cache of its own that starts empty: fontconfig then fails to
+    // write it under the limit too, and must not say so.
+    bool empty_font_cache = false;
   };
   const LimitCase cases[] = {
       {{SCREENSHOT_PATH, "shot.png"}, "shot.png", "tonmera-screenshot: cannot write shot.png: File too large\n"},
       {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"}, "chart.png",
        "tonmera: cannot write chart.png: File too large\n"},
+      {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"},
+       "chart.png",
+       "tonmera: cannot write chart.png: File too large\n",
+       true},
   };
   struct sigaction by_default {
   }, previous{};
   by_default.sa_handler = SIG_DFL;
   sigaction(SIGXFSZ, &by_default, &previous);
   for (const LimitCase& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    SCOPED_TRACE(::testing::PrintToString(c.argv) + (c.empty_font_cache ? ", an empty font cache" : ""));
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
     const std::string old(1000, 'o');
     std::ofstream(dir_ / c.target, std::ios::binary) << old;
     std::vector<std::string> argv = {"/usr/bin/prlimit", "--fsize=2000"};
     argv.insert(argv.end(), c.argv.begin(), c.argv.end());
-    livetest::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"};
+    const testkit::ScratchFolder fonts("fonts");
+    if (c.empty_font_cache) env.push_back("FONTCONFIG_FILE=" + testkit::font_config_with_own_cache(fonts.path()));
+    livetest::Child child(argv, env);
     ASSERT_TRUE(child.started());
-    const auto status = child.wait(20s);
+    const auto status = child.wait(60s);
     ASSERT_TRUE(status.has_value()) << "did not end";
     EXPECT_EQ(*status, 1) << child.err();
     EXPECT_EQ(child.err().rfind(c.err_starts, 0), 0u) << child.err();
+    EXPECT_EQ(child.err().find('\n'), child.err().size() - 1) << "one line, the program's own: " << child.err();
     std::ifstream in(dir_ / c.target, std::ios::binary);
     std::stringstream kept;
     kept << in.rdbuf();

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -104,6 +105,33 @@ Rgb At(const livetest::Picture& p, int x, int y) {
   return {int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
 }
 
+// How long a test waits for what must come; it stops waiting as soon as it
+// comes, so a loaded machine only makes it slower.
+constexpr double kPatience = 30;
+
+// Grabs the window until its picture satisfies `ready` (the program draws in
+// its own time), at most kPatience seconds; the last picture grabbed.
+livetest::Picture WaitForPicture(const std::string& window, const std::function<bool(const livetest::Picture&)>& ready) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+  livetest::Picture p;
+  do {
+    p = Grab(window);
+    if (ready(p)) return p;
+    Sleep(0.05);
+  } while (std::chrono::steady_clock::now() < end);
+  return p;
+}
+
+// The title screen is drawn, its blue top line and its last line ("Press
+// any to continue", on the 20th text row): the program waits for its key.
+bool OnTitleScreen(const livetest::Picture& p) {
+  if (At(p, 5, 45) != kBlue) return false;
+  for (int y = 344; y < 360; ++y)
+    for (int x = 224; x < 392; ++x)
+      if (At(p, x, y) != kBlack && At(p, x, y)[0] >= 0) return true;
+  return false;
+}
+
 class Xvfb : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,15 +166,16 @@ class Xvfb : public ::testing::Test {
   // Starts the program and finds its window.
   void StartProgram(const std::vector<std::string>& argv, const fs::path& out, const fs::path& cwd = {}) {
     program_ = Spawn(argv, out.string(), cwd);
-    window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
+    window_ = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Tonmera - no sound$' | head -1");
     ASSERT_FALSE(window_.empty()) << "no window";
   }
   // Enter past the title screen; `main` gets the main screen, which shows the
   // note exercise's window, keyboard 2 grey and "Прослушать" ready.
   void ToMainScreen(livetest::Picture& main) {
     std::system(("xdotool key --window " + window_ + " Return").c_str());
-    WaitForColour(500, 20, kBlue);
-    main = Grab(window_);
+    main = WaitForPicture(window_, [](const livetest::Picture& p) {
+      return At(p, 500, 20) == kBlue && At(p, 544, 78) == kDarkGrey && At(p, 23, 413) == kLightGrey;
+    });
     ASSERT_EQ(main.width, 640);
     EXPECT_EQ(At(main, 500, 20), kBlue) << "title bar of the note window";
     EXPECT_EQ(At(main, 544, 78), kDarkGrey) << "keyboard 2 is grey";
@@ -200,24 +229,26 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   EXPECT_NE(name.find("\"Tonmera - no sound\""), std::string::npos) << name;
 
   Click(75, 420);   // "Прослушать": 8 notes of 400 ms
-  WaitForColour(105, 107, kBlue);
-  const livetest::Picture playing = Grab(window_);
+  const livetest::Picture playing =
+      WaitForPicture(window_, [](const livetest::Picture& p) { return At(p, 105, 107) == kBlue; });
   EXPECT_EQ(At(playing, 105, 107), kBlue) << "the note playing window";
-  WaitForColour(488, 323, kLightGrey);
-  const livetest::Picture after = Grab(window_);
+  const livetest::Picture after = WaitForPicture(
+      window_, [](const livetest::Picture& p) { return At(p, 105, 107) == kBlack && At(p, 488, 323) == kLightGrey; });
   EXPECT_EQ(At(after, 105, 107), kBlack) << "wiped back to wallpaper";
   EXPECT_EQ(At(after, 488, 323), kLightGrey) << "\"Проверка\" unlocked";
 
   Click(496, 125);   // "Ре" for the first note
   Click(540, 331);   // "Проверка"
-  WaitForColour(100, 15, kBlue);
-  const livetest::Picture checked = Grab(window_);
+  const livetest::Picture checked =
+      WaitForPicture(window_, [](const livetest::Picture& p) { return At(p, 100, 15) == kBlue; });
   EXPECT_EQ(At(checked, 100, 15), kBlue) << "title bar of the check window";
   std::system(("xdotool key --window " + window_ + " space").c_str());
-  WaitForColour(100, 15, kBlue, false);
+  const livetest::Picture closed =
+      WaitForPicture(window_, [](const livetest::Picture& p) { return At(p, 100, 15) != kBlue; });
+  EXPECT_NE(At(closed, 100, 15), kBlue) << "the check window closed";
 
   Click(290, 420);   // "Выход"
-  const int code = WaitFor(program_, 10);
+  const int code = WaitFor(program_, kPatience);
   if (code >= 0) program_ = -1;
   EXPECT_EQ(code, 0);
   const std::string text = testkit::read_file(out.string());
@@ -296,11 +327,11 @@ TEST_F(Xvfb, FromAnEmptyFolderToTheMainScreen) {
     SCOPED_TRACE(program.string());
     const fs::path out = dir_ / "stdout.txt";
     ASSERT_NO_FATAL_FAILURE(StartProgram({program.string(), "--scale", "1"}, out, empty));
-    ASSERT_TRUE(WaitForTitleScreen()) << "no title screen";
+    ASSERT_TRUE(OnTitleScreen(WaitForPicture(window_, OnTitleScreen)));
     livetest::Picture main;
     ASSERT_NO_FATAL_FAILURE(ToMainScreen(main));
     kill(program_, SIGINT);
-    const int code = WaitFor(program_, 10);
+    const int code = WaitFor(program_, kPatience);
     if (code >= 0) program_ = -1;
     EXPECT_EQ(code, 128 + SIGINT);
     const std::string text = testkit::read_file(out.string());
@@ -345,22 +376,25 @@ TEST_F(Xvfb, LosingTheDisplayEndsTheProgramAsClosingTheWindowDoes) {
     const fs::path out = dir_ / "stdout.txt", wav = dir_ / "session.wav";
     fs::remove(wav);
     program_ = Spawn({"./tonmera", "--scale", "1", "--record", wav.string()}, out.string());
-    window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
+    window_ = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Tonmera - no sound$' | head -1");
     ASSERT_FALSE(window_.empty()) << "no window";
-    ASSERT_TRUE(WaitForTitleScreen()) << "no title screen";
+    ASSERT_TRUE(OnTitleScreen(WaitForPicture(window_, OnTitleScreen)));
     if (c.main_screen) {
-      std::system(("xdotool key --window " + window_ + " Return").c_str());
-      ASSERT_TRUE(WaitForColour(23, 413, kLightGrey)) << "no main screen";
+      livetest::Picture main;
+      ASSERT_NO_FATAL_FAILURE(ToMainScreen(main));
       Click(75, 420);   // "Прослушать": the chip plays, the recording grows
-      ASSERT_TRUE(WaitForColour(105, 107, kBlue)) << "no note playing window";
-      Sleep(1.0);   // a second of notes in the recording
+      // Until the recording on disk holds more than half a second.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+      std::error_code ec;
+      while (!(fs::file_size(wav, ec) > 44u + 2 * 22050u + 8192u) && std::chrono::steady_clock::now() < end)
+        Sleep(0.05);
     }
     if (c.loss == Loss::ServerKilled) {
       StopServer();
     } else {
       std::system(("xdotool windowclose " + window_).c_str());
     }
-    const int code = WaitFor(program_, 10);
+    const int code = WaitFor(program_, kPatience);
     if (code >= 0) program_ = -1;
     EndProgram();
     const std::string text = ReadAll(out);

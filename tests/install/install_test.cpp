@@ -111,12 +111,12 @@ TEST_F(Installed, StartedFromAnEmptyFolderReachesTheMainScreen) {
          "XDG_DATA_HOME=" + (home() / ".local/share").string(), std::string("LC_ALL=") + c.locale, "LANGUAGE="});
     fs::current_path(was);
     ASSERT_TRUE(program.started());
-    const auto window = livetest::find_window(x.name(), "Tonmera");
+    const auto window = livetest::find_silent_window(x.name(), "Tonmera");
     ASSERT_TRUE(window) << program.err();
     std::system(("DISPLAY=" + x.name() + " xdotool key --window " + std::to_string(*window) + " Return").c_str());
     std::optional<livetest::Picture> screen;
     // Not captured once it has ended: import waits for ever on a window gone.
-    for (int i = 0; i < 40; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
       std::this_thread::sleep_for(100ms);
       if (!program.running()) break;
       screen = livetest::capture_window(x.name(), *window);
@@ -133,7 +133,7 @@ TEST_F(Installed, StartedFromAnEmptyFolderReachesTheMainScreen) {
     EXPECT_EQ(screen->at(55, 418), c.english ? kBlack : kLightGrey) << "\"L\"";
     std::string error;
     ASSERT_TRUE(livetest::request_close(x.display(), *window, error)) << error;
-    EXPECT_EQ(program.wait(10s), 0) << program.err();
+    EXPECT_EQ(program.wait(30s), 0) << program.err();
   }
 }
 

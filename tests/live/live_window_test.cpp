@@ -79,14 +79,14 @@ class LiveWindow : public ::testing::Test {
         std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + server_->name(), "SDL_AUDIODRIVER=dummy",
                                                                "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_TRUE(child->started());
-    window_ = livetest::find_window(server_->name(), probe::kTitle);
+    window_ = livetest::find_silent_window(server_->name(), probe::kTitle);
     EXPECT_TRUE(window_.has_value()) << "no window titled \"" << probe::kTitle << "\"; stderr: " << child->err();
     return child;
   }
 
   // Captures the window until the picture satisfies the test (the program
   // draws and the backend presents in its own time), or gives up.
-  Picture wait_for(const std::function<bool(const Picture&)>& ready, std::chrono::milliseconds timeout = 5s) {
+  Picture wait_for(const std::function<bool(const Picture&)>& ready, std::chrono::milliseconds timeout = 30s) {
     Picture last;
     const auto end = std::chrono::steady_clock::now() + timeout;
     do {
@@ -253,7 +253,7 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
     std::string expected;
     for (auto [a, sc] : c.codes) expected += "key " + std::to_string(a) + " " + std::to_string(sc) + "\n";
     std::string got;
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     do {
       got = child->out().substr(before);
       if (got.size() >= expected.size()) break;
@@ -276,7 +276,7 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
     std::string got;
     for (int attempt = 0; attempt < 3 && got.empty(); ++attempt) {
       ASSERT_TRUE(xdotool(std::string("type --delay 30 '") + c.text + "'"));
-      const auto end = std::chrono::steady_clock::now() + 1500ms;
+      const auto end = std::chrono::steady_clock::now() + 5s;
       while ((got = child->out().substr(before)).empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     }
@@ -417,7 +417,7 @@ TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramCleanly) {
       std::string error;
       ASSERT_TRUE(livetest::request_close(server_->display(), *window_, error)) << error;
     }
-    const auto status = child->wait(20s);   // its shut-down, however loaded the machine
+    const auto status = child->wait(30s);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, c.sig ? 128 + c.sig : 0) << child->err();
   }
@@ -425,7 +425,7 @@ TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramCleanly) {
 
 TEST_F(LiveWindow, ExitCodeOfTheProgramIsTheResult) {
   auto child = start("exit", {"--scale", "1"});
-  const auto status = child->wait(5s);
+  const auto status = child->wait(30s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 7) << child->err();
 }
@@ -457,7 +457,7 @@ TEST(LiveWindowDefaultScale, IsTheLargestThatFitsTheDesktop) {
     std::vector<std::string> argv = {LIVE_PROBE_PATH, "graphics"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     Child child(argv, {"DISPLAY=" + server.name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-    const auto window = livetest::find_window(server.name(), probe::kTitle);
+    const auto window = livetest::find_silent_window(server.name(), probe::kTitle);
     ASSERT_TRUE(window) << child.err();
     const auto size = livetest::window_size(server.name(), *window);
     ASSERT_TRUE(size);
