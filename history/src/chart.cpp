@@ -226,7 +226,7 @@ bool ChartFormatOf(const std::string& path, ChartFormat& format) {
 bool DrawChart(const std::vector<Exercise>& history, const std::string& path, std::string& error) {
   ChartFormat format;
   if (!ChartFormatOf(path, format)) {
-    error = path + ": a chart is a .png or an .svg file";
+    error = i18n::format(i18n::tr_utf8("%s: a chart is a .png or an .svg file"), path.c_str());
     return false;
   }
   // cairo's own file writing follows links at any name and tells only

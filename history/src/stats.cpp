@@ -39,7 +39,8 @@ std::string Interval(int semitones) {
   if (semitones < 0 || semitones > 12) return std::to_string(semitones);
   return i18n::trc_utf8("interval", kIntervalNames[semitones]);
 }
-const char* const kPeriodNames[kPeriods] = {"last 7 days", "last 30 days", "all time"};
+// The CSV keeps these as they are; the text translates them.
+const char* const kPeriodNames[kPeriods] = {N_("last 7 days"), N_("last 30 days"), N_("all time")};
 
 void Add(Share& s, int64_t positions, int64_t right) {
   ++s.exercises;
@@ -95,9 +96,10 @@ std::string Title(Kind kind) { return kind == Kind::Notes ? i18n::tr_utf8("Notes
 
 void PeriodTable(std::string& out, Kind kind, const KindStats& k) {
   out += Left(Title(kind), 24);
-  for (const char* p : kPeriodNames) out += Right(p, 15);
+  for (const char* p : kPeriodNames) out += Right(i18n::translate(p), 15);
   out += "\n";
-  const char* labels[] = {"exercises", "positions", kind == Kind::Notes ? "right" : "interval right"};
+  const char* labels[] = {i18n::tr_utf8("exercises"), i18n::tr_utf8("positions"),
+                          kind == Kind::Notes ? i18n::tr_utf8("right") : i18n::tr_utf8("interval right")};
   for (int row = 0; row < 3; ++row) {
     out += Left(std::string("  ") + labels[row], 24);
     for (const Share& s : k.period)
@@ -113,18 +115,20 @@ void PeriodTable(std::string& out, Kind kind, const KindStats& k) {
     out += "\n";
   }
   if (kind == Kind::Intervals) {
-    out += Left("  single notes right", 24) + std::string(30, ' ') + Right(Percent(k.notes_right), 15) + "\n";
+    out += Left(std::string("  ") + i18n::tr_utf8("single notes right"), 24) + std::string(30, ' ') +
+           Right(Percent(k.notes_right), 15) + "\n";
   }
 }
 
-void ByTable(std::string& out, const Stats& s, const char* what, const char* unit,
+void ByTable(std::string& out, const Stats& s, const char* heading, const char* unit,
              std::map<int, Share> KindStats::*table) {
   std::map<int, std::array<Share, kKinds>> rows;
   for (int k = 0; k < kKinds; ++k)
     for (const auto& [key, share] : s.kind[k].*table) rows[key][k] = share;
-  out += std::string("Share right per ") + what + "\n";
-  out += Left(std::string("  ") + unit, 10) + Right("notes: exercises", 20) + Right("right", 8) +
-         Right("intervals: exercises", 24) + Right("right", 8) + "\n";
+  out += heading;
+  out += Left(std::string("  ") + unit, 10) + Right(i18n::tr_utf8("notes: exercises"), 20) +
+         Right(i18n::tr_utf8("right"), 8) + Right(i18n::tr_utf8("intervals: exercises"), 24) +
+         Right(i18n::tr_utf8("right"), 8) + "\n";
   for (const auto& [key, shares] : rows) {
     out += Right(std::to_string(key), 8) + "  ";
     out += Right(std::to_string(shares[0].exercises), 20) + Right(Percent(shares[0]), 8);
@@ -145,12 +149,15 @@ void ConfusionTable(std::string& out, Kind kind, const KindStats& k) {
   }
   const std::vector<Confused> pairs = MostConfused(kind, k);
   if (pairs.empty()) return;
-  out += "Most often confused\n";
+  out += i18n::tr_utf8("Most often confused\n");
   for (std::size_t i = 0; i < pairs.size() && i < 10; ++i) {
     const Confused& p = pairs[i];
     const std::string played = kind == Kind::Notes ? Note(p.played, false) : Interval(p.played);
-    std::string line = "  played " + played + ", answered " + ColumnLabel(kind, p.answered, false);
-    out += Left(line, 40) + Right(std::to_string(p.times), 10) + (p.times == 1 ? " time\n" : " times\n");
+    std::string line = "  " + i18n::format(i18n::tr_utf8("played %s, answered %s"), played.c_str(),
+                                           ColumnLabel(kind, p.answered, false).c_str());
+    // TRANSLATORS: after a right-aligned number of times, with its space.
+    out += Left(line, 40) + Right(std::to_string(p.times), 10) +
+           (p.times == 1 ? i18n::tr_utf8(" time\n") : i18n::tr_utf8(" times\n"));
   }
 }
 
@@ -207,16 +214,17 @@ std::vector<Confused> MostConfused(Kind kind, const KindStats& k) {
 
 std::string FormatText(const Stats& s) {
   if (s.exercises == 0) return i18n::tr_utf8("No exercises recorded yet.\n");
-  std::string out = "Tonmera history: " + std::to_string(s.exercises) +
-                    (s.exercises == 1 ? " exercise checked\n" : " exercises checked\n");
+  std::string out = i18n::format(s.exercises == 1 ? i18n::tr_utf8("Tonmera history: %s exercise checked\n")
+                                                  : i18n::tr_utf8("Tonmera history: %s exercises checked\n"),
+                                 std::to_string(s.exercises).c_str());
   for (int k = 0; k < kKinds; ++k) {
     out += "\n";
     PeriodTable(out, static_cast<Kind>(k), s.kind[k]);
   }
   out += "\n";
-  ByTable(out, s, "note count", "count", &KindStats::by_count);
+  ByTable(out, s, i18n::tr_utf8("Share right per note count\n"), i18n::tr_utf8("count"), &KindStats::by_count);
   out += "\n";
-  ByTable(out, s, "note length", "ms", &KindStats::by_length);
+  ByTable(out, s, i18n::tr_utf8("Share right per note length\n"), i18n::tr_utf8("ms"), &KindStats::by_length);
   for (int k = 0; k < kKinds; ++k) {
     if (!Checked(s.kind[k])) continue;
     out += "\n";

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "migration.h"
+#include "platform/i18n.h"
 
 namespace history {
 namespace {
@@ -64,11 +65,12 @@ bool IsDamage(int rc) {
 // SQLite says "disk I/O error" of a full disk or a file it may not read;
 // the system's own reason says what happened.
 std::string Why(sqlite3* db) {
-  if (db == nullptr) return "out of memory";
+  if (db == nullptr) return i18n::tr_utf8("out of memory");
   const int rc = sqlite3_extended_errcode(db) & 0xFF;
   const int sys = sqlite3_system_errno(db);
   if (sys != 0 && (rc == SQLITE_IOERR || rc == SQLITE_FULL)) return std::strerror(sys);
-  if (sys != 0 && rc == SQLITE_CANTOPEN) return std::string("unable to open it: ") + std::strerror(sys);
+  if (sys != 0 && rc == SQLITE_CANTOPEN)
+    return i18n::format(i18n::tr_utf8("unable to open it: %s"), std::strerror(sys));
   return sqlite3_errmsg(db);
 }
 
@@ -128,7 +130,7 @@ bool OurTables(sqlite3* db, std::string& message) {
     return false;
   }
   if (tables != 2 || others != 0) {
-    message = "its tables are not those of a Tonmera history";
+    message = i18n::tr_utf8("its tables are not those of a Tonmera history");
     return false;
   }
   return true;
@@ -144,16 +146,16 @@ Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& m
   }
   if (l.application_id == 0 && l.objects == 0 && l.user_version == 0) return Store::Status::Ok;
   if (l.application_id != kApplicationId) {
-    message = "a database of another program";
+    message = i18n::tr_utf8("a database of another program");
     return Store::Status::Foreign;
   }
   if (l.user_version > kSchemaVersion) {
-    message = "written by a newer Tonmera (schema " + std::to_string(l.user_version) + ", this one knows " +
-              std::to_string(kSchemaVersion) + ")";
+    message = i18n::format(i18n::tr_utf8("written by a newer Tonmera (schema %lld, this one knows %d)"),
+                           static_cast<long long>(l.user_version), kSchemaVersion);
     return Store::Status::Newer;
   }
   if (l.user_version < 1) {
-    message = "a Tonmera database without a schema version";
+    message = i18n::tr_utf8("a Tonmera database without a schema version");
     return Store::Status::Foreign;
   }
   if (!OurTables(db, message)) return Store::Status::Corrupt;
@@ -169,7 +171,7 @@ Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& m
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
     if (text == nullptr || std::strcmp(text, "ok") != 0) {
       // The check's own report runs over many lines; one says enough.
-      message = "its pages fail the integrity check";
+      message = i18n::tr_utf8("its pages fail the integrity check");
       rc = SQLITE_CORRUPT;
       return Store::Status::Corrupt;
     }
@@ -232,11 +234,13 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str());
 }
 
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
+// Whole sentences, for the catalogs.
+const char* NotAHistory(mode_t mode) {
+  if (S_ISDIR(mode)) return i18n::tr_utf8("a folder, not a history file");
+  if (S_ISFIFO(mode)) return i18n::tr_utf8("a FIFO, not a history file");
+  if (S_ISSOCK(mode)) return i18n::tr_utf8("a socket, not a history file");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return i18n::tr_utf8("a device, not a history file");
+  return i18n::tr_utf8("not a regular file, not a history file");
 }
 
 // SQLite opens whatever the name leads to, and waits forever on a FIFO:
@@ -247,13 +251,12 @@ bool RegularOrNothing(const std::string& path, bool& exists, std::string& messag
   exists = false;
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return true;
-    message = std::string("unable to open it: ") + std::strerror(errno);
+    message = i18n::format(i18n::tr_utf8("unable to open it: %s"), std::strerror(errno));
     return false;
   }
   exists = true;
   if (S_ISREG(st.st_mode)) return true;
-  message =
-      S_ISDIR(st.st_mode) ? "a folder, not a history file" : std::string(KindOf(st.st_mode)) + ", not a history file";
+  message = NotAHistory(st.st_mode);
   return false;
 }
 
@@ -270,7 +273,7 @@ bool FilesOpenable(const std::string& path, bool& exists, std::string& message, 
   for (const char* companion : {"-wal", "-shm", "-journal"}) {
     bool there = false;
     if (!RegularOrNothing(base + companion, there, message)) {
-      message = "its " + std::string(companion + 1) + " file: " + message;
+      message = i18n::format(i18n::tr_utf8("its %s file: %s"), companion + 1, message.c_str());
       return false;
     }
   }
@@ -300,15 +303,15 @@ bool CopyFile(const std::string& from, const std::string& to, bool& absent, std:
   const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (in < 0) {
     absent = errno == ENOENT;
-    if (!absent) message = "cannot read " + from + ": " + std::strerror(errno);
+    if (!absent) message = i18n::format(i18n::tr_utf8("cannot read %s: %s"), from.c_str(), std::strerror(errno));
     return absent;
   }
   struct stat st;
   bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargest;
-  if (!ok) message = from + ": not a regular file of a history's size";
+  if (!ok) message = i18n::format(i18n::tr_utf8("%s: not a regular file of a history's size"), from.c_str());
   const int out = ok ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
   if (ok && out < 0) {
-    message = "cannot copy it to read it: " + std::string(std::strerror(errno));
+    message = i18n::format(i18n::tr_utf8("cannot copy it to read it: %s"), std::strerror(errno));
     ok = false;
   }
   char buffer[1 << 16];
@@ -317,7 +320,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool& absent, std:
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      message = "cannot read " + from + ": " + std::strerror(errno);
+      message = i18n::format(i18n::tr_utf8("cannot read %s: %s"), from.c_str(), std::strerror(errno));
       ok = false;
       break;
     }
@@ -325,7 +328,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool& absent, std:
       const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
-        message = "cannot copy it to read it: " + std::string(std::strerror(w < 0 ? errno : ENOSPC));
+        message = i18n::format(i18n::tr_utf8("cannot copy it to read it: %s"), std::strerror(w < 0 ? errno : ENOSPC));
         ok = false;
       } else {
         done += w;
@@ -333,7 +336,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool& absent, std:
     }
   }
   if (out >= 0 && ::close(out) != 0 && ok) {
-    message = "cannot copy it to read it: " + std::string(std::strerror(errno));
+    message = i18n::format(i18n::tr_utf8("cannot copy it to read it: %s"), std::strerror(errno));
     ok = false;
   }
   ::close(in);
@@ -353,13 +356,13 @@ std::string CopyToRead(const std::string& path, std::string& message) {
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tonmera-read-XXXXXX";
   if (::mkdtemp(folder.data()) == nullptr) {
-    message = "cannot copy it to read it: " + std::string(std::strerror(errno));
+    message = i18n::format(i18n::tr_utf8("cannot copy it to read it: %s"), std::strerror(errno));
     return "";
   }
   bool absent = false;
   bool ok = CopyFile(path, folder + "/h.sqlite", absent, message);
   if (ok && absent) {
-    message = "unable to open it: " + std::string(std::strerror(ENOENT));
+    message = i18n::format(i18n::tr_utf8("unable to open it: %s"), std::strerror(ENOENT));
     ok = false;
   }
   for (const char* companion : {"-wal", "-journal"})
@@ -477,7 +480,7 @@ Store::Opened Store::OpenForReading(const std::string& path) {
   if (!FilesOpenable(path, exists, o.message, base)) return o;
   if (!exists) {
     o.status = Status::Missing;
-    o.message = "no history yet";
+    o.message = i18n::tr_utf8("no history yet");
     return o;
   }
   std::string copy;
@@ -507,7 +510,7 @@ Store::Opened Store::OpenForReading(const std::string& path) {
   o.status = Judge(h.db, l, false, o.message, rc);
   if (o.status == Status::Ok && l.objects == 0) {
     o.status = Status::Missing;
-    o.message = "an empty database";
+    o.message = i18n::tr_utf8("an empty database");
   }
   if (o.status != Status::Ok) {
     sqlite3_close_v2(h.release());
@@ -533,12 +536,12 @@ std::string Store::SetAside(const std::string& path, std::string& error) {
   for (const char* companion : {"-wal", "-shm"}) {
     const std::string from = path + companion;
     if (Exists(from) && RenameNoReplace(from, target + companion) != 0) {
-      error = "cannot rename " + from + ": " + std::strerror(errno);
+      error = i18n::format(i18n::tr_utf8("cannot rename %s: %s"), from.c_str(), std::strerror(errno));
       return "";
     }
   }
   if (RenameNoReplace(path, target) != 0) {
-    error = "cannot rename it: " + std::string(std::strerror(errno));
+    error = i18n::format(i18n::tr_utf8("cannot rename it: %s"), std::strerror(errno));
     return "";
   }
   return target;

@@ -159,11 +159,11 @@ std::string version_text(std::string_view name) {
   std::string out(name);
   if (name != kPackage) out.append(" (").append(kPackage).append(")");
   out.append(" ").append(version()).append("\n");
-  out +=
+  out += i18n::tr_utf8(
       "Copyright (C) 2026 the Tonmera authors\n"
       "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
       "This is free software: you are free to change and redistribute it.\n"
-      "There is NO WARRANTY, to the extent permitted by law.\n";
+      "There is NO WARRANTY, to the extent permitted by law.\n");
   return out;
 }
 
@@ -189,7 +189,10 @@ int print_output(std::string_view name, const std::string& text, std::FILE* out,
   errno = 0;
   if (std::fputs(text.c_str(), out) < 0 || std::fflush(out) != 0 || std::ferror(out)) {
     const int e = errno;
-    std::fprintf(err, "%s: write error%s%s\n", std::string(name).c_str(), e ? ": " : "", e ? std::strerror(e) : "");
+    if (e)
+      std::fprintf(err, i18n::tr_utf8("%s: write error: %s\n"), std::string(name).c_str(), std::strerror(e));
+    else
+      std::fprintf(err, i18n::tr_utf8("%s: write error\n"), std::string(name).c_str());
     return kExitFailure;
   }
   return 0;

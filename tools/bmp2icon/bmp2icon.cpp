@@ -20,6 +20,7 @@
 
 #include "bgi.h"
 #include "bmp.h"
+#include "cp866.h"
 #include "gicon.h"
 #include "gpicture.h"
 #include "platform/command_line.h"
@@ -66,7 +67,7 @@ bool CountRecords(const char* path, int& count, std::string& problem) {
   while ((r = ReadIconRecord(f, 0, size, pixels, record)) == IconRead::Ok) ++count;
   std::fclose(f);
   if (r == IconRead::NoSuchRecord) return true;
-  problem = IconReadProblem(r, count, count, size);
+  problem = cp866::to_utf8(IconReadProblem(r, count, count, size));   // drawn texts are CP866
   return false;
 }
 

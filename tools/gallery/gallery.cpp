@@ -143,8 +143,8 @@ bool Gallery::Build(std::string& error) {
   // advance could be taken by someone else's links.
   std::string folder = (std::filesystem::temp_directory_path() / "tonmera-gallery-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) {
-    error = "cannot create a folder for the samples in " + std::filesystem::temp_directory_path().string() + ": " +
-            std::strerror(errno);
+    error = i18n::format(i18n::tr_utf8("cannot create a folder for the samples in %s: %s"),
+                         std::filesystem::temp_directory_path().string().c_str(), std::strerror(errno));
     return false;
   }
   sample_folder_ = folder;

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   if (!parsed.operands.empty())
     return cli::usage_error(about.name, i18n::format(i18n::tr_utf8("extra operand '%s'"), parsed.operands[0].c_str()));
   platform::Options options;
-  options.title = "Tonmera widget gallery";
+  options.title = i18n::tr_utf8("Tonmera widget gallery");
   options.fullscreen = parsed.has("fullscreen");
   if (const auto scale = parsed.last("scale")) {
     const auto n = cli::whole_number(*scale, 1, 64);
