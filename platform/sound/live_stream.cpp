@@ -3,8 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/diagnostics.h"
 #include "platform/machine.h"
@@ -35,8 +40,20 @@ constexpr int kRetryIntervalMs = 1000;
 // A device that asks before the program has got as far waits up to this
 // long for it (the device still has what it was given before to play).
 constexpr uint64_t kPullPatienceNs = 600'000;
-// An open device that has asked for nothing in this long has gone away.
-constexpr uint64_t kDeviceSilentNs = 1'000'000'000;
+// A device that has taken blocks and then asked for nothing in this long has
+// gone away (a stopped sound server); its drivers ask every 1 to 20 ms.
+constexpr uint64_t kDeviceSilentNs = 500'000'000;
+// A new device may take this long to ask for its first block: a sound
+// server just restarted takes up to 2 s to start a stream.
+constexpr uint64_t kDeviceStartNs = 4'000'000'000;
+// The program waits this long in all for a new device's first block; then
+// the machine goes on by the wall clock until it comes.
+constexpr uint64_t kStartHoldNs = 200'000'000;
+// A close that takes longer than this is left to finish on its own.
+constexpr uint64_t kClosePatienceNs = 100'000'000;
+// The first opening is waited for this long before the program starts
+// without it (a server that does not answer); it says later what it got.
+constexpr uint64_t kFirstOpenWaitNs = 2'000'000'000;
 
 uint64_t wall_ns() {
   return uint64_t(
@@ -52,10 +69,109 @@ uint64_t ns_of_samples(uint64_t n) {
 
 bool is_key_on(uint8_t reg, uint8_t value) { return reg >= 0xB0 && reg <= 0xB8 && (value & 0x20); }
 
-// The stream a device's pull goes to: one at a time, from start to stop.
-LiveStream* g_current = nullptr;
+// A device's way to the stream. Each open device pulls through a gate of
+// its own: a device being dropped is cut off at once, its later pulls get
+// silence, while its close may take its time. A gate is lent from the
+// opening of a device until its close has returned.
+struct Gate {
+  std::mutex mutex;            // held through a pull
+  LiveStream* to = nullptr;    // nullptr: silence
+  bool lent = false;           // g_gates_mutex
+};
+constexpr int kGates = 8;
+Gate g_gates[kGates];
+std::mutex g_gates_mutex;
+
+template <int I>
+void pull_through(int16_t* out, int n) {
+  Gate& g = g_gates[I];
+  std::lock_guard lock(g.mutex);
+  if (g.to)
+    g.to->pull(out, n);
+  else
+    std::fill(out, out + n, int16_t(0));
+}
+constexpr PullFn kGatePulls[kGates] = {&pull_through<0>, &pull_through<1>, &pull_through<2>, &pull_through<3>,
+                                       &pull_through<4>, &pull_through<5>, &pull_through<6>, &pull_through<7>};
+static_assert(std::size(kGatePulls) == kGates);
+
+// A free gate, lent; -1 when every one is still held by a device closing.
+int lend_gate() {
+  std::lock_guard lock(g_gates_mutex);
+  for (int i = 0; i < kGates; ++i)
+    if (!g_gates[i].lent) {
+      g_gates[i].lent = true;
+      return i;
+    }
+  return -1;
+}
+
+void return_gate(int gate) {
+  std::lock_guard lock(g_gates_mutex);
+  g_gates[gate].lent = false;
+}
+
+// Points the gate at the stream (or at silence). Setting it waits for a pull
+// in progress, so after a cut no pull reaches the stream any more.
+void point_gate(int gate, LiveStream* to) {
+  if (gate < 0) return;
+  std::lock_guard lock(g_gates[gate].mutex);
+  g_gates[gate].to = to;
+}
+
+// Runs job on a thread nothing joins; where there are no threads (the
+// browser page), here and now.
+template <typename Job>
+void run_detached(Job job) {
+  try {
+    std::thread(job).detach();
+  } catch (const std::system_error&) {
+    job();
+  }
+}
+
+// A device to close in the background, and whether it is closed yet.
+struct Closing {
+  std::mutex mutex;
+  std::condition_variable done_cv;
+  bool done = false;
+};
+
+// Closes the device on a thread of its own and waits up to patience_ns for
+// it; a close that takes longer finishes on its own (and gives the gate back
+// then).
+void close_in_background(std::unique_ptr<AudioDevice> d, int gate, uint64_t patience_ns) {
+  if (!d) {
+    if (gate >= 0) return_gate(gate);
+    return;
+  }
+  auto closing = std::make_shared<Closing>();
+  std::shared_ptr<AudioDevice> device(std::move(d));
+  run_detached([closing, device, gate]() mutable {
+    device->close();
+    device.reset();
+    if (gate >= 0) return_gate(gate);
+    std::lock_guard lock(closing->mutex);
+    closing->done = true;
+    closing->done_cv.notify_all();
+  });
+  std::unique_lock lock(closing->mutex);
+  closing->done_cv.wait_for(lock, std::chrono::nanoseconds(patience_ns), [&] { return closing->done; });
+}
 
 }   // namespace
+
+// A device being opened on a thread of its own.
+struct LiveStream::Opening {
+  std::mutex mutex;
+  std::condition_variable done_cv;
+  bool done = false;
+  bool abandoned = false;   // nobody takes it: the opening closes it itself
+  bool ok = false;
+  std::unique_ptr<AudioDevice> device;
+  int gate = -1;
+  std::string said;
+};
 
 LiveStream::LiveStream(OplStream& stream, Recorder& recorder, uint64_t start_ns, AudioDeviceFactory factory)
     : stream_(stream), recorder_(recorder), start_ns_(start_ns), factory_(factory), pacer_(kDeviceBlock, kLeadSlack) {}
@@ -63,8 +179,7 @@ LiveStream::LiveStream(OplStream& stream, Recorder& recorder, uint64_t start_ns,
 LiveStream::~LiveStream() { stop(); }
 
 void LiveStream::start() {
-  g_current = this;
-  open_device(true);
+  begin_open(kFirstOpenWaitNs);
   try {
     service_ = std::thread([this] { service_loop(); });
   } catch (const std::system_error&) {
@@ -75,7 +190,7 @@ void LiveStream::start() {
 }
 
 void LiveStream::stop() {
-  if (stopped_ || g_current != this) return;
+  if (stopped_) return;
   stopped_ = true;
   if (service_.joinable()) {
     {
@@ -85,8 +200,16 @@ void LiveStream::stop() {
     service_wake_.notify_all();
     service_.join();
   }
-  close_device();
-  g_current = nullptr;
+  // An opening still under way is left to close what it opens.
+  if (opening_ && !finish_open()) {
+    std::lock_guard lock(opening_->mutex);
+    if (!opening_->done)
+      opening_->abandoned = true;
+    else
+      close_in_background(std::move(opening_->device), opening_->gate, 0);
+  }
+  opening_.reset();
+  drop_device();
   // The device plays a little behind; the recording gets the rest.
   {
     std::lock_guard lock(render_mutex_);
@@ -155,11 +278,6 @@ void LiveStream::count_key_ons() {
   }
 }
 
-void LiveStream::pull_from_current(int16_t* out, int n) {
-  // The device is closed before the stream goes, so the stream is there.
-  g_current->pull(out, n);
-}
-
 void LiveStream::pull(int16_t* out, int n) {
   // A program a little late to wake costs a moment's wait here, not a gap.
   uint64_t want;
@@ -173,6 +291,12 @@ void LiveStream::pull(int16_t* out, int n) {
   uint64_t limit = 0;
   {
     std::lock_guard lock(render_mutex_);
+    if (start_skipped_.exchange(false)) {
+      // The machine went on by the wall clock while the device started:
+      // level with it, as a new device does.
+      render_to_clock();
+      pacer_.restart();
+    }
     // The queue first: a write queued after this was stamped at the clock
     // read below or later, so it is never late.
     take_queue();
@@ -191,23 +315,84 @@ void LiveStream::pull(int16_t* out, int n) {
     limit = pacer_.limit(stream_.position());
   }
   last_pull_wall_ns_.store(wall_ns(), std::memory_order_relaxed);
-  set_limit(limit);
+  {
+    std::lock_guard lock(pull_mutex_);
+    limit_ = limit;
+    device_on_ = true;
+    started_ = true;
+  }
+  pulled_.notify_all();
 }
 
-// Opens a device to take the stream from the machine clock on. The first
-// time it says on stderr what it got, or that there is none; later tries say
-// only a success.
-bool LiveStream::open_device(bool first) {
+void LiveStream::begin_open(uint64_t wait_ns) {
   if (!factory_) {
-    if (first) report("no audio output in this build, running silently");
-    return false;
+    if (!said_first_) report("no audio output in this build, running silently");
+    said_first_ = true;
+    return;
   }
-  std::unique_ptr<AudioDevice> d = factory_();
-  if (!d) return false;
+  const int gate = lend_gate();
+  if (gate < 0) return;   // devices still closing hold every gate
+  auto opening = std::make_shared<Opening>();
+  opening->gate = gate;
+  opening_ = opening;
+  const AudioDeviceFactory factory = factory_;
+  run_detached([opening, factory] {
+    std::unique_ptr<AudioDevice> d = factory();
+    std::string said;
+    const bool ok = d && d->open(kSampleRate, kDeviceBlock, kGatePulls[opening->gate], said);
+    if (!ok) d.reset();
+    std::unique_lock lock(opening->mutex);
+    if (opening->abandoned) {
+      lock.unlock();
+      close_in_background(std::move(d), opening->gate, 0);
+      return;
+    }
+    opening->ok = ok;
+    opening->device = std::move(d);
+    opening->said = std::move(said);
+    opening->done = true;
+    opening->done_cv.notify_all();
+  });
+  if (wait_ns > 0) {
+    std::unique_lock lock(opening->mutex);
+    opening->done_cv.wait_for(lock, std::chrono::nanoseconds(wait_ns), [&] { return opening->done; });
+  }
+  finish_open();
+}
+
+bool LiveStream::finish_open() {
+  if (!opening_) return true;
+  std::unique_ptr<AudioDevice> d;
+  bool ok;
   std::string said;
-  if (!d->open(kSampleRate, kDeviceBlock, &pull_from_current, said)) {
+  int gate;
+  {
+    std::lock_guard lock(opening_->mutex);
+    if (!opening_->done) return false;
+    d = std::move(opening_->device);
+    ok = opening_->ok;
+    said = std::move(opening_->said);
+    gate = opening_->gate;
+  }
+  opening_.reset();
+  take_device(std::move(d), gate, ok, said);
+  return true;
+}
+
+// Takes an opened device for the stream from the machine clock on. The first
+// outcome is said on stderr, what the device got or that there is none;
+// later only a success.
+void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, const std::string& said) {
+  const bool first = !said_first_;
+  said_first_ = true;
+  if (!ok || !d) {
+    return_gate(gate);
     if (first) platform::report((said.empty() ? std::string("no audio device") : said) + ", running silently");
-    return false;
+    return;
+  }
+  if (stopped_) {
+    close_in_background(std::move(d), gate, 0);
+    return;
   }
   audible_.store(d->audible());
   {
@@ -217,38 +402,56 @@ bool LiveStream::open_device(bool first) {
     render_to_clock();
     pacer_.restart();
     device_ = std::move(d);
+    gate_ = gate;
     ++stats_.devices_opened;
-    last_pull_wall_ns_.store(wall_ns(), std::memory_order_relaxed);
+    opened_wall_ns_ = wall_ns();
+    last_pull_wall_ns_.store(opened_wall_ns_, std::memory_order_relaxed);
+    start_skipped_.store(false);
+    {
+      std::lock_guard p(pull_mutex_);
+      started_ = false;
+      start_waited_ns_ = 0;
+    }
     set_limit(pacer_.limit(stream_.position()), true);
   }
+  point_gate(gate, this);
   platform::report(first ? said : "the audio device is back: " + said);
-  return true;
 }
 
-void LiveStream::close_device() {
+void LiveStream::drop_device() {
   std::unique_ptr<AudioDevice> d;
+  int gate;
   {
     std::lock_guard lock(render_mutex_);
     d.swap(device_);
+    gate = gate_;
+    gate_ = -1;
   }
-  // Outside render_mutex_: closing waits for a pull in progress.
-  if (d) d->close();
+  if (!d) return;
+  // Outside render_mutex_: a pull in progress holds the gate and takes it.
+  point_gate(gate, nullptr);
   set_limit(0, false);
   audible_.store(false);
+  close_in_background(std::move(d), gate, kClosePatienceNs);
 }
 
 // Only the service thread changes the device while it runs, so it may look
-// at it without render_mutex_ (which the device's own thread takes in pull,
-// under the device's locks).
+// at it without render_mutex_ (which the device's own thread takes in pull).
 void LiveStream::watch_device() {
   if (!device_) return;
-  const bool gone = device_->lost() || wall_ns() - last_pull_wall_ns_.load(std::memory_order_relaxed) > kDeviceSilentNs;
+  bool started;
+  {
+    std::lock_guard lock(pull_mutex_);
+    started = started_;
+  }
+  const uint64_t silent = wall_ns() - last_pull_wall_ns_.load(std::memory_order_relaxed);
+  const bool gone = device_->lost() || silent > (started ? kDeviceSilentNs : kDeviceStartNs);
   if (!gone) return;
   {
     std::lock_guard lock(render_mutex_);
     ++stats_.devices_lost;
   }
-  close_device();
+  drop_device();
   report("the audio device went away; running silently until it is back");
 }
 
@@ -261,20 +464,21 @@ void LiveStream::service_loop() {
     if (service_quit_) break;
     lock.unlock();
     watch_device();
+    const bool opened = finish_open();
     const uint64_t now = wall_ns();
     bool have_device;
     {
       std::lock_guard r(render_mutex_);
       have_device = device_ != nullptr;
-      if (!have_device) render_to_clock();
+      if (!have_device || start_skipped_.load()) render_to_clock();
     }
     if (recorder_.is_open() && now - last_write >= uint64_t(kWriteIntervalMs) * 1'000'000) {
       last_write = now;
       recorder_.write_kept();
     }
-    if (!have_device && factory_ && now - last_try >= uint64_t(kRetryIntervalMs) * 1'000'000) {
+    if (!have_device && opened && factory_ && now - last_try >= uint64_t(kRetryIntervalMs) * 1'000'000) {
       last_try = now;
-      open_device(false);
+      begin_open(0);
     }
     lock.lock();
   }
@@ -288,7 +492,15 @@ std::optional<uint64_t> LiveStream::device_limit_ns() {
 
 void LiveStream::wait_for_device(uint64_t t_ns, uint64_t max_wait_ns) {
   std::unique_lock lock(pull_mutex_);
+  const uint64_t from = wall_ns();
   pulled_.wait_for(lock, std::chrono::nanoseconds(max_wait_ns), [&] { return !device_on_ || limit_ns() >= t_ns; });
+  if (started_ || !device_on_) return;
+  // A new device that has not started yet holds the machine only so long.
+  start_waited_ns_ += wall_ns() - from;
+  if (start_waited_ns_ > kStartHoldNs) {
+    device_on_ = false;
+    start_skipped_.store(true);
+  }
 }
 
 LiveStats LiveStream::stats() {
