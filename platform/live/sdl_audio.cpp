@@ -2,6 +2,11 @@
 // The SDL2 audio device. SDL's audio thread calls the callback, which pulls
 // the chip's stream (mono 16-bit at the chip's rate). When the device took
 // another format, rate or channel count, an SDL audio stream converts.
+//
+// A device is opened and closed on a thread of its own (see LiveStream), and
+// one whose sound server stopped answering may still be closing while the
+// next one opens: SDL's audio is started by the first device and ended by
+// the last one closed, never under a device still closing.
 #include "sdl_audio.h"
 
 #include <SDL.h>
@@ -10,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "live_audio.h"
@@ -34,17 +40,63 @@ const char* format_name(SDL_AudioFormat f) {
 
 bool is_heard(const char* driver) { return std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "disk") != 0; }
 
+// The drivers whose list of output devices follows the sound server's sinks.
+bool lists_sinks(const char* driver) {
+  return std::strcmp(driver, "pipewire") == 0 || std::strcmp(driver, "pulseaudio") == 0;
+}
+
+// SDL's audio, shared by the devices open or closing.
+std::mutex g_subsystem_mutex;
+int g_subsystem_users = 0;
+
+bool use_subsystem(std::string& error) {
+  std::lock_guard lock(g_subsystem_mutex);
+  if (g_subsystem_users == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  ++g_subsystem_users;
+  return true;
+}
+
+void leave_subsystem() {
+  std::lock_guard lock(g_subsystem_mutex);
+  if (--g_subsystem_users == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The sound server has no sink to play to: a stream opened now, or one
+// whose sink went away, plays into nothing. A server without a sink makes a
+// stand-in that plays into nothing (PulseAudio's and pipewire-pulse's
+// module-always-sink), which SDL lists as any other.
+bool no_sink(const char* driver) {
+  if (!lists_sinks(driver)) return false;
+  const int n = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < n; ++i) {
+    const char* name = SDL_GetAudioDeviceName(i, 0);
+    if (name && std::strcmp(name, "Dummy Output") != 0) return false;
+  }
+  return true;
+}
+
 class SdlAudio final : public sound::AudioDevice {
  public:
   ~SdlAudio() override { close(); }
 
   bool open(int rate, int block, sound::PullFn pull, std::string& report) override {
-    quiet_audio_library();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      report = std::string("no audio device (") + SDL_GetError() + ")";
+    std::string error;
+    if (!use_subsystem(error)) {
+      report = "no audio device (" + error + ")";
       return false;
     }
     subsystem_ = true;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver) driver = "?";
+    driver_ = driver;
+    if (no_sink(driver_)) {
+      report = std::string("no audio device (SDL's ") + driver + " driver: the sound server has no output)";
+      close();
+      return false;
+    }
     pull_ = pull;
     rate_ = rate;
 
@@ -71,8 +123,6 @@ class SdlAudio final : public sound::AudioDevice {
       frame_bytes_ = int(SDL_AUDIO_BITSIZE(have_.format) / 8) * have_.channels;
     }
 
-    const char* driver = SDL_GetCurrentAudioDriver();
-    if (!driver) driver = "?";
     char line[256];
     audible_ = is_heard(driver);
     if (!audible_) {
@@ -90,7 +140,11 @@ class SdlAudio final : public sound::AudioDevice {
     return true;
   }
 
-  bool lost() const override { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
+  // Stopped by SDL (the server closed the stream), or the server's last
+  // sink went away and the stream plays into nothing.
+  bool lost() const override {
+    return device_ != 0 && (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED || no_sink(driver_));
+  }
   bool audible() const override { return audible_; }
 
   void close() override {
@@ -103,7 +157,7 @@ class SdlAudio final : public sound::AudioDevice {
       convert_ = nullptr;
     }
     if (subsystem_) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      leave_subsystem();
       subsystem_ = false;
     }
   }
@@ -133,6 +187,7 @@ class SdlAudio final : public sound::AudioDevice {
 
   bool subsystem_ = false;
   bool audible_ = false;
+  const char* driver_ = "?";   // SDL's name, which lives as long as its audio
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec have_{};
   SDL_AudioStream* convert_ = nullptr;
@@ -146,6 +201,14 @@ class SdlAudio final : public sound::AudioDevice {
 
 std::unique_ptr<sound::AudioDevice> make_sdl_audio() { return std::make_unique<SdlAudio>(); }
 
-void install_sdl_audio() { sound::set_audio_device_factory(&make_sdl_audio); }
+// SDL's own order puts PipeWire's native driver last, behind its PulseAudio
+// server (pipewire-pulse), which grants a far larger buffer: the native
+// driver first, PulseAudio's for a PulseAudio server, then ALSA. At default
+// priority, so that SDL_AUDIODRIVER still chooses.
+void install_sdl_audio() {
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, kAudioDriverOrder, SDL_HINT_DEFAULT);
+  quiet_audio_library();
+  sound::set_audio_device_factory(&make_sdl_audio);
+}
 
 }   // namespace platform::live
