@@ -146,6 +146,7 @@ class SdlAudio final : public sound::AudioDevice {
     return device_ != 0 && (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED || no_sink(driver_));
   }
   bool audible() const override { return audible_; }
+  bool plays_in_real_time() const override { return true; }
 
   void close() override {
     if (device_ != 0) {

@@ -24,9 +24,9 @@ struct BlockPlan {
 
 class LivePacer {
  public:
-  // How far ahead of the device the machine may run: the largest block the
-  // device has asked for (at first `block`) and a slack (samples) for the
-  // jitter of the device's calls.
+  // How far ahead of the device the machine may run: the largest block, or
+  // burst of blocks, the device has asked for (at first `block`) and a slack
+  // (samples) for the jitter of the device's calls.
   LivePacer(uint64_t block, uint64_t slack) : block_(block), slack_(slack) {}
 
   // The device wants n samples. position: stream samples taken so far;
@@ -35,6 +35,14 @@ class LivePacer {
   // block starts with silence for what the stream does not have yet: the
   // device starts a little before the stream, which is not a gap.
   BlockPlan plan(uint64_t n, uint64_t position, uint64_t safe_end);
+
+  // A device that asks for several blocks in a row (a driver that fills the
+  // server's buffer in bursts) gets them all from what the machine has
+  // made: burst is the samples it asked for in one go, and the lead grows
+  // to the largest.
+  void burst(uint64_t samples) {
+    if (samples > block_) block_ = samples;
+  }
 
   // The last stream sample the machine may reach before it waits.
   uint64_t limit(uint64_t position) const { return position + lead(); }

@@ -31,6 +31,9 @@ constexpr int kDeviceBlock = 64;
 // reason, and the host stalls that cause gaps (2 to 5 ms) are longer than
 // any slack within those 10 ms anyway.
 constexpr uint64_t kLeadSlack = 64;
+// The largest burst of blocks the lead grows to (samples, 31 ms): more is a
+// device running faster than real time, not a server's buffer.
+constexpr uint64_t kMaxBurst = 1536;
 // How often the service thread looks at the device (milliseconds).
 constexpr int kServiceIntervalMs = 50;
 // The recording is written out this often (milliseconds).
@@ -279,10 +282,12 @@ void LiveStream::count_key_ons() {
 }
 
 void LiveStream::pull(int16_t* out, int n) {
+  const uint64_t burst = measure_bursts_ ? burst_before(uint64_t(n)) : 0;
   // A program a little late to wake costs a moment's wait here, not a gap.
   uint64_t want;
   {
     std::lock_guard lock(render_mutex_);
+    if (burst > 0) pacer_.burst(burst);
     want = stream_.position() + uint64_t(n);
   }
   for (const uint64_t until = wall_ns() + kPullPatienceNs;
@@ -314,7 +319,8 @@ void LiveStream::pull(int16_t* out, int n) {
     stats_.late_writes = stream_.late_writes();
     limit = pacer_.limit(stream_.position());
   }
-  last_pull_wall_ns_.store(wall_ns(), std::memory_order_relaxed);
+  last_pull_end_ns_ = wall_ns();
+  last_pull_wall_ns_.store(last_pull_end_ns_, std::memory_order_relaxed);
   {
     std::lock_guard lock(pull_mutex_);
     limit_ = limit;
@@ -322,6 +328,28 @@ void LiveStream::pull(int16_t* out, int n) {
     started_ = true;
   }
   pulled_.notify_all();
+}
+
+// A device that plays in real time and fills its server's buffer in bursts
+// asks for several blocks right after one another (sooner than half a block
+// apart), then nothing for about as long as they play. Returns the burst
+// that a pull after such a pause ends (0 when none did).
+uint64_t LiveStream::burst_before(uint64_t n) {
+  const uint64_t now = wall_ns();
+  const uint64_t pause = now - last_pull_end_ns_;
+  uint64_t ended = 0;
+  if (pause < ns_of_samples(n) / 2) {
+    burst_samples_ += n;
+    ++burst_pulls_;
+    return 0;
+  }
+  // A device faster than real time never pauses so long; nor is a host's
+  // stall of the device's thread a burst.
+  if (burst_pulls_ >= 2 && burst_samples_ <= kMaxBurst && pause >= ns_of_samples(burst_samples_ - n) / 2)
+    ended = burst_samples_;
+  burst_samples_ = n;
+  burst_pulls_ = 1;
+  return ended;
 }
 
 void LiveStream::begin_open(uint64_t wait_ns) {
@@ -395,6 +423,7 @@ void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, 
     return;
   }
   audible_.store(d->audible());
+  measure_bursts_ = d->plays_in_real_time();
   {
     // Level with the machine: the device goes on from where the program is
     // (the program waited for nobody while the device opened).

@@ -80,6 +80,7 @@ class LiveStream {
   // render_mutex_ held.
   void take_queue();
   void count_key_ons();   // render_mutex_ held
+  uint64_t burst_before(uint64_t n);   // the device's thread
   // The stream sample the machine may run to before it waits, now that the
   // device has taken what it has; with on, whether a device takes it at all.
   void set_limit(uint64_t limit);
@@ -120,6 +121,11 @@ class LiveStream {
   uint64_t limit_ = 0;   // a stream sample
   bool device_on_ = false;
   std::atomic<uint64_t> last_pull_wall_ns_{0};
+  // The device's thread only (one device pulls at a time, through its gate).
+  uint64_t last_pull_end_ns_ = 0;
+  uint64_t burst_samples_ = 0;
+  int burst_pulls_ = 0;
+  bool measure_bursts_ = false;   // set before the device's gate opens
   std::atomic<bool> audible_{false};
   // A new device has not pulled yet; once the program has waited for it too
   // long, the machine goes on by the wall clock until it does.
