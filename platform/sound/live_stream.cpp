@@ -46,9 +46,12 @@ constexpr uint64_t kPullPatienceNs = 600'000;
 // A device that has taken blocks and then asked for nothing in this long has
 // gone away (a stopped sound server); its drivers ask every 1 to 20 ms.
 constexpr uint64_t kDeviceSilentNs = 500'000'000;
-// A new device may take this long to ask for its first block: a sound
-// server just restarted takes up to 2 s to start a stream.
+// A new device may take this long to start (below): a sound server just
+// restarted takes up to 2 s to start a stream.
 constexpr uint64_t kDeviceStartNs = 4'000'000'000;
+// A new device has started once it has taken this much (20 ms): a stream
+// on a PulseAudio server takes one block, then nothing for a second or two.
+constexpr uint64_t kStartedSamples = 1024;
 // The program waits this long in all for a new device's first block; then
 // the machine goes on by the wall clock until it comes.
 constexpr uint64_t kStartHoldNs = 200'000'000;
@@ -282,7 +285,7 @@ void LiveStream::count_key_ons() {
 }
 
 void LiveStream::pull(int16_t* out, int n) {
-  const uint64_t burst = measure_bursts_ ? burst_before(uint64_t(n)) : 0;
+  const uint64_t burst = real_time_ ? burst_before(uint64_t(n)) : 0;
   // A program a little late to wake costs a moment's wait here, not a gap.
   uint64_t want;
   {
@@ -325,7 +328,8 @@ void LiveStream::pull(int16_t* out, int n) {
     std::lock_guard lock(pull_mutex_);
     limit_ = limit;
     device_on_ = true;
-    started_ = true;
+    taken_since_open_ += uint64_t(n);
+    started_ = started_ || taken_since_open_ >= kStartedSamples;
   }
   pulled_.notify_all();
 }
@@ -422,8 +426,14 @@ void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, 
     close_in_background(std::move(d), gate, 0);
     return;
   }
-  audible_.store(d->audible());
-  measure_bursts_ = d->plays_in_real_time();
+  // A device that plays in real time may take seconds to start (below);
+  // one opened again is said to be back, and heard, once it has.
+  real_time_ = d->plays_in_real_time();
+  const bool say_now = first || !real_time_;
+  if (say_now)
+    audible_.store(d->audible());
+  else
+    back_ = {"the audio device is back: " + said, d->audible()};
   {
     // Level with the machine: the device goes on from where the program is
     // (the program waited for nobody while the device opened).
@@ -438,13 +448,14 @@ void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, 
     start_skipped_.store(false);
     {
       std::lock_guard p(pull_mutex_);
-      started_ = false;
+      started_ = !real_time_;
       start_waited_ns_ = 0;
+      taken_since_open_ = 0;
     }
     set_limit(pacer_.limit(stream_.position()), true);
   }
   point_gate(gate, this);
-  platform::report(first ? said : "the audio device is back: " + said);
+  if (say_now) platform::report(first ? said : "the audio device is back: " + said);
 }
 
 void LiveStream::drop_device() {
@@ -473,15 +484,28 @@ void LiveStream::watch_device() {
     std::lock_guard lock(pull_mutex_);
     started = started_;
   }
-  const uint64_t silent = wall_ns() - last_pull_wall_ns_.load(std::memory_order_relaxed);
-  const bool gone = device_->lost() || silent > (started ? kDeviceSilentNs : kDeviceStartNs);
-  if (!gone) return;
+  const uint64_t now = wall_ns();
+  // A pull may have ended after `now` was read.
+  const uint64_t last_pull = last_pull_wall_ns_.load(std::memory_order_relaxed);
+  const uint64_t silent_ns = now > last_pull ? now - last_pull : 0;
+  const bool gone =
+      device_->lost() || (started ? silent_ns > kDeviceSilentNs : now - opened_wall_ns_ > kDeviceStartNs);
+  if (!gone) {
+    if (started && !back_.said.empty()) {
+      report(back_.said);
+      audible_.store(back_.audible);
+      back_ = {};
+    }
+    return;
+  }
   {
     std::lock_guard lock(render_mutex_);
     ++stats_.devices_lost;
   }
   drop_device();
-  report("the audio device went away; running silently until it is back");
+  // One opened again that never started was not said to be back either.
+  if (back_.said.empty()) report("the audio device went away; running silently until it is back");
+  back_ = {};
 }
 
 void LiveStream::service_loop() {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -125,17 +126,23 @@ class LiveStream {
   uint64_t last_pull_end_ns_ = 0;
   uint64_t burst_samples_ = 0;
   int burst_pulls_ = 0;
-  bool measure_bursts_ = false;   // set before the device's gate opens
+  bool real_time_ = false;   // the device plays in real time; set before its gate opens
   std::atomic<bool> audible_{false};
   // A new device has not pulled yet; once the program has waited for it too
   // long, the machine goes on by the wall clock until it does.
   bool started_ = false;            // pull_mutex_
   uint64_t start_waited_ns_ = 0;    // pull_mutex_
+  uint64_t taken_since_open_ = 0;   // pull_mutex_
   std::atomic<bool> start_skipped_{false};
   uint64_t opened_wall_ns_ = 0;     // service thread
 
   std::shared_ptr<Opening> opening_;   // service thread (and start/stop)
   bool said_first_ = false;            // the first opening's outcome was said
+  struct Back {
+    std::string said;   // "" once said
+    bool audible = false;
+  };
+  Back back_;   // service thread: a device opened again, until it starts
 
   std::thread service_;
   std::mutex service_mutex_;
