@@ -4,8 +4,9 @@
 # the normal build; the desktop entry, the AppStream metadata, the manual
 # pages and the Debian package checked with Debian's tools; the same suite
 # under AddressSanitizer and UndefinedBehaviorSanitizer with leak checking;
-# a short run of every fuzz target; and the browser page (scripts/web.sh)
-# driven in headless chromium.
+# a short run of every fuzz target; the browser page (scripts/web.sh)
+# driven in headless chromium; and the sound through real PipeWire and
+# PulseAudio servers (scripts/sound-servers.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
@@ -14,7 +15,7 @@ jobs=$(nproc)
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONMERA_BUILD_TESTS=ON -DTONMERA_BUILD_TOOLS=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" -LE soundserver
 
 echo "== desktop entry, metadata, manual pages, package"
 desktop-file-validate desktop/*.desktop
@@ -42,4 +43,5 @@ echo "== the browser page in headless chromium"
 scripts/web.sh
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 WWW=$PWD/build-web/www BUILD=$PWD/build node --test tests/web/browser_test.mjs
+scripts/sound-servers.sh build
 echo "== all tests passed"

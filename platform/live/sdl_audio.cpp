@@ -92,6 +92,8 @@ class SdlAudio final : public sound::AudioDevice {
     const char* driver = SDL_GetCurrentAudioDriver();
     if (!driver) driver = "?";
     driver_ = driver;
+    // SDL's list of the server's sinks may fill a moment after its start.
+    for (int tries = 0; tries < 10 && no_sink(driver_); ++tries) SDL_Delay(50);
     if (no_sink(driver_)) {
       report = std::string("no audio device (SDL's ") + driver + " driver: the sound server has no output)";
       close();
@@ -143,7 +145,16 @@ class SdlAudio final : public sound::AudioDevice {
   // Stopped by SDL (the server closed the stream), or the server's last
   // sink went away and the stream plays into nothing.
   bool lost() const override {
-    return device_ != 0 && (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED || no_sink(driver_));
+    if (device_ == 0) return false;
+    if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return true;
+    // Sinks replaced one by another leave none for a moment.
+    const Uint64 now = SDL_GetTicks64();
+    if (!no_sink(driver_)) {
+      no_sink_since_ = 0;
+      return false;
+    }
+    if (no_sink_since_ == 0) no_sink_since_ = now;
+    return now - no_sink_since_ >= kNoSinkMs;
   }
   bool audible() const override { return audible_; }
   bool plays_in_real_time() const override { return true; }
@@ -189,6 +200,8 @@ class SdlAudio final : public sound::AudioDevice {
   bool subsystem_ = false;
   bool audible_ = false;
   const char* driver_ = "?";   // SDL's name, which lives as long as its audio
+  static constexpr Uint64 kNoSinkMs = 200;
+  mutable Uint64 no_sink_since_ = 0;   // SDL's ticks (never 0 once running)
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec have_{};
   SDL_AudioStream* convert_ = nullptr;
