@@ -12,6 +12,5 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 echo "== the sound through real sound servers"
 ctest --test-dir "$build" --output-on-failure -L soundserver
-if [[ -x $build/bench/platform/bench_sound_servers ]]; then
-  (cd "$build" && bench/platform/bench_sound_servers)
-fi
+echo "== the sound at the servers' sinks (a benchmark: figures, no targets)"
+(cd "$build" && ./bench_sound_servers "${SOUND_BENCH_CLICKS:-20}")
