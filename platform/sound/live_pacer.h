@@ -48,6 +48,13 @@ class LivePacer {
   uint64_t limit(uint64_t position) const { return position + lead(); }
   uint64_t lead() const { return block_ + slack_; }
 
+  // A device being dropped asked for n samples and got silence: a gap.
+  void cut_off(uint64_t n) {
+    if (!in_gap_) ++gaps_;
+    in_gap_ = true;
+    gap_samples_ += n;
+  }
+
   // A new device takes the stream from here on: its first block leads in.
   void restart() { started_ = false; }
 

@@ -18,8 +18,14 @@ namespace platform::sound {
 
 namespace {
 
-// The block asked of a live device: 1.3 ms.
-constexpr int kDeviceBlock = 64;
+// The block asked of a live device: 2.6 ms. On PipeWire (SDL's pipewire
+// driver) 128 samples at the chip's rate is a graph quantum of 64 at
+// 48 kHz; 64 samples forced a quantum of 32 on the whole desktop, at twice
+// the server's CPU (9.2 % against 5.1 %, a plain client's at 64: 5.0 %) and
+// twice the holes on a loaded machine, for 0.5 ms less from click to sink.
+constexpr int kDeviceBlock = 128;
+// The lead before the device has asked for anything: one 64-sample block.
+constexpr uint64_t kFirstBlock = 64;
 // How far the machine may run ahead of what the device has taken: the
 // device's next block (the largest it asked for) and a slack for the jitter
 // of the device's calls, one more block (1.3 ms); a program a little late to
@@ -180,7 +186,7 @@ struct LiveStream::Opening {
 };
 
 LiveStream::LiveStream(OplStream& stream, Recorder& recorder, uint64_t start_ns, AudioDeviceFactory factory)
-    : stream_(stream), recorder_(recorder), start_ns_(start_ns), factory_(factory), pacer_(kDeviceBlock, kLeadSlack) {}
+    : stream_(stream), recorder_(recorder), start_ns_(start_ns), factory_(factory), pacer_(kFirstBlock, kLeadSlack) {}
 
 LiveStream::~LiveStream() { stop(); }
 
@@ -285,6 +291,17 @@ void LiveStream::count_key_ons() {
 }
 
 void LiveStream::pull(int16_t* out, int n) {
+  {
+    // A device being dropped gets silence while it closes.
+    std::lock_guard lock(render_mutex_);
+    if (!taking_) {
+      std::fill(out, out + n, int16_t(0));
+      pacer_.cut_off(uint64_t(n));
+      stats_.gaps = pacer_.gaps();
+      stats_.gap_samples = pacer_.gap_samples();
+      return;
+    }
+  }
   const uint64_t burst = real_time_ ? burst_before(uint64_t(n)) : 0;
   // A program a little late to wake costs a moment's wait here, not a gap.
   uint64_t want;
@@ -442,6 +459,7 @@ void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, 
     pacer_.restart();
     device_ = std::move(d);
     gate_ = gate;
+    taking_ = true;
     ++stats_.devices_opened;
     opened_wall_ns_ = wall_ns();
     last_pull_wall_ns_.store(opened_wall_ns_, std::memory_order_relaxed);
@@ -466,13 +484,15 @@ void LiveStream::drop_device() {
     d.swap(device_);
     gate = gate_;
     gate_ = -1;
+    taking_ = false;   // its pulls get silence from now on
   }
   if (!d) return;
-  // Outside render_mutex_: a pull in progress holds the gate and takes it.
-  point_gate(gate, nullptr);
   set_limit(0, false);
   audible_.store(false);
   close_in_background(std::move(d), gate, kClosePatienceNs);
+  // Closed, or left closing: either way no later pull reaches the stream.
+  // Outside render_mutex_: a pull in progress holds the gate and takes it.
+  point_gate(gate, nullptr);
 }
 
 // Only the service thread changes the device while it runs, so it may look

@@ -111,7 +111,8 @@ class LiveStream {
   LiveStats stats_;
   std::deque<KeyOn> key_ons_rendering_;
   std::unique_ptr<AudioDevice> device_;
-  int gate_ = -1;   // the gate device_ pulls through
+  int gate_ = -1;         // the gate device_ pulls through
+  bool taking_ = false;   // device_'s pulls reach the stream
 
   std::mutex queue_mutex_;
   std::vector<StampedWrite> queue_;
