@@ -102,8 +102,8 @@ class Monitor {
     posix_spawn_file_actions_init(&a);
     posix_spawn_file_actions_adddup2(&a, fds[1], 1);
     posix_spawn_file_actions_addclose(&a, fds[0]);
-    std::vector<std::string> argv = {"/usr/bin/parec", "-d", soundserver::kMonitor, "--raw", "--format=s16le",
-                                     "--rate=48000", "--channels=1", "--latency-msec=5"};
+    std::vector<std::string> argv = {"/usr/bin/parec", "-d",           soundserver::kMonitor, "--raw",
+                                     "--format=s16le", "--rate=48000", "--channels=1",        "--latency-msec=5"};
     std::vector<char*> cargv;
     for (auto& s : argv) cargv.push_back(s.data());
     cargv.push_back(nullptr);
@@ -284,8 +284,8 @@ Row run_path(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XT
     close(outs[0]);
     row.driver = got > 0 ? std::string(name, std::size_t(got - 1)) : "?";
   } else {
-    program = std::make_unique<livetest::Child>(std::vector<std::string>{fs::absolute("tonmera").string(), "--scale", "1"},
-                                                env);
+    program = std::make_unique<livetest::Child>(
+        std::vector<std::string>{fs::absolute("tonmera").string(), "--scale", "1"}, env);
     const auto w = livetest::find_window(x.name(), "Tonmera");
     if (!w) return row;
     window = *w;

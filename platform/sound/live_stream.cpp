@@ -86,9 +86,9 @@ bool is_key_on(uint8_t reg, uint8_t value) { return reg >= 0xB0 && reg <= 0xB8 &
 // silence, while its close may take its time. A gate is lent from the
 // opening of a device until its close has returned.
 struct Gate {
-  std::mutex mutex;            // held through a pull
-  LiveStream* to = nullptr;    // nullptr: silence
-  bool lent = false;           // g_gates_mutex
+  std::mutex mutex;           // held through a pull
+  LiveStream* to = nullptr;   // nullptr: silence
+  bool lent = false;          // g_gates_mutex
 };
 constexpr int kGates = 8;
 Gate g_gates[kGates];
@@ -508,8 +508,7 @@ void LiveStream::watch_device() {
   // A pull may have ended after `now` was read.
   const uint64_t last_pull = last_pull_wall_ns_.load(std::memory_order_relaxed);
   const uint64_t silent_ns = now > last_pull ? now - last_pull : 0;
-  const bool gone =
-      device_->lost() || (started ? silent_ns > kDeviceSilentNs : now - opened_wall_ns_ > kDeviceStartNs);
+  const bool gone = device_->lost() || (started ? silent_ns > kDeviceSilentNs : now - opened_wall_ns_ > kDeviceStartNs);
   if (!gone) {
     if (started && !back_.said.empty()) {
       report(back_.said);

@@ -135,7 +135,7 @@ class LiveStream {
   uint64_t start_waited_ns_ = 0;    // pull_mutex_
   uint64_t taken_since_open_ = 0;   // pull_mutex_
   std::atomic<bool> start_skipped_{false};
-  uint64_t opened_wall_ns_ = 0;     // service thread
+  uint64_t opened_wall_ns_ = 0;   // service thread
 
   std::shared_ptr<Opening> opening_;   // service thread (and start/stop)
   bool said_first_ = false;            // the first opening's outcome was said

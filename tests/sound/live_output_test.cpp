@@ -375,9 +375,8 @@ TEST(LiveOutputStuckDevice, NeitherStartNorStopWaitsLongOnADeviceThatDoesNotAnsw
     StuckDevice::stuck_close = c.stuck_close;
     StuckDevice::resume = false;
     StuckDevice::closed = 0;
-    platform::sound::set_audio_device_factory([]() -> std::unique_ptr<AudioDevice> {
-      return std::make_unique<StuckDevice>();
-    });
+    platform::sound::set_audio_device_factory(
+        []() -> std::unique_ptr<AudioDevice> { return std::make_unique<StuckDevice>(); });
     ::testing::internal::CaptureStderr();
     std::string error;
     const auto t0 = Clock::now();

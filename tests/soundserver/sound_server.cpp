@@ -67,11 +67,14 @@ uint64_t monotonic_ns() {
   return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
 }
 
-std::optional<std::string> run(const std::string& command) { return livetest::command_output(command + " 2>/dev/null"); }
+std::optional<std::string> run(const std::string& command) {
+  return livetest::command_output(command + " 2>/dev/null");
+}
 
 SoundServer::SoundServer(Kind kind, const fs::path& dir) : kind_(kind), dir_(dir) {
   std::error_code ec;
-  for (const char* sub : {"run", "home", "config/pipewire/pipewire.conf.d", "state"}) fs::create_directories(dir_ / sub, ec);
+  for (const char* sub : {"run", "home", "config/pipewire/pipewire.conf.d", "state"})
+    fs::create_directories(dir_ / sub, ec);
   chmod((dir_ / "run").c_str(), 0700);
   // Clients started from here find this server and nothing of the user's.
   setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
@@ -113,8 +116,8 @@ SoundServer::~SoundServer() {
 bool SoundServer::start_server() {
   server_.clear();
   if (kind_ == Kind::pipewire) {
-    server_.push_back(std::make_unique<livetest::Child>(std::vector<std::string>{"/usr/bin/pipewire"},
-                                                        std::vector<std::string>{}));
+    server_.push_back(
+        std::make_unique<livetest::Child>(std::vector<std::string>{"/usr/bin/pipewire"}, std::vector<std::string>{}));
     for (auto end = std::chrono::steady_clock::now() + 10s; !fs::exists(dir_ / "run/pipewire-0");) {
       if (std::chrono::steady_clock::now() > end) {
         error_ = "pipewire did not start: " + server_[0]->err();

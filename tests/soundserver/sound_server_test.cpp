@@ -259,7 +259,8 @@ TEST_F(SoundServers, AStalledServerIsNoSoundAndNeverHoldsTheProgramsEnd) {
         case End::sigterm: kill(t.child().pid(), SIGTERM); break;
       }
       const auto code = t.child().wait(2s);
-      EXPECT_TRUE(code) << "still running " << std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count()
+      EXPECT_TRUE(code) << "still running "
+                        << std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count()
                         << " s after it was asked to end, with the server stopped";
       server->resume();
       if (!code) {
