@@ -2,6 +2,9 @@
 #include "live_stream.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <tuple>
 #include <chrono>
 #include <condition_variable>
 #include <iterator>
@@ -40,6 +43,10 @@ constexpr uint64_t kLeadSlack = 64;
 // The largest burst of blocks the lead grows to (samples, 31 ms): more is a
 // device running faster than real time, not a server's buffer.
 constexpr uint64_t kMaxBurst = 1536;
+// A burst counts once this many of those in the last second (the window)
+// were at least as large: PulseAudio's come every 10 ms.
+constexpr std::size_t kBurstRepeats = 8;
+constexpr uint64_t kBurstWindowNs = 1'000'000'000;
 // How often the service thread looks at the device (milliseconds).
 constexpr int kServiceIntervalMs = 50;
 // The recording is written out this often (milliseconds).
@@ -353,24 +360,34 @@ void LiveStream::pull(int16_t* out, int n) {
 
 // A device that plays in real time and fills its server's buffer in bursts
 // asks for several blocks right after one another (sooner than half a block
-// apart), then nothing for about as long as they play. Returns the burst
-// that a pull after such a pause ends (0 when none did).
+// apart), then nothing for about as long as they play, over and over. A
+// device's thread that was late once and catches up looks the same, once:
+// only a burst seen again and again in the last second counts. Returns the
+// size of such a burst when a pull after a pause ends one (0 otherwise).
 uint64_t LiveStream::burst_before(uint64_t n) {
   const uint64_t now = wall_ns();
   const uint64_t pause = now - last_pull_end_ns_;
-  uint64_t ended = 0;
   if (pause < ns_of_samples(n) / 2) {
     burst_samples_ += n;
     ++burst_pulls_;
     return 0;
   }
-  // A device faster than real time never pauses so long; nor is a host's
-  // stall of the device's thread a burst.
-  if (burst_pulls_ >= 2 && burst_samples_ <= kMaxBurst && pause >= ns_of_samples(burst_samples_ - n) / 2)
-    ended = burst_samples_;
+  // A device faster than real time never pauses so long.
+  const bool ended =
+      burst_pulls_ >= 2 && burst_samples_ <= kMaxBurst && pause >= ns_of_samples(burst_samples_ - n) / 2;
+  const uint64_t size = burst_samples_;
   burst_samples_ = n;
   burst_pulls_ = 1;
-  return ended;
+  if (!ended) return 0;
+  recent_bursts_[next_burst_++ % recent_bursts_.size()] = {size, now};
+  // The largest size that kBurstRepeats of the recent bursts reach.
+  std::array<uint64_t, std::tuple_size_v<decltype(recent_bursts_)>> sizes{};
+  std::size_t k = 0;
+  for (const auto& [b, at] : recent_bursts_)
+    if (b > 0 && now - at <= kBurstWindowNs) sizes[k++] = b;
+  if (k < kBurstRepeats) return 0;
+  std::sort(sizes.begin(), sizes.begin() + std::ptrdiff_t(k), std::greater<>());
+  return sizes[kBurstRepeats - 1];
 }
 
 void LiveStream::begin_open(uint64_t wait_ns) {
@@ -460,6 +477,7 @@ void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, 
     device_ = std::move(d);
     gate_ = gate;
     taking_ = true;
+    recent_bursts_ = {};   // the device's thread's, but no device pulls now
     ++stats_.devices_opened;
     opened_wall_ns_ = wall_ns();
     last_pull_wall_ns_.store(opened_wall_ns_, std::memory_order_relaxed);

@@ -17,6 +17,7 @@
 // than a moment is left to finish on its own.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -127,6 +128,12 @@ class LiveStream {
   uint64_t last_pull_end_ns_ = 0;
   uint64_t burst_samples_ = 0;
   int burst_pulls_ = 0;
+  struct Burst {
+    uint64_t samples = 0;
+    uint64_t at_ns = 0;
+  };
+  std::array<Burst, 16> recent_bursts_{};
+  std::size_t next_burst_ = 0;
   bool real_time_ = false;   // the device plays in real time; set before its gate opens
   std::atomic<bool> audible_{false};
   // A new device has not pulled yet; once the program has waited for it too
