@@ -30,15 +30,14 @@ constexpr int kDeviceBlock = 128;
 // The lead before the device has asked for anything: one 64-sample block.
 constexpr uint64_t kFirstBlock = 64;
 // How far the machine may run ahead of what the device has taken: the
-// device's next block (the largest it asked for) and a slack for the jitter
-// of the device's calls, one more block (1.3 ms); a program a little late to
-// wake is covered by the device's patience below. A key-on waits for the
-// device in whole blocks, so the lead is a whole number of them: 2 blocks,
-// 2.6 ms, and with the note's own register time (the chip reset and the
-// voice, 6.7 ms at ISA speed) a click is heard within 10 ms; anything above 2
-// blocks costs a third. The slack does not grow after gaps for the same
-// reason, and the host stalls that cause gaps (2 to 5 ms) are longer than
-// any slack within those 10 ms anyway.
+// device's next block (the largest it asked for, or its burst of blocks) and
+// a slack for the jitter of the device's calls, 64 samples (1.3 ms); a
+// program a little late to wake is covered by the device's patience below.
+// With 128-sample blocks the lead is 3.9 ms, and with the note's own
+// register time (the chip reset and the voice, 6.7 ms at ISA speed) a click
+// reaches the device within 11 ms. The slack does not grow after gaps: the
+// host stalls that cause gaps (2 to 5 ms) are longer than any slack worth
+// its latency.
 constexpr uint64_t kLeadSlack = 64;
 // The largest burst of blocks the lead grows to (samples, 31 ms): more is a
 // device running faster than real time, not a server's buffer.
