@@ -45,6 +45,7 @@ struct TestDevice final : AudioDevice {
   // driver whose thread starts at once).
   static inline int pulls_in_open = 0;
   static inline std::vector<int16_t> pulled_in_open;
+  static inline int open_block = 0;   // the block the stream asked for
   bool open(int rate, int block, PullFn p, std::string& report) override {
     EXPECT_EQ(rate, kSampleRate);
     EXPECT_GT(block, 0);
@@ -53,6 +54,7 @@ struct TestDevice final : AudioDevice {
       return false;
     }
     ++opened;
+    open_block = block;
     pulled_in_open.assign(std::size_t(pulls_in_open * block), int16_t(1));
     for (int i = 0; i < pulls_in_open; ++i) p(pulled_in_open.data() + std::ptrdiff_t(i * block), block);
     pull = p;
@@ -228,8 +230,8 @@ TEST_F(LiveOutputTest, PullsBeforeTheStreamTakesTheDeviceAreCountedLeadIn) {
       if (stats.devices_lost == 0) break;
     }
     // Silence, said to be the device's lead-in: neither a gap nor the stream.
-    EXPECT_EQ(TestDevice::pulled_in_open, std::vector<int16_t>(std::size_t(pulls * device.block), 0));
-    EXPECT_EQ(opened.lead_in_samples, uint64_t(pulls * device.block));
+    EXPECT_EQ(TestDevice::pulled_in_open, std::vector<int16_t>(std::size_t(pulls * TestDevice::open_block), 0));
+    EXPECT_EQ(opened.lead_in_samples, uint64_t(pulls * TestDevice::open_block));
     EXPECT_EQ(stats.gaps, 0u);
     EXPECT_EQ(stats.gap_samples, 0u);
     ASSERT_LE(device.heard.size(), expected.size());
