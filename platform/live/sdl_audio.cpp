@@ -93,8 +93,9 @@ class SdlAudio final : public sound::AudioDevice {
     const char* driver = SDL_GetCurrentAudioDriver();
     if (!driver) driver = "?";
     driver_ = driver;
-    // SDL's list of the server's sinks may fill a moment after its start.
-    for (int tries = 0; tries < 10 && no_sink(driver_); ++tries) SDL_Delay(50);
+    // SDL's list of the server's sinks may fill a moment after its start,
+    // later on a loaded machine (this runs on the opening's own thread).
+    for (int tries = 0; tries < 40 && no_sink(driver_); ++tries) SDL_Delay(50);
     if (no_sink(driver_)) {
       report = i18n::format(i18n::tr_utf8("no audio device (SDL's %s driver: the sound server has no output)"), driver);
       close();
