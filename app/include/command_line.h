@@ -4,34 +4,40 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/command_line.h"
-#include "platform/session.h"
+#include "platform/program.h"
 
 namespace tonmera {
 
-// The program as --help describes it.
+// The program as --help describes it: the trainer's options, then the joined ones.
 const platform::cli::Program& program_description();
+
+// Adds the options of a part the product's entry wires to the trainer (the
+// history's): --help lists them after the trainer's own, and the command
+// line hands them over as given, unchecked. Replaces any joined before; the
+// options must outlive their use.
+void join_options(std::span<const platform::cli::Option> options);
 
 struct CommandLine {
   platform::cli::Parsed::Action action = platform::cli::Parsed::Action::Run;
   platform::Options options;      // Run: the session's options
   std::optional<uint32_t> seed;   // Run: --seed N, else nothing (exercises from the time)
   std::string error;              // UsageError: one line, without the program's name
-  // Run: the history's options as given (no-history, history, stats, format,
-  // chart), for the product's entry to act on, and the first option of the
-  // session itself, "" when none was given.
-  std::vector<platform::cli::Given> history;
+  // Run: the joined options as given (see join_options), for the product's
+  // entry to act on, and the first option of the session itself, "" when
+  // none was given.
+  std::vector<platform::cli::Given> joined;
   std::string first_session_option;
 };
 
 // Reads the command line. --scale N (1 to 64), --fullscreen, --record FILE.wav
 // (refused when FILE is, or would become, one of the program's data files as
 // the data lookup finds them), --seed N (0 to 4294967295), -h/--help,
-// -V/--version, and the history's --no-history, --history FILE, --stats,
-// --format F, --chart FILE (checked by the history); no operands.
+// -V/--version, and the joined options (checked by their part); no operands.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 using Start = int (*)(const platform::Options&, int (*)());

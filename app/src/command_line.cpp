@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -34,16 +35,18 @@ constexpr cli::Option kOptions[] = {
      "the same exercises on every run given the same N,\n"
      "a whole number from 0 to 4294967295\n"
      "(default: different exercises every run)"},
-    {"no-history", "", "do not record the exercises checked"},
-    {"history", "FILE",
-     "record into, and read statistics from, FILE (default:\n"
-     "$XDG_DATA_HOME/tonmera/history.sqlite)"},
-    {"stats", "", "print statistics of the history and end, without a window"},
-    {"format", "FORMAT", "with --stats: text (default) or csv"},
-    {"chart", "FILE", "draw the share right per day into FILE.png or FILE.svg\nand end, without a window"},
 };
 
-constexpr std::array<std::string_view, 5> kHistoryOptions = {"no-history", "history", "stats", "format", "chart"};
+// The options of the parts the entry joined to the trainer, after its own.
+std::vector<cli::Option>& joined_options() {
+  static std::vector<cli::Option> options;
+  return options;
+}
+
+std::vector<cli::Option>& all_options() {
+  static std::vector<cli::Option> options(std::begin(kOptions), std::end(kOptions));
+  return options;
+}
 
 std::string epilogue() {
   std::string text =
@@ -87,12 +90,19 @@ std::string spoils_data_file(const std::string& path) {
 
 }   // namespace
 
+void join_options(std::span<const cli::Option> options) {
+  joined_options().assign(options.begin(), options.end());
+  all_options().assign(std::begin(kOptions), std::end(kOptions));
+  all_options().insert(all_options().end(), options.begin(), options.end());
+}
+
 const cli::Program& program_description() {
   static const std::string tail = epilogue();
-  static const cli::Program p{"tonmera", "[OPTION]...",
-                              "An ear trainer: it plays random notes or two-note chords on an emulated\n"
-                              "AdLib (OPL2) FM synthesiser, and you name them on two on-screen keyboards.",
-                              kOptions, tail};
+  static cli::Program p{"tonmera", "[OPTION]...",
+                        "An ear trainer: it plays random notes or two-note chords on an emulated\n"
+                        "AdLib (OPL2) FM synthesiser, and you name them on two on-screen keyboards.",
+                        {}, tail};
+  p.options = all_options();
   return p;
 }
 
@@ -109,8 +119,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   };
   if (!parsed.operands.empty()) return refuse("extra operand '" + parsed.operands.front() + "'");
   for (const cli::Given& g : parsed.options) {
-    if (std::find(kHistoryOptions.begin(), kHistoryOptions.end(), g.name) != kHistoryOptions.end()) {
-      c.history.push_back(g);
+    const std::vector<cli::Option>& joined = joined_options();
+    if (std::any_of(joined.begin(), joined.end(), [&g](const cli::Option& o) { return o.name == g.name; })) {
+      c.joined.push_back(g);
       continue;
     }
     if (c.first_session_option.empty()) c.first_session_option = "--" + std::string(g.name);

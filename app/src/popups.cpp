@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "popups.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "bgi.h"
@@ -28,17 +30,7 @@ CheckHook& Hook() {
 void ReportCheck() {
   const bool first = !checked;
   checked = true;
-  if (!Hook()) return;
-  CheckedExercise e;
-  e.first = first;
-  e.intervals = last == 1;
-  e.count = num_lists;
-  e.length_ms = wait;
-  e.note = note;
-  e.note2 = note2;
-  e.sn = sn;
-  e.ss = ss;
-  Hook()(e);
+  if (Hook()) Hook()(CurrentExercise(first));
 }
 
 std::unique_ptr<GSAttr> Record(int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t color) {
@@ -56,6 +48,19 @@ void Verdict(int x, int y, bool right, const char* text) {
 }   // namespace
 
 void SetCheckHook(CheckHook hook) { Hook() = std::move(hook); }
+
+CheckedExercise CurrentExercise(bool first) {
+  CheckedExercise e;
+  e.first = first;
+  e.intervals = last == 1;
+  e.count = num_lists;
+  e.length_ms = wait;
+  std::copy(std::begin(note), std::end(note), e.note.begin());
+  std::copy(std::begin(note2), std::end(note2), e.note2.begin());
+  std::copy(std::begin(sn), std::end(sn), e.sn.begin());
+  std::copy(std::begin(ss), std::end(ss), e.ss.begin());
+  return e;
+}
 
 PopUp PopUp::NoteWindow() {
   PopUp p;

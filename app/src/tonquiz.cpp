@@ -15,7 +15,7 @@
 #include "mouse.h"
 #include "mouse_1.h"
 #include "pointer_file.h"
-#include "platform/session.h"
+#include "platform/program.h"
 #include "quiz.h"
 
 #ifndef TONMERA_AUTHORS

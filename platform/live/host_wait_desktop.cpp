@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 
 namespace platform::live {
 

@@ -11,7 +11,7 @@
 #include "host_window.h"
 #include "key_map.h"
 #include "platform/diagnostics.h"
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 #include "screen_image.h"
 #include "x11_watch.h"
 

@@ -10,7 +10,7 @@
 #include "live_backend.h"
 #include "platform/live.h"
 #include "platform/machine.h"
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 #include "sdl_audio.h"
 
 namespace platform::live {
@@ -94,7 +94,7 @@ int run(const Options& options, int (*program)()) {
     set_backend(&window);
     install_live_audio();
     if (sound::start(sound::Config{true, options.record_path}, error)) {
-      code = run_session(program);   // stops the sound
+      code = run_program(program);   // stops the sound
     } else {
       std::fprintf(stderr, "%s\n", error.c_str());
     }

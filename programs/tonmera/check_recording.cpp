@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "history/check_recording.h"
+#include "check_recording.h"
 
 #include <ctime>
 

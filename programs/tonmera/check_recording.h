@@ -10,6 +10,7 @@
 
 #include "check_hook.h"
 #include "history/cli.h"
+#include "history/record.h"
 #include "history/recorder.h"
 #include "history/writer.h"
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // tonmera: the ear trainer in a window on the desktop, with its history.
 #include "command_line.h"
-#include "history/check_recording.h"
+#include "check_recording.h"
 #include "history/cli.h"
 #include "platform/diagnostics.h"
 #include "platform/live.h"
+#include "product.h"
 #include "tonquiz.h"
 #include "window_icon.h"
 
@@ -24,12 +25,12 @@ int session() {
 
 int main(int argc, char** argv) {
   platform::fail_writes_past_size_limit();   // the history and the chart, before any window
-  tonmera::CommandLine c = tonmera::parse_command_line(argc, argv);
+  tonmera::CommandLine c = tonmera::product::parse_command_line(argc, argv);
   c.options.icon = &tonmera::window_icon;
   if (const auto status = tonmera::answer(c)) return *status;
   history::Options history_options;
   std::string error;
-  if (!history::FromCommandLine(c.history, c.first_session_option, history_options, error))
+  if (!history::FromCommandLine(c.joined, c.first_session_option, history_options, error))
     return platform::cli::usage_error(tonmera::program_description().name, error);
   if (history_options.statistics()) return history::run_stats(history_options.stats_options());
   history::CheckRecording recording(history_options);

@@ -3,7 +3,7 @@
 // drawn by mkicon at build time (window_icon.cpp in the build folder).
 #pragma once
 
-#include "platform/session.h"
+#include "platform/program.h"
 
 namespace tonmera {
 

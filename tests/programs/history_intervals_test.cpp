@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "product.h"
 #include "cp866.h"
-#include "history/check_recording.h"
+#include "check_recording.h"
 #include "history/cli.h"
 #include "history_kit.h"
 #include "mouse_1.h"
@@ -85,18 +85,18 @@ const IntervalRun kRuns[] = {
      {"4,8,1", "4,other,1", "6,6,1", "6,other,2", "8,4,1", "10,other,2"}},
 };
 
-// The program's entry as the desktop program runs it (app/src/main.cpp),
+// The program's entry as the desktop program runs it (programs/tonmera/main.cpp),
 // on the headless machine; the session's phases are the global below.
 Session* g_session = nullptr;
 std::string g_stats;   // what the last statistics run printed
 int RunEntry(const std::vector<const char*>& args) {
   std::vector<const char*> argv = {"tonmera"};
   argv.insert(argv.end(), args.begin(), args.end());
-  const tonmera::CommandLine c = tonmera::parse_command_line(static_cast<int>(argv.size()), argv.data());
+  const tonmera::CommandLine c = tonmera::product::parse_command_line(static_cast<int>(argv.size()), argv.data());
   if (const auto status = tonmera::answer(c)) return *status;
   history::Options options;
   std::string error;
-  if (!history::FromCommandLine(c.history, c.first_session_option, options, error)) {
+  if (!history::FromCommandLine(c.joined, c.first_session_option, options, error)) {
     ADD_FAILURE() << error;
     return 2;
   }

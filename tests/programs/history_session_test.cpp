@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-#include "history/check_recording.h"
+#include "check_recording.h"
 #include "history/cli.h"
 #include "history/recorder.h"
 #include "history/store.h"
@@ -89,7 +89,7 @@ TEST(Session, CheckedExercisesAreRecordedAndReadBackByTheStatistics) {
     Session s;
     // What the model held at each check, for comparing the records with.
     TwoExercises(s, [&seen] {
-      const tonquiz::CheckedExercise c{tq::last == 1, tq::num_lists, tq::wait, tq::note, tq::note2, tq::sn, tq::ss};
+      const tonquiz::CheckedExercise c = tq::CurrentExercise(true);
       seen.push_back(history::FromCheck(c, 0));
     });
     EXPECT_EQ(s.Run(), 0);

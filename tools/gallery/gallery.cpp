@@ -35,7 +35,7 @@
 #include "mouse.h"
 #include "mouse_1.h"
 #include "platform/diagnostics.h"
-#include "platform/session.h"
+#include "platform/program.h"
 #include "samples.h"
 
 namespace gallery {

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The machine: its clock, the screen state that backends present, host input
 // and the backend in use.
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <iostream>
+#include <vector>
 
 #include "machine_state.h"
-#include "platform/session.h"
-#include "platform/sound.h"
 #include "cp866.h"
 #include "fonts.h"
 
@@ -20,6 +20,11 @@ std::atomic<uint64_t> g_generation{0};
 class NullBackend final : public Backend {};
 NullBackend g_null_backend;
 Backend* g_backend = &g_null_backend;
+
+std::vector<ResetHandler>& reset_handlers() {
+  static std::vector<ResetHandler> handlers;
+  return handlers;
+}
 
 }   // namespace
 
@@ -75,7 +80,12 @@ void reset_machine() {
   detail::reset_graphics_state();
   g_now.store(0);
   detail::reset_dac();
-  sound::machine_reset();
+  for (ResetHandler h : reset_handlers()) h();
+}
+
+void on_reset(ResetHandler handler) {
+  std::vector<ResetHandler>& handlers = reset_handlers();
+  if (handler && std::find(handlers.begin(), handlers.end(), handler) == handlers.end()) handlers.push_back(handler);
 }
 
 uint64_t now_ns() { return g_now.load(std::memory_order_acquire); }

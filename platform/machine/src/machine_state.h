@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
 #include "platform/machine.h"
 
 namespace platform::detail {
@@ -67,7 +66,7 @@ struct Machine {
   uint32_t rand_next = 1;
 
   bool tracing = false;
-  std::vector<headless::PortAccess> trace;
+  std::vector<PortAccess> trace;
   bool capture_stdout = false;
   // The terminal's last line has text and no line end yet. The terminal
   // only gets what printf writes, not where gotoxy put it, so a new text

@@ -9,7 +9,7 @@
 
 #include "cp866.h"
 #include "machine_state.h"
-#include "platform/session.h"
+#include "platform/program.h"
 #include "platform/sound.h"
 
 namespace platform::headless {
@@ -154,7 +154,7 @@ int run(int (*program)(), const RunOptions& options) {
     }
   }
   if (options.script) options.script();
-  return run_session(program);
+  return run_program(program);
 }
 const std::string& stdout_text() { return detail::machine().stdout_capture; }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How a program's session ends, on either backend.
-#include "platform/session.h"
+// How a program's run ends, on either backend.
+#include "platform/program.h"
 
 #include <cstdio>
 
@@ -23,7 +23,7 @@ int run_caught(int (*program)()) {
 
 }   // namespace
 
-int run_session(int (*program)()) {
+int run_program(int (*program)()) {
   int code = run_caught(program);
   // The last credit line has no line end; the shell's prompt goes on a line of its own.
   end_terminal_line();

@@ -23,7 +23,7 @@
 
 #include "live_pacer.h"
 #include "opl_stream.h"
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 #include "recorder.h"
 
 namespace platform::sound {

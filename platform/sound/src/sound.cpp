@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The AdLib card: the chip on the bus and its stream, rendered as the writes
 // come (headless) or taken by a live device (LiveStream), and recorded.
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 
 #include <memory>
 #include <mutex>
@@ -17,10 +17,10 @@ namespace platform::sound {
 
 namespace {
 
-class Session {
+class Card {
  public:
   // recorder: the recording to go on with (a machine reset), or none.
-  Session(const Config& c, std::unique_ptr<Recorder> recorder)
+  Card(const Config& c, std::unique_ptr<Recorder> recorder)
       : config_(c),
         start_ns_(platform::now_ns()),
         chip_([this](uint8_t r, uint8_t v, uint64_t t) { on_write(r, v, t); }),
@@ -28,8 +28,8 @@ class Session {
         recorder_(recorder ? std::move(recorder) : std::make_unique<Recorder>()) {
     recorder_->restart_stream();
   }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
+  Card(const Card&) = delete;
+  Card& operator=(const Card&) = delete;
 
   // false with a message when the recording cannot be created.
   bool open_recording(std::string& error) {
@@ -38,7 +38,7 @@ class Session {
   // Puts the chip on the bus and, live, opens the device.
   void start(AudioDeviceFactory factory);
   // Off the bus, everything rendered up to the machine clock and recorded;
-  // the recording is closed, or handed back to go on in another session.
+  // the recording is closed, or handed back to go on in another card.
   void stop();
   std::unique_ptr<Recorder> stop_keeping_recording();
 
@@ -68,25 +68,25 @@ class Session {
   std::unique_ptr<LiveStream> live_;   // live: the device's side
 };
 
-std::unique_ptr<Session> g_session;
+std::unique_ptr<Card> g_card;
 AudioDeviceFactory g_factory = nullptr;
-// Why the last session's recording stopped early, once it is over.
+// Why the last card's recording stopped early, once it is over.
 std::mutex g_recording_error_mutex;
 std::string g_recording_error;
 
-void Session::start(AudioDeviceFactory factory) {
+void Card::start(AudioDeviceFactory factory) {
   if (live()) live_ = std::make_unique<LiveStream>(stream_, *recorder_, start_ns_, factory);
   ports_.install(dos::kOplIndexStatus, dos::kOplData, &chip_);
   if (live_) live_->start();
 }
 
-void Session::stop() {
+void Card::stop() {
   std::unique_ptr<Recorder> recording = stop_keeping_recording();
   recording->close();
   recorder_ = std::move(recording);   // for its failure
 }
 
-std::unique_ptr<Recorder> Session::stop_keeping_recording() {
+std::unique_ptr<Recorder> Card::stop_keeping_recording() {
   ports_.uninstall();
   if (live_)
     live_->stop();
@@ -96,7 +96,7 @@ std::unique_ptr<Recorder> Session::stop_keeping_recording() {
   return std::move(recorder_);
 }
 
-void Session::on_write(uint8_t reg, uint8_t value, uint64_t t_ns) {
+void Card::on_write(uint8_t reg, uint8_t value, uint64_t t_ns) {
   const StampedWrite w{sample_at(t_ns, start_ns_, kSampleRate), reg, value};
   if (live_) {
     live_->queue(w);
@@ -106,7 +106,7 @@ void Session::on_write(uint8_t reg, uint8_t value, uint64_t t_ns) {
   stream_.queue(w);
 }
 
-void Session::render_to(uint64_t t_ns) {
+void Card::render_to(uint64_t t_ns) {
   const uint64_t end = sample_at(t_ns, start_ns_, kSampleRate);
   if (end <= stream_.position()) return;
   const std::size_t at = all_.size();
@@ -116,54 +116,57 @@ void Session::render_to(uint64_t t_ns) {
   recorder_->append(all_.data() + at, n, end);
 }
 
-LiveStream* live_stream() { return g_session ? g_session->live_stream() : nullptr; }
+LiveStream* live_stream() { return g_card ? g_card->live_stream() : nullptr; }
+
+// The machine was reset and its clock is at 0 again: a running card starts
+// again as start would, and its recording goes on in the same file.
+void restart_with_machine() {
+  if (!g_card) return;
+  const Config config = g_card->config();
+  std::unique_ptr<Recorder> recording = g_card->stop_keeping_recording();
+  g_card.reset();
+  g_card = std::make_unique<Card>(config, std::move(recording));
+  g_card->start(g_factory);
+}
 
 }   // namespace
 
 bool start(const Config& config, std::string& error) {
+  platform::on_reset(restart_with_machine);
   stop();
   {
     std::lock_guard lock(g_recording_error_mutex);
     g_recording_error.clear();
   }
-  auto s = std::make_unique<Session>(config, nullptr);
+  auto s = std::make_unique<Card>(config, nullptr);
   if (!s->open_recording(error)) return false;
-  g_session = std::move(s);
-  g_session->start(g_factory);
+  g_card = std::move(s);
+  g_card->start(g_factory);
   return true;
 }
 
 void stop() {
-  if (!g_session) return;
-  g_session->stop();
+  if (!g_card) return;
+  g_card->stop();
   {
     std::lock_guard lock(g_recording_error_mutex);
-    g_recording_error = g_session->recording_failure();
+    g_recording_error = g_card->recording_failure();
   }
-  g_session.reset();
-}
-
-void machine_reset() {
-  if (!g_session) return;
-  const Config config = g_session->config();
-  std::unique_ptr<Recorder> recording = g_session->stop_keeping_recording();
-  g_session.reset();
-  g_session = std::make_unique<Session>(config, std::move(recording));
-  g_session->start(g_factory);
+  g_card.reset();
 }
 
 std::string recording_error() {
-  if (g_session) return g_session->recording_failure();
+  if (g_card) return g_card->recording_failure();
   std::lock_guard lock(g_recording_error_mutex);
   return g_recording_error;
 }
 
 std::vector<int16_t> rendered() {
-  if (!g_session || g_session->live()) return {};
-  return g_session->rendered();
+  if (!g_card || g_card->live()) return {};
+  return g_card->rendered();
 }
 
-uint8_t chip_register(uint8_t index) { return g_session ? g_session->chip().reg(index) : 0; }
+uint8_t chip_register(uint8_t index) { return g_card ? g_card->chip().reg(index) : 0; }
 
 void set_audio_device_factory(AudioDeviceFactory factory) { g_factory = factory; }
 

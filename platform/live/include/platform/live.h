@@ -2,12 +2,12 @@
 // The live entry: a program in a window on the desktop, with sound.
 #pragma once
 
-#include "platform/session.h"
+#include "platform/program.h"
 
 namespace platform::live {
 
 // Boots the machine (text mode, standard colours, devices on the bus) with
-// the window and the sound device, runs program through run_session and
+// the window and the sound device, runs program through run_program and
 // returns its exit code. A window that cannot open (no display) prints one
 // line on stderr and gives 1, as does a recording that cannot be created.
 //

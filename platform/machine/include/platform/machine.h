@@ -12,10 +12,21 @@
 namespace platform {
 
 // A fresh machine: 80x25 text mode cleared, standard colour table, empty
-// input, clock at 0. The devices stay on the bus; a sound that was started
-// starts again from the new clock (see sound::machine_reset), so the sound
-// may be started before or after. Leaves the backend alone.
+// input, clock at 0. The devices stay on the bus; each device registered
+// with on_reset starts again from the new clock (a sound that was started
+// does), so a device may be started before or after. Leaves the backend alone.
 void reset_machine();
+
+// A device that must start again with the machine registers here: reset_machine
+// calls each handler once the machine is fresh, in the order registered. The
+// same handler registered again is kept once.
+using ResetHandler = void (*)();
+void on_reset(ResetHandler handler);
+
+// The window was closed. Thrown once, at the program's next polling point
+// (mouse driver, keyboard, delay) after the close, so that the program can
+// run its own shut-down from wherever it waits; later polls do not throw.
+struct WindowClosed {};
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;
@@ -75,6 +86,14 @@ void end_terminal_line();
 // Where the driver's pointer is (for a backend that warps the host pointer).
 int driver_mouse_x();
 int driver_mouse_y();
+
+// One port access as the machine's trace keeps it (see headless::trace_ports).
+struct PortAccess {
+  uint16_t port;
+  uint8_t value;
+  bool write;
+  uint64_t t_ns;
+};
 
 // ---- Backends -----------------------------------------------------------
 class Backend {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine.h"
+
 namespace platform::headless {
 
 // A fresh machine with the headless backend: text mode 80x25 cleared, graphics
@@ -57,12 +59,7 @@ int cursor_type();
 const std::string& stdout_text();
 
 // The port trace.
-struct PortAccess {
-  uint16_t port;
-  uint8_t value;
-  bool write;
-  uint64_t t_ns;
-};
+using PortAccess = platform::PortAccess;
 void trace_ports(bool on);
 const std::vector<PortAccess>& port_trace();
 void clear_port_trace();
@@ -74,7 +71,7 @@ struct RunOptions {
   std::function<void()> script;                 // queues input and hooks, after the reset
 };
 // A fresh machine (reset), the sound recorded when asked, the script, then
-// program to its end through platform::run_session: the program's exit code,
+// program to its end through platform::run_program: the program's exit code,
 // 1 when the recording stopped early. A recording that cannot be created
 // gives its message on stderr and 1, and the program does not run.
 int run(int (*program)(), const RunOptions& options = {});

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A program's session on the platform: what it starts with and how it ends.
+// A program's run on the platform: what it starts with and how it ends.
 // The live entry (platform/live.h) and the headless harness
-// (platform/headless.h) boot their machines and end through run_session.
+// (platform/headless.h) boot their machines and end through run_program.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/machine.h"
 
 namespace platform {
 
@@ -25,16 +27,11 @@ struct Options {
   const WindowIcon* icon = nullptr;
 };
 
-// The window was closed. Thrown once, at the program's next polling point
-// (mouse driver, keyboard, delay) after the close, so that the program can
-// run its own shut-down from wherever it waits; later polls do not throw.
-struct WindowClosed {};
-
 // Runs program on the machine as it stands (backend chosen, sound started)
 // to its end and returns its exit code: its return value, the code given to
 // dos::exit, or 0 for a close the program does not handle. Then stops the
 // sound; when the recording stopped early (a full disk) the reason is said
 // again on stderr, below the program's last words, and a code of 0 becomes 1.
-int run_session(int (*program)());
+int run_program(int (*program)());
 
 }   // namespace platform
