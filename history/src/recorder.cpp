@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/diagnostics.h"
+
 namespace history {
 
 std::string DefaultPath() {
@@ -45,7 +47,8 @@ Recorder::Recorder(std::string path, bool make_folders, std::FILE* messages)
 
 void Recorder::Note(const std::string& line) {
   if (messages_) {
-    std::fprintf(messages_, "tonmera: history %s: %s\n", path_.c_str(), line.c_str());
+    const std::string text = platform::named("history " + path_ + ": " + line) + "\n";
+    std::fputs(text.c_str(), messages_);
     std::fflush(messages_);
   }
 }

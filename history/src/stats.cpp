@@ -123,7 +123,6 @@ void ConfusionTable(std::string& out, Kind kind, const KindStats& k) {
 
 }   // namespace
 
-const char* NoteName(int note) { return note >= 0 && note < kNotes ? kNoteNames[note] : "?"; }
 
 Stats Compute(const std::vector<Exercise>& history, int64_t now) {
   Stats s;

@@ -78,9 +78,6 @@ class InterruptAsClose {
 int run(const Options& options, int (*program)()) {
   std::string error;
   reset_machine();
-  // Over a file-size limit (ulimit -f) the recording's writes fail and say
-  // so, instead of the signal killing the program without its credits.
-  signal(SIGXFSZ, SIG_IGN);
   InterruptAsClose interrupt;
   int code = 1;
   {

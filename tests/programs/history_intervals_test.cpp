@@ -19,12 +19,12 @@
 #include "history_kit.h"
 #include "mouse_1.h"
 #include "quiz.h"
-#include "support/session.h"
+#include "support/scripted_run.h"
 #include "tonquiz.h"
 
 namespace tq = tonquiz;
 using testkit::ScratchFolder;
-using testkit::Session;
+using testkit::ScriptedRun;
 using namespace testkit::main_screen;
 
 namespace {
@@ -87,7 +87,7 @@ const IntervalRun kRuns[] = {
 
 // The program's entry as the desktop program runs it (programs/tonmera/main.cpp),
 // on the headless machine; the session's phases are the global below.
-Session* g_session = nullptr;
+ScriptedRun* g_session = nullptr;
 std::string g_stats;   // what the last statistics run printed
 int RunEntry(const std::vector<const char*>& args) {
   std::vector<const char*> argv = {"tonmera"};
@@ -137,7 +137,7 @@ TEST(Intervals, AreJudgedAndFiledByTheDistanceOfTheirPitches) {
     SCOPED_TRACE(run);
     ScratchFolder dir;
     const std::string path = dir / "history.sqlite";
-    Session s;
+    ScriptedRun s;
     s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); }).Then([] { ClickOn(kPlay2); });
     s.Then(
         [&run] {

@@ -21,13 +21,13 @@
 #include "mouse_1.h"
 #include "platform/headless.h"
 #include "quiz.h"
-#include "support/session.h"
+#include "support/scripted_run.h"
 
 namespace hl = platform::headless;
 namespace tq = tonquiz;
 using history::Exercise;
 using testkit::ScratchFolder;
-using testkit::Session;
+using testkit::ScriptedRun;
 
 namespace {
 
@@ -55,7 +55,7 @@ std::string ReadAllOf(std::FILE* fp) {
 // then three intervals: the first both right, the second with a wrong first
 // note only, the third unanswered.
 // at_check runs while each check window is open.
-void TwoExercises(Session& s, const std::function<void()>& at_check = {}) {
+void TwoExercises(ScriptedRun& s, const std::function<void()>& at_check = {}) {
   auto grab = [at_check] {
     if (at_check) at_check();
   };
@@ -86,7 +86,7 @@ TEST(Session, CheckedExercisesAreRecordedAndReadBackByTheStatistics) {
   std::vector<Exercise> seen;
   {
     const history::CheckRecording recording(recorder);
-    Session s;
+    ScriptedRun s;
     // What the model held at each check, for comparing the records with.
     TwoExercises(s, [&seen] {
       const tonquiz::CheckedExercise c = tq::CurrentExercise(true);
@@ -144,7 +144,7 @@ TEST(Session, TheScreenIsTheSameWithTheHistoryAsWithout) {
   std::vector<testkit::Screen> without, with;
   std::vector<int16_t> notes_without, notes_with;
   {
-    Session s;
+    ScriptedRun s;
     TwoExercises(s, [&without] { without.push_back(testkit::screen()); });
     EXPECT_EQ(s.Run(), 0);
     notes_without.assign(tq::note, tq::note + 3);
@@ -152,7 +152,7 @@ TEST(Session, TheScreenIsTheSameWithTheHistoryAsWithout) {
   {
     history::Recorder recorder(dir / "history.sqlite", false, stderr);
     history::CheckRecording recording(recorder);
-    Session s;
+    ScriptedRun s;
     TwoExercises(s, [&with] { with.push_back(testkit::screen()); });
     EXPECT_EQ(s.Run(), 0);
     notes_with.assign(tq::note, tq::note + 3);
@@ -186,7 +186,7 @@ TEST(Session, AHistoryThatCannotBeWrittenIsMentionedOnceAndTheSessionGoesOn) {
   {
     history::Recorder recorder(path, false, messages);
     history::CheckRecording recording(recorder);
-    Session s;
+    ScriptedRun s;
     TwoExercises(s);
     EXPECT_EQ(s.Run(), 0);
     EXPECT_EQ(s.phases_done(), 10u) << "the session went on to its end";
@@ -267,7 +267,7 @@ class LockHolder {
   bool locked_ = false;
 };
 
-void OneExercise(Session& s, bool notes = true) {
+void OneExercise(ScriptedRun& s, bool notes = true) {
   s.Then([notes] { ClickOn(notes ? kPlay : kPlay2); });
   s.Then([] { ClickOn(Key(1, tq::note[0] + 1)); });
   s.Then([] { ClickOn(kCheck); }, {}, CheckWindowOpen);
@@ -293,7 +293,7 @@ TEST(Session, ChecksWhileAnotherProgramHoldsTheLockShowAtOnceAndAreWrittenAfter)
   bool held = true;
   {
     history::CheckRecording recording(recorder);
-    Session s;
+    ScriptedRun s;
     s.Watch([&] {
       const Clock::time_point now = Clock::now();
       if (held) longest = std::max(longest, now - last);
@@ -332,7 +332,7 @@ TEST(Session, ALockHeldToTheEndIsSaidOnceWithTheChecksNotWritten) {
   {
     history::Recorder recorder(path, false, messages);
     history::CheckRecording recording(recorder);
-    Session s;
+    ScriptedRun s;
     TwoExercises(s);
     EXPECT_EQ(s.Run(), 0);
     recording.Finish();
@@ -353,7 +353,7 @@ TEST(Session, AnExerciseIsRecordedOnceAsItStoodAtItsFirstCheck) {
   {
     history::Recorder recorder(path, false, stderr);
     history::CheckRecording recording(recorder);
-    Session s;
+    ScriptedRun s;
     s.Then(testkit::PastTitle).Then([] { SetCount("2"); }).Then([] { ClickOn(kPlay); });
     s.Then([] { ClickOn(Key(1, tq::note[0] + 1)); });
     for (int check = 0; check < 3; ++check) {
@@ -399,7 +399,7 @@ TEST(Session, AHistoryRemovedOrMovedMidSessionIsSaidOnceAndTheLaterChecksKept) {
     {
       history::Recorder recorder(path, false, messages);
       history::CheckRecording recording(recorder);
-      Session s;
+      ScriptedRun s;
       s.Then(testkit::PastTitle);
       OneExercise(s);
       s.Then([&] {

@@ -49,9 +49,6 @@ struct Confused {
 // Pairs with played != answered, most often first (then in table order).
 std::vector<Confused> MostConfused(Kind kind, const KindStats& k);
 
-// "До" .. "Си", UTF-8.
-const char* NoteName(int note);
-
 // Plain text, no line wider than 80 columns.
 std::string FormatText(const Stats& s);
 // One table: section,kind,key,answered,exercises,positions,right,share.

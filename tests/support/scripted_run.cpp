@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "session.h"
+#include "scripted_run.h"
 
 #include <sstream>
 
@@ -56,14 +56,14 @@ void Type(const std::string& keys) {
 
 bool PointerShown() { return M != nullptr && M->mouse_state == 1; }
 
-Session::Session() { hl::reset(); }
+ScriptedRun::ScriptedRun() { hl::reset(); }
 
-Session& Session::Then(std::function<void()> input, std::function<void()> check, std::function<bool()> ready) {
+ScriptedRun& ScriptedRun::Then(std::function<void()> input, std::function<void()> check, std::function<bool()> ready) {
   phases_.push_back({std::move(input), std::move(check), std::move(ready)});
   return *this;
 }
 
-int Session::Run(bool close_at_end, double max_seconds) {
+int ScriptedRun::Run(bool close_at_end, double max_seconds) {
   const auto deadline = static_cast<uint64_t>(max_seconds * 1e9);
   bool closed = false;
   hl::on_poll([this, close_at_end, deadline, &closed] {

@@ -40,11 +40,11 @@ struct Phase {
   std::function<bool()> ready = PointerShown;
 };
 
-class Session {
+class ScriptedRun {
  public:
   // A fresh machine; the program finds its data files as the data lookup does.
-  Session();
-  Session& Then(std::function<void()> input, std::function<void()> check = {},
+  ScriptedRun();
+  ScriptedRun& Then(std::function<void()> input, std::function<void()> check = {},
                 std::function<bool()> ready = PointerShown);
   // Runs the program until it ends. When the phases run out the window is
   // closed (unless close_at_end is false); a session that takes more than
