@@ -30,10 +30,11 @@ function(tonmera_web_page target)
     list(APPEND preload_options "SHELL:--preload-file ${p}")
   endforeach()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TONMERA_WWW})
+  # What the page calls is exported where it is defined (EMSCRIPTEN_KEEPALIVE,
+  # platform/live/host/web); what the program calls is library_tonmera.js.
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=tonmera_web_sleep
     -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_tonmera_web_audio_pull,_tonmera_web_title_tap,_tonmera_web_audio_stat,_tonmera_web_audio_catch_up
     -sEXPORTED_RUNTIME_METHODS=ccall,HEAP16
     "SHELL:--js-library ${TONMERA_WEB_SOURCE}/library_tonmera.js"
     ${preload_options})

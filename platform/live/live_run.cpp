@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "live_audio.h"
+#include "host/host.h"
 #include "live_backend.h"
 #include "platform/live.h"
 #include "platform/machine.h"
@@ -89,8 +89,8 @@ int run(const Options& options, int (*program)()) {
     }
     interrupt.arm();
     set_backend(&window);
-    install_live_audio();
-    if (sound::start(sound::Config{true, options.record_path}, error)) {
+    host::install_audio();
+    if (sound::start(sound::Config{true, options.record_path, host::threads()}, error)) {
       code = run_program(program);   // stops the sound
     } else {
       std::fprintf(stderr, "%s\n", error.c_str());

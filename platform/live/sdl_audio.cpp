@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "live_audio.h"
+#include "host/host.h"
 
 namespace platform::live {
 
@@ -39,7 +39,7 @@ class SdlAudio final : public sound::AudioDevice {
   ~SdlAudio() override { close(); }
 
   bool open(int rate, int block, sound::PullFn pull, std::string& report) override {
-    quiet_audio_library();
+    host::quiet_audio_library();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       report = std::string("no audio device (") + SDL_GetError() + ")";
       return false;

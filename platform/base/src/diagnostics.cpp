@@ -10,11 +10,9 @@ namespace platform {
 namespace {
 
 std::string& name() {
-#ifdef __EMSCRIPTEN__
-  static std::string n = "tonmera";   // a page has no command line to take it from
-#else
-  static std::string n = program_invocation_short_name;
-#endif
+  // The C library's name from the command line; a page has none worth
+  // showing, and its entry sets its own.
+  static std::string n = program_invocation_short_name ? program_invocation_short_name : "";
   return n;
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <system_error>
 
 #include "platform/diagnostics.h"
 #include "platform/machine.h"
@@ -57,21 +56,21 @@ LiveStream* g_current = nullptr;
 
 }   // namespace
 
-LiveStream::LiveStream(OplStream& stream, Recorder& recorder, uint64_t start_ns, AudioDeviceFactory factory)
-    : stream_(stream), recorder_(recorder), start_ns_(start_ns), factory_(factory), pacer_(kDeviceBlock, kLeadSlack) {}
+LiveStream::LiveStream(OplStream& stream, Recorder& recorder, uint64_t start_ns, AudioDeviceFactory factory,
+                       bool service_thread)
+    : stream_(stream),
+      recorder_(recorder),
+      start_ns_(start_ns),
+      factory_(factory),
+      service_thread_(service_thread),
+      pacer_(kDeviceBlock, kLeadSlack) {}
 
 LiveStream::~LiveStream() { stop(); }
 
 void LiveStream::start() {
   g_current = this;
   open_device(true);
-  try {
-    service_ = std::thread([this] { service_loop(); });
-  } catch (const std::system_error&) {
-    // A host without threads (the browser page): its one device is never
-    // lost, and there is nothing to render for while it plays; a
-    // recording is written at the end.
-  }
+  if (service_thread_) service_ = std::thread([this] { service_loop(); });
 }
 
 void LiveStream::stop() {

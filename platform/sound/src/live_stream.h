@@ -33,7 +33,8 @@ class LiveStream {
   // Takes `stream`, whose sample 0 is at machine time start_ns, to the
   // devices that `factory` makes (none: silent), and what it plays to
   // `recorder`. Both outlive this.
-  LiveStream(OplStream& stream, Recorder& recorder, uint64_t start_ns, AudioDeviceFactory factory);
+  LiveStream(OplStream& stream, Recorder& recorder, uint64_t start_ns, AudioDeviceFactory factory,
+             bool service_thread = true);
   ~LiveStream();
   LiveStream(const LiveStream&) = delete;
   LiveStream& operator=(const LiveStream&) = delete;
@@ -86,6 +87,7 @@ class LiveStream {
   Recorder& recorder_;
   const uint64_t start_ns_;
   const AudioDeviceFactory factory_;
+  const bool service_thread_;
 
   std::mutex render_mutex_;
   LivePacer pacer_;

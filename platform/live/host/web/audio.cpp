@@ -13,23 +13,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "host_wait.h"
-#include "live_audio.h"
+#include "host/host.h"
+#include "host/web/bridge.h"
 #include "opl_stream.h"
 #include "platform/machine.h"
 #include "sdl_audio.h"
 
-extern "C" {
-int tonmera_web_audio_supported();
-int tonmera_web_audio_taking();
-int tonmera_web_audio_feed();
-void tonmera_web_sleep(double ms, int fed);
-void tonmera_web_audio_open(int rate);
-void tonmera_web_audio_close();
-void tonmera_web_audio_installed();
-}
-
-namespace platform::live {
+namespace platform::live::host {
 namespace {
 
 constexpr int kSdlBlock = 1024;
@@ -151,7 +141,7 @@ void quiet_audio_library() {}
 
 // What the output has taken paces the machine while it takes the stream;
 // the page's clock does before it starts, while it sleeps and should it stop.
-std::optional<uint64_t> host_output_limit_ns() {
+std::optional<uint64_t> output_limit_ns() {
   if (!g_taking || !g_taking()) return std::nullopt;
   return sound::device_limit_ns();
 }
@@ -160,25 +150,25 @@ std::optional<uint64_t> host_output_limit_ns() {
 // worklet from its reports, SDL's callback comes between the program's
 // sleeps. The worklet's ring is topped up first; when it has no room, the
 // wait lasts until the worklet's next report, which feeds it.
-void host_wait_for_output(uint64_t /*t_ns*/, uint64_t max_wait_ns) {
+void wait_for_output(uint64_t /*t_ns*/, uint64_t max_wait_ns) {
   const bool worklet = g_taking == &worklet_taking;
   if (worklet && tonmera_web_audio_feed()) return;
   tonmera_web_sleep(double(max_wait_ns) / 1e6, worklet ? 1 : 0);
 }
 
-void install_live_audio() {
+void install_audio() {
   tonmera_web_audio_installed();
   sound::set_audio_device_factory(&make_browser_audio);
 }
 
-}   // namespace platform::live
+}   // namespace platform::live::host
 
 // The page asks for the next n <= 128 frames of the stream, while the
 // program waits. Null while they would reach past the machine clock: the
 // program has not come that far, and its writes there are still to come
 // (the stream would have to put silence in their place, even within a note).
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* tonmera_web_audio_pull(int n) {
-  namespace l = platform::live;
+  namespace l = platform::live::host;
   n = std::clamp(n, 0, int(std::size(l::g_chunk)));
   if (!l::g_feed.pull) return nullptr;
   if (l::g_feed.position() + uint64_t(n) > l::g_feed.safe_end()) return nullptr;
@@ -190,12 +180,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t* tonmera_web_audio_pull(int n) {
 // stream, left behind the machine clock while it stood, is rendered up to it
 // and left out.
 extern "C" EMSCRIPTEN_KEEPALIVE void tonmera_web_audio_catch_up() {
-  if (platform::live::g_feed.pull) platform::live::g_feed.catch_up(0);
+  if (platform::live::host::g_feed.pull) platform::live::host::g_feed.catch_up(0);
 }
-
-// A tap on the title screen counts as its key: the page sends the first tap
-// made before any key as a space bar.
-extern "C" EMSCRIPTEN_KEEPALIVE void tonmera_web_title_tap() { platform::host_key(' ', 0x39); }
 
 // For the benchmark and the tests: 0 key-on writes handed to the output so
 // far, 1 the mean and 2 the longest time (ms) from such a write to the chunk

@@ -6,17 +6,14 @@
 // frames the audio output has played, once it plays (library_tonmera.js).
 // While the output takes the stream, what it has taken paces the machine
 // (web_audio.cpp).
-#include "host_wait.h"
+#include "host/host.h"
 
-extern "C" {
-double tonmera_web_clock_ms();
-void tonmera_web_sleep(double ms, int fed);
-}
+#include "host/web/bridge.h"
 
-namespace platform::live {
+namespace platform::live::host {
 
-uint64_t host_monotonic_ns() { return uint64_t(tonmera_web_clock_ms() * 1e6); }
+uint64_t monotonic_ns() { return uint64_t(tonmera_web_clock_ms() * 1e6); }
 
-void host_sleep_ns(uint64_t ns) { tonmera_web_sleep(double(ns) / 1e6, 0); }
+void sleep_ns(uint64_t ns) { tonmera_web_sleep(double(ns) / 1e6, 0); }
 
-}   // namespace platform::live
+}   // namespace platform::live::host

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "live_audio.h"
+#include "host/host.h"
 
 #include <dlfcn.h>
 
 #include "sdl_audio.h"
 
-namespace platform::live {
+namespace platform::live::host {
 namespace {
 
 void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
 }   // namespace
 
-void install_live_audio() { install_sdl_audio(); }
+void install_audio() { install_sdl_audio(); }
 
 // ALSA's library prints its own errors on stderr (eight lines on a machine
 // without a sound card, as SDL tries its devices), so its printing is turned
@@ -30,4 +30,4 @@ void quiet_audio_library() {
   if (set) set(&ignore_alsa_error);
 }
 
-}   // namespace platform::live
+}   // namespace platform::live::host

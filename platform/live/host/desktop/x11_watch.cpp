@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "x11_watch.h"
+// The X connection under the window (see host.h).
+#include "host/host.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -13,7 +14,7 @@
 #define TONMERA_HAVE_X11 1
 #endif
 
-namespace platform::live::x11 {
+namespace platform::live::host {
 
 #ifdef TONMERA_HAVE_X11
 namespace {
@@ -56,7 +57,7 @@ F find(void* lib, const char* name) {
 
 }   // namespace
 
-void watch(SDL_Window* window) {
+void watch_window(SDL_Window* window) {
   g_lost = false;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -84,16 +85,16 @@ void watch(SDL_Window* window) {
   dlclose(lib);   // SDL keeps it loaded
 }
 
-bool lost() { return g_lost; }
+bool window_lost() { return g_lost; }
 
-void forget() { g_watching = false; }
+void forget_window() { g_watching = false; }
 
 #else
 
-void watch(SDL_Window*) {}
-bool lost() { return false; }
-void forget() {}
+void watch_window(SDL_Window*) {}
+bool window_lost() { return false; }
+void forget_window() {}
 
 #endif
 
-}   // namespace platform::live::x11
+}   // namespace platform::live::host
