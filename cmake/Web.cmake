@@ -1,15 +1,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The browser page. Emscripten's toolchain; SDL2, adplug (with libbinio) and
-# zlib built from their Debian sources by scripts/web.sh into the prefix that
+# zlib built from their Debian sources by cmake/web-deps into the prefix that
 # the web preset points pkg-config at. No threads: the program waits through
 # Asyncify, and close and exit unwind by exceptions.
 pkg_check_modules(ZLIB_WEB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 add_library(ZLIB::ZLIB ALIAS PkgConfig::ZLIB_WEB)
 add_library(Threads::Threads INTERFACE IMPORTED)
-
-# Debian's emcc finds acorn, which the link's JavaScript passes need, there;
-# set for each link, so that a plain cmake --build works as the preset does.
-set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
