@@ -5,7 +5,7 @@
 // feeds the audio output, up to the machine clock. The clock follows the
 // frames the audio output has played, once it plays (library_tonmera.js).
 // While the output takes the stream, what it has taken paces the machine
-// (web_audio.cpp).
+// (host/web/audio.cpp).
 #include "host/host.h"
 
 #include "host/web/bridge.h"
