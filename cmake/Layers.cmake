@@ -5,7 +5,7 @@
 # all folders are read and fails the configure on a link upward or sideways,
 # so that a wrong dependency is caught where it is written, not at a distant
 # link error (or, worse, never).
-set(TONMERA_LAYERS base psf machine sound run live fm widgets mouse app history programs)
+set(TONMERA_LAYERS base psf machine sound run live fm widgets mouse app learn learning_mode history programs)
 set(TONMERA_FLOOR_base "")
 set(TONMERA_FLOOR_psf "")
 set(TONMERA_FLOOR_machine base)
@@ -16,8 +16,10 @@ set(TONMERA_FLOOR_fm machine base)
 set(TONMERA_FLOOR_widgets machine base)
 set(TONMERA_FLOOR_mouse widgets machine base)
 set(TONMERA_FLOOR_app mouse widgets fm run machine base)
-set(TONMERA_FLOOR_history base)
-set(TONMERA_FLOOR_programs app history live run sound machine base)
+set(TONMERA_FLOOR_learn base)
+set(TONMERA_FLOOR_learning_mode app learn mouse widgets fm run machine base)
+set(TONMERA_FLOOR_history learn base)
+set(TONMERA_FLOOR_programs learning_mode app history learn live run sound machine base)
 
 # Puts target in layer.
 function(tonmera_in_layer target layer)

@@ -29,7 +29,8 @@ position.
 
 It is a port of a classic DOS program to the Linux desktop: the same
 640x480 16-colour screen, pixel for pixel, with its own widgets and mouse
-pointer, and the same FM sound. Its labels are in Russian.")
+pointer, and the same FM sound. Its labels are in Russian, or in English
+(keys named C to B) in an English locale or with --lang en.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build.*/" "/\\\\.git/")

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Warnings for the project's own code (not for third-party headers), errors
-# unless TONMERA_WERROR is switched off (an untried compiler may warn anew).
-option(TONMERA_WERROR "Treat warnings in the project's own code as errors" ON)
+# Warnings for the project's own code (not for third-party headers). They are
+# errors only with TONMERA_WERROR, as the test command builds: a user's or a
+# distribution's compiler may warn anew, and that must not stop their build.
+option(TONMERA_WERROR "Treat warnings in the project's own code as errors" OFF)
 include(CheckCXXCompilerFlag)
 # GCC's -Wsuggest-override passes over destructors; clang asks for them apart.
 check_cxx_compiler_flag(-Wsuggest-destructor-override TONMERA_HAVE_DESTRUCTOR_OVERRIDE_WARNING)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config file
   libsdl2-dev libadplug-dev zlib1g-dev console-data
-  libsqlite3-dev libcairo2-dev
+  libsqlite3-dev libcairo2-dev libfontconfig-dev gettext
 )
 if [[ ${1:-} == --test ]]; then
   packages+=(

@@ -139,7 +139,7 @@ cmake --build "$deps/build" -j"$jobs"
 
 # ---- the program -----------------------------------------------------------------------
 echo "== Tonmera for the browser"
-cmake --preset web >/dev/null
+cmake --preset web ${TONMERA_WERROR:+-DTONMERA_WERROR=$TONMERA_WERROR} >/dev/null
 cmake --build --preset web -j"$jobs"
 
 www=$out/www

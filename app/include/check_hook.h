@@ -25,7 +25,8 @@ struct CheckedExercise {
   Row note2{};
   Row sn{};
   Row ss{};
-  bool first = true;   // the exercise's first check since it was played
+  bool first = true;       // the exercise's first check since it was played
+  bool learning = false;   // checked in the learning mode
 };
 
 // The exercise as the model holds it now, as a check would hand it over.

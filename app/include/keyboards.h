@@ -7,10 +7,17 @@
 
 #include <cstdint>
 
+#include "platform/note_names.h"
+
 namespace tonquiz {
 
-// Labels of keys 1..12 (CP866), the same on both keyboards.
-extern const char* const KeyLabel[12];
+// How the keys are labelled (platform/note_names.h).
+using NoteNames = platform::NoteNames;
+inline void UseNoteNames(NoteNames names) { platform::use_note_names(names); }
+inline NoteNames NoteNamesInUse() { return platform::note_names_in_use(); }
+
+// Label of key k (1..12, CP866), the same on both keyboards.
+const char* KeyLabel(int k);
 
 void PrintAll();                  // keyboard 1 against sn[list]
 void PrintSelected(int16_t i);    // key i of keyboard 1; nothing outside 1..12

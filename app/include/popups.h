@@ -13,6 +13,13 @@
 
 namespace tonquiz {
 
+// Where the learning mode's check window lies: 18 positions with what
+// sounded beside them and the lines below, on the 640 x 480 screen.
+struct FrameRect {
+  int x, y, x1, y1;
+};
+inline constexpr FrameRect kLearningFrame{5, 5, 635, 475};
+
 // One open pop-up window. The wipe releases its objects; an exception that
 // passes through (the window closed) releases them all the same.
 class PopUp {
@@ -27,11 +34,15 @@ class PopUp {
   static PopUp IntervalWindow();
   // "Проверка", empty; the verdict lines are drawn by CheckWindow.
   static PopUp CheckFrame();
+  // The learning mode's larger "Проверка" (kLearningFrame).
+  static PopUp LearningCheckFrame();
 
   const GSAttr& Rect() const { return *record_; }
   // Fills the window's rectangle with the note pattern (it then matches the
   // wallpaper) and releases record, window, icon record, icon in that order.
   void Wipe();
+  // Releases them without the wipe (what was under the window is put back by its caller).
+  void Release();
 
   PopUp(PopUp&&) = default;
 
@@ -44,7 +55,8 @@ class PopUp {
 };
 
 // The check: hide the pointer, the window with the verdicts of every
-// position, a key wait, the wipe, the pointer shown again.
+// position, a key wait, the wipe, the pointer shown again. With a learning
+// hook, the learning mode's window (see popups.cpp).
 void CheckWindow();
 
 }   // namespace tonquiz

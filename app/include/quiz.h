@@ -76,7 +76,9 @@ int16_t random(int16_t n);
 int16_t TextToString(const char* String);
 
 // Generation: a note exercise never repeats a note at neighbouring
-// positions; an interval always has note[i] < note2[i]. Both clear checked.
+// positions; an interval always has note[i] < note2[i]. The notes come from
+// random(12), or from the learning hook when one is installed. Both clear
+// checked.
 void GenerateNotes();
 void GenerateIntervals();
 
@@ -94,8 +96,15 @@ void LengthEdited();
 void PlayNotes();        // Play: a new note exercise, last = 0
 void PlayIntervals();    // Play2: a new interval exercise, last = 1
 void RepeatExercise();   // Repeat, in the mode of the last exercise
-void PlayKam();          // Kam: "Ля" for the note length
-void PlayFirSec();       // FirSec: the interval at list, one note after the other
+// The answers as given, as Repeat plays the exercise: the same instrument and
+// length, keyboard 2 only in an interval exercise, a rest where none is given.
+void PlayAnswers();
+void PlayKam();      // Kam: "Ля" for the note length
+void PlayFirSec();   // FirSec: the interval at list, one note after the other
+
+// Every answer taken back and the position at 1 (a new exercise in the
+// learning mode).
+void ClearAnswers();
 
 // Verdicts at position i.
 bool NoteRight(int16_t i);     // sn[i] == note[i] + 1 (also the first note of an interval)

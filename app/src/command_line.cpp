@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <limits>
 #include <system_error>
 
+#include "keyboards.h"
 #include "platform/data_files.h"
+#include "platform/i18n.h"
 #include "quiz.h"
 
 namespace tonmera {
@@ -25,16 +28,30 @@ constexpr std::array<const char*, 2> kDataFiles = {"icons.dat", "mouse.dat"};
 
 constexpr cli::Option kOptions[] = {
     {"scale", "N",
-     "window scale, a whole number from 1 to 64\n"
-     "(default: the largest that fits the desktop)"},
-    {"fullscreen", "", "start in fullscreen (Alt+Enter or F11 toggles)"},
+     N_("window scale, a whole number from 1 to 64\n"
+        "(default: the largest that fits the desktop)")},
+    {"fullscreen", "", N_("start in fullscreen (Alt+Enter or F11 toggles)")},
     {"record", "FILE.wav",
-     "record everything the synthesiser plays into FILE.wav\n"
-     "(replaced if it exists; never one of the data files)"},
+     N_("record everything the synthesiser plays into FILE.wav\n"
+        "(replaced if it exists; never one of the data files)")},
     {"seed", "N",
-     "the same exercises on every run given the same N,\n"
-     "a whole number from 0 to 4294967295\n"
-     "(default: different exercises every run)"},
+     N_("the same exercises on every run given the same N,\n"
+        "a whole number from 0 to 4294967295\n"
+        "(default: different exercises every run)")},
+    {"learn", "",
+     N_("learning mode: the check shows and plays what sounded,\n"
+        "the computer keyboard answers, and the notes missed\n"
+        "most come more often")},
+};
+
+// The texts' language, listed after the options of the parts the entry joins.
+constexpr cli::Option kLanguageOptions[] = {
+    {"lang", "CODE",
+     N_("the language of the texts, e.g. en or ru (default: the\n"
+        "locale's: LANGUAGE, LC_ALL, LC_MESSAGES, LANG)")},
+    {"note-names", "NAMES",
+     N_("the keys' labels: solfege (До, Ре, Ми ...) or\n"
+        "letters (C, D, E ...) (default: the language's)")},
 };
 
 // The options of the parts the entry joined to the trainer, after its own.
@@ -43,22 +60,31 @@ std::vector<cli::Option>& joined_options() {
   return options;
 }
 
+// The session's options, the joined ones, then the language's.
+std::vector<cli::Option> options_with(std::span<const cli::Option> joined) {
+  std::vector<cli::Option> all(std::begin(kOptions), std::end(kOptions));
+  all.insert(all.end(), joined.begin(), joined.end());
+  all.insert(all.end(), std::begin(kLanguageOptions), std::end(kLanguageOptions));
+  return all;
+}
+
 std::vector<cli::Option>& all_options() {
-  static std::vector<cli::Option> options(std::begin(kOptions), std::end(kOptions));
+  static std::vector<cli::Option> options = options_with({});
   return options;
 }
 
 std::string epilogue() {
-  std::string text =
+  std::string text = i18n::tr_utf8(
       "Data files: icons.dat and mouse.dat are looked for in the current folder\n"
       "first (a file of one's own there wins), then in the folder of the program,\n"
-      "then in ../share/tonmera beside that folder. Here that is, in order:\n";
+      "then in ../share/tonmera beside that folder. Here that is, in order:\n");
   for (const std::string& folder : platform::data_folders()) text += "  " + folder + "\n";
-  text +=
-      "\n"
+  text += "\n";
+  text += i18n::tr_utf8(
       "Exit status: 0 on a normal end (Выход or the window closed), 1 on a failure\n"
       "(a missing or bad data file, no display, a recording that failed), 2 on a\n"
-      "usage error; ended by Ctrl+C (after the credits), as by SIGINT (130).";
+      "usage error; ended by Ctrl+C, SIGTERM or SIGHUP (after the credits), as by\n"
+      "that signal (130, 143, 129).");
   return text;
 }
 
@@ -75,14 +101,17 @@ std::string spoils_data_file(const std::string& path) {
     std::error_code ec;
     for (const std::string& folder : folders) {
       const std::string there = (fs::path(folder) / name).string();
-      if (fs::equivalent(target, there, ec) && !ec) return "it would replace the data file " + there;
+      if (fs::equivalent(target, there, ec) && !ec)
+        return i18n::format(i18n::tr_utf8("it would replace the data file %s"), there.c_str());
     }
     if (target.filename() != name) continue;
     const std::string found = platform::find_data_file(name, folders);
     for (const std::string& folder : folders) {
       if (fs::equivalent(parent, folder, ec) && !ec)
-        return std::string("the next start would read it as the data file ") + name +
-               (found.empty() ? std::string() : ", in place of " + found);
+        return found.empty()
+                   ? i18n::format(i18n::tr_utf8("the next start would read it as the data file %s"), name)
+                   : i18n::format(i18n::tr_utf8("the next start would read it as the data file %s, in place of %s"),
+                                  name, found.c_str());
     }
   }
   return "";
@@ -92,18 +121,32 @@ std::string spoils_data_file(const std::string& path) {
 
 void join_options(std::span<const cli::Option> options) {
   joined_options().assign(options.begin(), options.end());
-  all_options().assign(std::begin(kOptions), std::end(kOptions));
-  all_options().insert(all_options().end(), options.begin(), options.end());
+  all_options() = options_with(options);
 }
 
 const cli::Program& program_description() {
-  static const std::string tail = epilogue();
-  static cli::Program p{"tonmera", "[OPTION]...",
-                        "An ear trainer: it plays random notes or two-note chords on an emulated\n"
-                        "AdLib (OPL2) FM synthesiser, and you name them on two on-screen keyboards.",
-                        {}, tail};
-  p.options = all_options();
-  return p;
+  // Made again when the language changed since: the epilogue is translated here.
+  static std::string tail, tail_language = "-";
+  if (tail_language != i18n::language()) {
+    tail = epilogue();
+    tail_language = i18n::language();
+  }
+  static const cli::Program p{"tonmera",
+                              "[OPTION]...",
+                              N_("An ear trainer: it plays random notes or two-note chords on an emulated\n"
+                                 "AdLib (OPL2) FM synthesiser, and you name them on two on-screen keyboards."),
+                              {},
+                              {}};
+  static cli::Program now = p;
+  now.options = all_options();
+  now.epilogue = tail;
+  return now;
+}
+
+void choose_language(int argc, const char* const* argv) {
+  std::string error;
+  if (!i18n::setup(i18n::lang_option(argc, argv), error))
+    std::fprintf(stderr, "%s: %s\n", program_description().name.data(), error.c_str());
 }
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
@@ -117,31 +160,47 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     c.error = std::move(error);
     return c;
   };
-  if (!parsed.operands.empty()) return refuse("extra operand '" + parsed.operands.front() + "'");
+  if (!parsed.operands.empty())
+    return refuse(i18n::format(i18n::tr_utf8("extra operand '%s'"), parsed.operands.front().c_str()));
   for (const cli::Given& g : parsed.options) {
     const std::vector<cli::Option>& joined = joined_options();
     if (std::any_of(joined.begin(), joined.end(), [&g](const cli::Option& o) { return o.name == g.name; })) {
       c.joined.push_back(g);
       continue;
     }
-    if (c.first_session_option.empty()) c.first_session_option = "--" + std::string(g.name);
+    // The language and the note names go with the statistics too.
+    const bool any_mode = g.name == "lang" || g.name == "note-names";
+    if (c.first_session_option.empty() && !any_mode) c.first_session_option = "--" + std::string(g.name);
     if (g.name == "scale") {
       const auto n = cli::whole_number(g.value, 1, kMaxScale);
-      if (!n) return refuse("invalid scale '" + g.value + "' (a whole number from 1 to 64)");
+      if (!n)
+        return refuse(i18n::format(i18n::tr_utf8("invalid scale '%s' (a whole number from 1 to 64)"), g.value.c_str()));
       c.options.scale = int(*n);
+    } else if (g.name == "learn") {
+      c.learn = true;
     } else if (g.name == "fullscreen") {
       c.options.fullscreen = true;
     } else if (g.name == "record") {
       c.options.record_path = g.value;
     } else if (g.name == "seed") {
       const auto n = cli::whole_number(g.value, 0, std::numeric_limits<uint32_t>::max());
-      if (!n) return refuse("invalid seed '" + g.value + "' (a whole number from 0 to 4294967295)");
+      if (!n)
+        return refuse(
+            i18n::format(i18n::tr_utf8("invalid seed '%s' (a whole number from 0 to 4294967295)"), g.value.c_str()));
       c.seed = uint32_t(*n);
+    } else if (g.name == "note-names") {
+      if (g.value == "solfege")
+        c.note_names = tonquiz::NoteNames::Solfege;
+      else if (g.value == "letters")
+        c.note_names = tonquiz::NoteNames::Letters;
+      else
+        return refuse(i18n::format(i18n::tr_utf8("invalid note names '%s' (solfege or letters)"), g.value.c_str()));
     }
   }
   if (!c.options.record_path.empty()) {
     if (const std::string why = spoils_data_file(c.options.record_path); !why.empty())
-      return refuse("will not record into '" + c.options.record_path + "': " + why);
+      return refuse(
+          i18n::format(i18n::tr_utf8("will not record into '%s': %s"), c.options.record_path.c_str(), why.c_str()));
   }
   return c;
 }
@@ -157,10 +216,12 @@ std::optional<int> answer(const CommandLine& c) {
 
 int start(const CommandLine& c, Start start, int (*program)()) {
   tonquiz::use_seed(c.seed);
+  tonquiz::UseNoteNames(c.note_names);
   return start(c.options, program);
 }
 
 int main(int argc, const char* const* argv, Start start, int (*program)()) {
+  choose_language(argc, argv);
   const CommandLine c = parse_command_line(argc, argv);
   if (const auto status = answer(c)) return *status;
   return tonmera::start(c, start, program);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dosrt.h"
+#include "learning_hook.h"
 #include "platform/note_pitch.h"
 
 namespace tonquiz {
@@ -96,12 +97,21 @@ int16_t TextToString(const char* String) {
   return static_cast<int16_t>(static_cast<uint16_t>(result));
 }
 
+namespace {
+LearningHook* g_learning = nullptr;
+}   // namespace
+
+void SetLearningHook(LearningHook* hook) { g_learning = hook; }
+LearningHook* Learning() { return g_learning; }
+
 void GenerateNotes() {
   checked = false;
-  note[0] = random(12);
+  LearningHook* const l = g_learning;
+  auto draw = [l] { return l ? l->DrawNote() : random(12); };
+  note[0] = draw();
   for (int i = 1; i < num_lists; ++i) {
     do {
-      note[i] = random(12);
+      note[i] = draw();
     } while (note[i] == note[i - 1]);
   }
 }
@@ -109,6 +119,10 @@ void GenerateNotes() {
 void GenerateIntervals() {
   checked = false;
   for (int i = 0; i < num_lists; ++i) {
+    if (g_learning) {
+      g_learning->DrawInterval(note[i], note2[i]);
+      continue;
+    }
     note[i] = random(12);
     do {
       note2[i] = random(12);
@@ -188,6 +202,35 @@ void RepeatExercise() {
     if (last == 1) FMKeyOff(1);
   }
   FMReset();
+}
+
+void PlayAnswers() {
+  ReadNoteLength(false);
+  FMReset();
+  for (int i = 0; i < num_lists; ++i) {
+    const bool first = sn[i] >= 1 && sn[i] <= 12;
+    const bool second = last == 1 && ss[i] >= 1 && ss[i] <= 12;
+    if (first) {
+      FMSetVoice(0, &testInst);
+      KeyNote(0, static_cast<int16_t>(sn[i] - 1));
+    }
+    if (second) {
+      FMSetVoice(1, &testInst);
+      KeyNote(1, static_cast<int16_t>(ss[i] - 1));
+    }
+    Hold();
+    if (first) FMKeyOff(0);
+    if (second) FMKeyOff(1);
+  }
+  FMReset();
+}
+
+void ClearAnswers() {
+  for (int i = 0; i < kMaxNotes; ++i) {
+    sn[i] = kNoAnswer;
+    ss[i] = kNoAnswer;
+  }
+  list = 0;
 }
 
 void PlayKam() {

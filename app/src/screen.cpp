@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "bgi.h"
-#include "cp866.h"
+#include "console.h"
 #include "indicator.h"
 #include "keyboards.h"
+#include "learning_hook.h"
 #include "mouse_1.h"
+#include "platform/i18n.h"
 #include "popups.h"
 #include "quiz.h"
 #include "sunken_frame.h"
@@ -101,9 +103,21 @@ void RedrawPosition() {
   M->ShowMouse();
 }
 
+// The learning mode: a new exercise starts with no answers at position 1.
+// PrintAllS waits for the playback, which sets the exercise's mode.
+int16_t g_first_typed_at = -1;   // the position whose first note was typed, in an interval exercise
+void StartAfresh() {
+  if (!Learning()) return;
+  ClearAnswers();
+  g_first_typed_at = -1;
+  PrintAll();
+  PrintStatus();
+}
+
 void NewNoteExercise() {
   GenerateNotes();
   M->HideMouse();
+  StartAfresh();
   PopUp w = PopUp::NoteWindow();
   PlayNotes();
   w.Wipe();
@@ -117,6 +131,7 @@ void NewNoteExercise() {
 void NewIntervalExercise() {
   GenerateIntervals();
   M->HideMouse();
+  StartAfresh();
   PopUp w = PopUp::IntervalWindow();
   PlayIntervals();
   w.Wipe();
@@ -151,6 +166,62 @@ void ChooseOnKeyboard2(int16_t k) {
   M->ShowMouse();
 }
 
+// The learning mode: after an answer the position moves on by itself, in an
+// interval exercise once both notes are there.
+void MoveOn() {
+  g_first_typed_at = -1;
+  if (MoveRight()) RedrawPosition();
+}
+void AfterClick() {
+  if (!Learning()) return;
+  if (last != 0 && (sn[list] == kNoAnswer || ss[list] == kNoAnswer)) return;
+  // The button still held would choose the same key at the next position.
+  while (M->LeftPressed() != 0) M->DoMouse();
+  MoveOn();
+}
+
+// A key typed in the learning mode: a note or no answer for the current
+// position (in an interval exercise the first for keyboard 1, the second
+// for keyboard 2, the lower key number then put on keyboard 1), or a move.
+void TypedKey(LearningHook& l) {
+  const int byte = getch();
+  const int scan = byte == 0 ? getch() : 0;
+  const KeyAnswer a = l.MeaningOfKey(byte, scan);
+  switch (a.kind) {
+    case KeyAnswer::Nothing: return;
+    case KeyAnswer::Back:
+      g_first_typed_at = -1;
+      if (MoveLeft()) RedrawPosition();
+      return;
+    case KeyAnswer::Forward: MoveOn(); return;
+    case KeyAnswer::Key:
+    case KeyAnswer::NoAnswer: break;
+  }
+  const int16_t k = a.kind == KeyAnswer::Key ? a.key : kNoAnswer;
+  M->HideMouse();
+  if (last == 1 && g_first_typed_at == list) {
+    ChooseKey2(k);
+    if (sn[list] != kNoAnswer && ss[list] != kNoAnswer && sn[list] > ss[list]) {
+      const int16_t t = sn[list];
+      ChooseKey1(ss[list]);
+      ChooseKey2(t);
+    }
+    PrintAll();
+    PrintAllS();
+    M->ShowMouse();
+    MoveOn();
+    return;
+  }
+  const int16_t previous = ChooseKey1(k);
+  PrintSelected(previous);
+  PrintSelected(k);
+  M->ShowMouse();
+  if (last == 1)
+    g_first_typed_at = list;
+  else
+    MoveOn();
+}
+
 // One object of the main screen: its placement record (none for what is
 // only drawn), what goes into the record, how the object is made on it
 // (widgets draw themselves as they are made), how its widget is released,
@@ -173,10 +244,11 @@ ScreenObject Widget(GSAttr*& record, W*& widget, GSAttr place, Make make, std::f
           std::move(press)};
 }
 
-// A button runs its action when clicked; the one without an action ends the loop.
+// A button runs its action when clicked; the one without an action ends the
+// loop. Its caption is translated as the button is made.
 ScreenObject Button(GSAttr*& record, GButton*& button, GSAttr place, const char* caption, void (*action)()) {
   return Widget(
-      record, button, place, [caption](GSAttr* r) { return new GButton(r, caption); },
+      record, button, place, [caption](GSAttr* r) { return new GButton(r, i18n::tr(caption)); },
       [&button, action] {
         if (!CheckButtonPressed(button)) return false;
         if (action == nullptr) return true;
@@ -204,8 +276,8 @@ std::vector<ScreenObject> MakeObjects() {
   std::vector<ScreenObject> o = {
       Widget(SelectWindowS, SelectWindow, At(450, 10, 630, 470, 7),
              [](GSAttr* r) {
-               auto* w = new GDecWindow(r, "Ноты"_cp866, 1);
-               w->AddStatusBar("Выберите ноту"_cp866);
+               auto* w = new GDecWindow(r, i18n::tr("Ноты"), 1);
+               w->AddStatusBar(Learning() ? Learning()->StatusLine() : i18n::tr("Выберите ноту"));
                return w;
              }),
       Widget(PlayWindowS, PlayWindow, At(10, 400, 350, 470, 15),
@@ -215,9 +287,9 @@ std::vector<ScreenObject> MakeObjects() {
                bar(r->x + 2, r->y + 2, r->x1 - 2, r->y1 - 2);
                return w;
              }),
-      Button(PlayS, Play, At(20, 410, 130, 430, 7), "Прослушать"_cp866, NewNoteExercise),
-      Button(Play2S, Play2, At(140, 410, 230, 430, 7), "Интервал"_cp866, NewIntervalExercise),
-      Button(ExitS, Exit, At(240, 410, 340, 430, 7), "Выход"_cp866, nullptr),
+      Button(PlayS, Play, At(20, 410, 130, 430, 7), N_("Прослушать"), NewNoteExercise),
+      Button(Play2S, Play2, At(140, 410, 230, 430, 7), N_("Интервал"), NewIntervalExercise),
+      Button(ExitS, Exit, At(240, 410, 340, 430, 7), N_("Выход"), nullptr),
       Widget(
           ListS, List, At(140, 440, 230, 460, 7),
           [](GSAttr* r) {
@@ -242,10 +314,10 @@ std::vector<ScreenObject> MakeObjects() {
             return false;
           }),
       Widget(ClockS, Clock, At(20, 440, 55, 445, 1), [](GSAttr* r) { return new GIcon(r, "icons.dat", 2); }),
-      Button(CheckS, Check, At(485, 320, 595, 340, 1), "Проверка"_cp866, CheckWindow),
-      Button(KamS, Kam, At(485, 350, 595, 370, 1), "Камертон"_cp866, PlayKam),
-      Button(RepeatS, Repeat, At(485, 380, 595, 400, 1), "Повтор"_cp866, RepeatExercise),
-      Button(FirSecS, FirSec, At(455, 410, 625, 430, 1), "Повтор. раздельно"_cp866, IntervalNoteByNote),
+      Button(CheckS, Check, At(485, 320, 595, 340, 1), N_("Проверка"), CheckWindow),
+      Button(KamS, Kam, At(485, 350, 595, 370, 1), N_("Камертон"), PlayKam),
+      Button(RepeatS, Repeat, At(485, 380, 595, 400, 1), N_("Повтор"), RepeatExercise),
+      Button(FirSecS, FirSec, At(455, 410, 625, 430, 1), N_("Повтор. раздельно"), IntervalNoteByNote),
       Drawing(nullptr, {}, Divider),
       Drawing(&Attributes, At(510, 47, 569, 70, 1), IndicatorBox),
       Button(LeftS, Left, At(455, 47, 500, 70, 1), "<<",
@@ -259,12 +331,18 @@ std::vector<ScreenObject> MakeObjects() {
   };
   for (int16_t k = 1; k <= 12; ++k)
     o.push_back(Key(NKey, k, 455, 538, [k] {
-      if (InWindow(*NKey[k - 1]) && sn[list] != k) ChooseOnKeyboard1(k);
+      if (InWindow(*NKey[k - 1]) && sn[list] != k) {
+        ChooseOnKeyboard1(k);
+        AfterClick();
+      }
       return false;
     }));
   for (int16_t k = 1; k <= 12; ++k)
     o.push_back(Key(SKey, k, 542, 624, [k] {
-      if (InWindow(*SKey[k - 1]) && ss[list] != k && last == 1) ChooseOnKeyboard2(k);
+      if (InWindow(*SKey[k - 1]) && ss[list] != k && last == 1) {
+        ChooseOnKeyboard2(k);
+        AfterClick();
+      }
       return false;
     }));
   return o;
@@ -332,6 +410,7 @@ void BuildScreen() {
 void MainLoop() {
   for (;;) {
     M->DoMouse();
+    if (LearningHook* l = Learning(); l && kbhit()) TypedKey(*l);
     if (M->LeftPressed() == 0) continue;
     for (const ScreenObject* o : Tests())
       if (o->press()) return;

@@ -14,6 +14,7 @@
 #include "keyboards.h"
 #include "mouse.h"
 #include "mouse_1.h"
+#include "platform/i18n.h"
 #include "pointer_file.h"
 #include "platform/program.h"
 #include "quiz.h"
@@ -52,15 +53,15 @@ void TitleScreen() {
   gotoxy(1, 1);
   cprintf("%79s", "");   // 79 columns: column 80 keeps the cleared screen's colours
   gotoxy(33, 1);
-  cprintf("Tonmera v1.0");
+  cprintf("%s", i18n::tr("Tonmera v1.0"));
   gotoxy(29, 20);
-  dos::printf("Press any to continue");
+  dos::printf("%s", i18n::tr("Press any to continue"));
   AnyKey();
 }
 
 void Credits() {
-  dos::printf("%s%s\n", "Программисты: "_cp866, cp866::from_utf8(TONMERA_AUTHORS).c_str());
-  dos::printf("%s%s", "Написание программ на заказ: "_cp866, cp866::from_utf8(TONMERA_CONTACT).c_str());
+  dos::printf("%s%s\n", i18n::tr("Программисты: "), cp866::from_utf8(TONMERA_AUTHORS).c_str());
+  dos::printf("%s%s", i18n::tr("Написание программ на заказ: "), cp866::from_utf8(TONMERA_CONTACT).c_str());
   _setcursortype(_NORMALCURSOR);
 }
 
@@ -87,7 +88,9 @@ int tonmera_main() {
     initgraph(&gd, &gm, "");
     if (const int result = graphresult(); result != grOk) {
       // Still in text mode: nothing to draw on.
-      dos::printf("\a Cannot open the 640x480 graphics screen (error %d)\n", result);
+      dos::printf("\a ");
+      dos::printf(i18n::tr("Cannot open the 640x480 graphics screen (error %d)"), result);
+      dos::printf("\n");
       _setcursortype(_NORMALCURSOR);
       ReleaseAll();
       return 1;

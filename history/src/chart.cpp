@@ -12,7 +12,9 @@
 #include <memory>
 #include <strings.h>
 
+#include "platform/i18n.h"
 #include "platform/replacing_file.h"
+#include "quiet_fonts.h"
 
 namespace history {
 namespace {
@@ -25,6 +27,7 @@ constexpr uint32_t kInk = 0x262626, kGrid = 0xD9D9D9;
 
 struct Day {
   std::array<int64_t, kKinds> exercises{}, positions{}, right{};
+  bool learning = false;   // some were checked in the learning mode
 };
 
 // Local calendar day as a day number (days since 1970-01-01 of that date).
@@ -58,6 +61,16 @@ void Text(cairo_t* cr, double x, double y, const std::string& s, double align) {
   cairo_show_text(cr, s.c_str());
 }
 
+// A day of learning-mode practice: a small triangle on the time axis.
+void LearningMark(cairo_t* cr, double x, double y) {
+  Colour(cr, kInk);
+  cairo_move_to(cr, x, y - 7);
+  cairo_line_to(cr, x - 4, y);
+  cairo_line_to(cr, x + 4, y);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
 void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   const double w = kChartWidth, h = kChartHeight;
   cairo_set_source_rgb(cr, 1, 1, 1);
@@ -65,7 +78,7 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 16);
   Colour(cr, kInk);
-  Text(cr, w / 2, 28, "Tonmera: share right per day (lines), exercises checked (bars)", 0.5);
+  Text(cr, w / 2, 28, i18n::tr_utf8("Tonmera: share right per day (lines), exercises checked (bars)"), 0.5);
   cairo_set_font_size(cr, 12);
 
   std::map<int64_t, Day> days;
@@ -74,12 +87,13 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     Day& d = days[LocalDay(e.checked_at)];
     const int k = static_cast<int>(e.kind);
     ++d.exercises[k];
+    d.learning |= e.learning;
     d.positions[k] += e.count;
     for (const Position& p : e.positions) d.right[k] += PositionRight(e.kind, p);
   }
   const double x0 = kLeft, x1 = w - kRight, y0 = kTop, y1 = h - kBottom;
   if (days.empty()) {
-    Text(cr, w / 2, h / 2, "No exercises recorded yet.", 0.5);
+    Text(cr, w / 2, h / 2, i18n::tr_utf8("No exercises recorded yet."), 0.5);
     return;
   }
   const int64_t last = days.rbegin()->first;
@@ -112,12 +126,12 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   cairo_save(cr);
   cairo_translate(cr, 20, (y0 + y1) / 2);
   cairo_rotate(cr, -3.14159265358979 / 2);
-  Text(cr, 0, 0, "share right", 0.5);
+  Text(cr, 0, 0, i18n::tr_utf8("share right"), 0.5);
   cairo_restore(cr);
   cairo_save(cr);
   cairo_translate(cr, w - 18, (y0 + y1) / 2);
   cairo_rotate(cr, 3.14159265358979 / 2);
-  Text(cr, 0, 0, "exercises", 0.5);
+  Text(cr, 0, 0, i18n::tr_utf8("exercises"), 0.5);
   cairo_restore(cr);
 
   // Bars, the two kinds stacked.
@@ -156,6 +170,12 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
       cairo_fill(cr);
     }
   }
+  bool any_learning = false;
+  for (const auto& [day, d] : days) {
+    if (day < first || !d.learning) continue;
+    LearningMark(cr, xc(day), y1 - 1);
+    any_learning = true;
+  }
   // Frame, dates, legend.
   Colour(cr, kInk);
   cairo_set_line_width(cr, 1);
@@ -166,7 +186,8 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     const int64_t day = labels == 1 ? first : first + i * (span - 1) / (labels - 1);
     Text(cr, xc(day), y1 + 18, DateText(day), 0.5);
   }
-  const char* names[kKinds] = {"notes", "intervals"};
+  const char* names[kKinds] = {i18n::tr_utf8("notes (share right, exercises)"),
+                               i18n::tr_utf8("intervals (share right, exercises)")};
   double lx = x0;
   for (int k = 0; k < kKinds; ++k) {
     Colour(cr, kLine[k]);
@@ -176,8 +197,13 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     cairo_rectangle(cr, lx + 30, h - 38, 12, 12);
     cairo_fill(cr);
     Colour(cr, kInk);
-    Text(cr, lx + 48, h - 27, std::string(names[k]) + " (share right, exercises)", 0);
+    Text(cr, lx + 48, h - 27, names[k], 0);
     lx += 300;
+  }
+  if (any_learning) {
+    LearningMark(cr, lx + 6, h - 26);
+    Colour(cr, kInk);
+    Text(cr, lx + 16, h - 27, i18n::tr_utf8("learning mode"), 0);
   }
 }
 
@@ -200,7 +226,7 @@ bool ChartFormatOf(const std::string& path, ChartFormat& format) {
 bool DrawChart(const std::vector<Exercise>& history, const std::string& path, std::string& error) {
   ChartFormat format;
   if (!ChartFormatOf(path, format)) {
-    error = path + ": a chart is a .png or an .svg file";
+    error = i18n::format(i18n::tr_utf8("%s: a chart is a .png or an .svg file"), path.c_str());
     return false;
   }
   // cairo's own file writing follows links at any name and tells only
@@ -215,6 +241,7 @@ bool DrawChart(const std::vector<Exercise>& history, const std::string& path, st
     return static_cast<platform::ReplacingFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
                                                                                : CAIRO_STATUS_WRITE_ERROR;
   };
+  quiet_font_library();   // only the program's own lines on stderr
   cairo_status_t status;
   if (format == ChartFormat::Png) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/diagnostics.h"
+#include "platform/i18n.h"
 
 namespace history {
 
@@ -33,7 +33,7 @@ bool MakeFolders(const std::string& path, std::string& error) {
   for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
     const std::string folder = path.substr(0, at);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = "cannot make " + folder + ": " + std::strerror(errno);
+      error = i18n::format(i18n::tr_utf8("cannot make %s: %s"), folder.c_str(), std::strerror(errno));
       return false;
     }
   }
@@ -47,8 +47,7 @@ Recorder::Recorder(std::string path, bool make_folders, std::FILE* messages)
 
 void Recorder::Note(const std::string& line) {
   if (messages_) {
-    const std::string text = platform::named("history " + path_ + ": " + line) + "\n";
-    std::fputs(text.c_str(), messages_);
+    std::fprintf(messages_, i18n::tr_utf8("tonmera: history %s: %s\n"), path_.c_str(), line.c_str());
     std::fflush(messages_);
   }
 }
@@ -56,13 +55,13 @@ void Recorder::Note(const std::string& line) {
 void Recorder::Fail(const std::string& what) {
   store_.reset();
   failed_ = true;
-  Note(what + "; this session is not recorded");
+  Note(i18n::format(i18n::tr_utf8("%s; this session is not recorded"), what.c_str()));
 }
 
 Recorder::Outcome Recorder::Open() {
   if (path_.empty()) {
-    path_ = "(none)";
-    Fail("no home folder to keep it in");
+    path_ = i18n::tr_utf8("(none)");
+    Fail(i18n::tr_utf8("no home folder to keep it in"));
     return Outcome::Lost;
   }
   std::string error;
@@ -78,20 +77,22 @@ Recorder::Outcome Recorder::Open() {
   if (o.status == Store::Status::Corrupt) {
     const std::string aside = Store::SetAside(path_, error);
     if (aside.empty()) {
-      Fail("damaged (" + o.message + ") and " + error);
+      Fail(i18n::format(i18n::tr_utf8("damaged (%s) and %s"), o.message.c_str(), error.c_str()));
       return Outcome::Lost;
     }
     const std::string reason = o.message;
     o = Store::OpenForWriting(path_, busy_ms_);
     if (o.status == Store::Status::Ok) {
-      Note("damaged (" + reason + "); kept as " + aside + ", starting a new one");
+      Note(i18n::format(i18n::tr_utf8("damaged (%s); kept as %s, starting a new one"), reason.c_str(), aside.c_str()));
     } else {
-      Fail("damaged (" + reason + "), kept as " + aside + "; a new one: " + o.message);
+      Fail(i18n::format(i18n::tr_utf8("damaged (%s), kept as %s; a new one: %s"), reason.c_str(), aside.c_str(),
+                        o.message.c_str()));
       return Outcome::Lost;
     }
   } else if (o.status != Store::Status::Ok) {
-    Fail(o.status == Store::Status::Foreign || o.status == Store::Status::Newer ? o.message + ", left alone"
-                                                                                : o.message);
+    Fail(o.status == Store::Status::Foreign || o.status == Store::Status::Newer
+             ? i18n::format(i18n::tr_utf8("%s, left alone"), o.message.c_str())
+             : o.message);
     return Outcome::Lost;
   }
   store_ = std::move(o.store);
@@ -110,7 +111,7 @@ Recorder::Outcome Recorder::Write(const Exercise& e) {
   if (store_ && !store_->IsAt(path_)) {
     store_->Checkpoint();
     store_.reset();
-    if (!replaced_told_) Note("removed or moved while in use; the later checks go to a new one there");
+    if (!replaced_told_) Note(i18n::tr_utf8("removed or moved while in use; the later checks go to a new one there"));
     replaced_told_ = true;
   }
   if (!store_) {
@@ -124,13 +125,13 @@ Recorder::Outcome Recorder::Write(const Exercise& e) {
     busy_reason_ = error;
     return Outcome::Busy;
   }
-  Fail("cannot write: " + error);
+  Fail(i18n::format(i18n::tr_utf8("cannot write: %s"), error.c_str()));
   return Outcome::Lost;
 }
 
 bool Recorder::Record(const Exercise& e) {
   const Outcome o = Write(e);
-  if (o == Outcome::Busy) Fail("cannot write: " + busy_reason_);
+  if (o == Outcome::Busy) Fail(i18n::format(i18n::tr_utf8("cannot write: %s"), busy_reason_.c_str()));
   return o == Outcome::Written;
 }
 

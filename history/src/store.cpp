@@ -17,6 +17,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "migration.h"
+#include "platform/i18n.h"
+
 namespace history {
 namespace {
 
@@ -62,11 +65,12 @@ bool IsDamage(int rc) {
 // SQLite says "disk I/O error" of a full disk or a file it may not read;
 // the system's own reason says what happened.
 std::string Why(sqlite3* db) {
-  if (db == nullptr) return "out of memory";
+  if (db == nullptr) return i18n::tr_utf8("out of memory");
   const int rc = sqlite3_extended_errcode(db) & 0xFF;
   const int sys = sqlite3_system_errno(db);
   if (sys != 0 && (rc == SQLITE_IOERR || rc == SQLITE_FULL)) return std::strerror(sys);
-  if (sys != 0 && rc == SQLITE_CANTOPEN) return std::string("unable to open it: ") + std::strerror(sys);
+  if (sys != 0 && rc == SQLITE_CANTOPEN)
+    return i18n::format(i18n::tr_utf8("unable to open it: %s"), std::strerror(sys));
   return sqlite3_errmsg(db);
 }
 
@@ -114,7 +118,9 @@ bool OurTables(sqlite3* db, std::string& message) {
     const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
     const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
     const std::string t = type ? type : "", n = name ? name : "", q = sql ? sql : "";
-    if (t == "table" && ((n == "exercise" && q == kExerciseTable) || (n == "position" && q == kPositionTable)))
+    if (t == "table" &&
+        ((n == "exercise" && (q == kExerciseTable || q == migration::WithLearningColumn(kExerciseTable))) ||
+         (n == "position" && q == kPositionTable)))
       ++tables;
     else if (!(t == "index" && n == "sqlite_autoindex_position_1" && q.empty()))
       ++others;
@@ -124,7 +130,7 @@ bool OurTables(sqlite3* db, std::string& message) {
     return false;
   }
   if (tables != 2 || others != 0) {
-    message = "its tables are not those of a Tonmera history";
+    message = i18n::tr_utf8("its tables are not those of a Tonmera history");
     return false;
   }
   return true;
@@ -140,16 +146,16 @@ Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& m
   }
   if (l.application_id == 0 && l.objects == 0 && l.user_version == 0) return Store::Status::Ok;
   if (l.application_id != kApplicationId) {
-    message = "a database of another program";
+    message = i18n::tr_utf8("a database of another program");
     return Store::Status::Foreign;
   }
   if (l.user_version > kSchemaVersion) {
-    message = "written by a newer Tonmera (schema " + std::to_string(l.user_version) + ", this one knows " +
-              std::to_string(kSchemaVersion) + ")";
+    message = i18n::format(i18n::tr_utf8("written by a newer Tonmera (schema %lld, this one knows %d)"),
+                           static_cast<long long>(l.user_version), kSchemaVersion);
     return Store::Status::Newer;
   }
   if (l.user_version < 1) {
-    message = "a Tonmera database without a schema version";
+    message = i18n::tr_utf8("a Tonmera database without a schema version");
     return Store::Status::Foreign;
   }
   if (!OurTables(db, message)) return Store::Status::Corrupt;
@@ -165,7 +171,7 @@ Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& m
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
     if (text == nullptr || std::strcmp(text, "ok") != 0) {
       // The check's own report runs over many lines; one says enough.
-      message = "its pages fail the integrity check";
+      message = i18n::tr_utf8("its pages fail the integrity check");
       rc = SQLITE_CORRUPT;
       return Store::Status::Corrupt;
     }
@@ -199,7 +205,9 @@ bool CreateSchema(sqlite3* db, std::string& message, int& rc) {
   if (ok && objects == 0) {
     const std::string pragmas = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                                 "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
-    ok = Exec(db, kExerciseTable, rc) && Exec(db, kPositionTable, rc) && Exec(db, pragmas.c_str(), rc);
+    // Made as a file of the first version brought up to date, so that both show the same tables.
+    ok = Exec(db, kExerciseTable, rc) && Exec(db, kPositionTable, rc) && migration::AddLearningColumn(db, rc) &&
+         Exec(db, pragmas.c_str(), rc);
   }
   if (ok && Exec(db, "COMMIT", rc)) return true;
   message = Why(db);
@@ -226,11 +234,13 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str());
 }
 
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
+// Whole sentences, for the catalogs.
+const char* NotAHistory(mode_t mode) {
+  if (S_ISDIR(mode)) return i18n::tr_utf8("a folder, not a history file");
+  if (S_ISFIFO(mode)) return i18n::tr_utf8("a FIFO, not a history file");
+  if (S_ISSOCK(mode)) return i18n::tr_utf8("a socket, not a history file");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return i18n::tr_utf8("a device, not a history file");
+  return i18n::tr_utf8("not a regular file, not a history file");
 }
 
 // SQLite opens whatever the name leads to, and waits forever on a FIFO:
@@ -241,13 +251,12 @@ bool RegularOrNothing(const std::string& path, bool& exists, std::string& messag
   exists = false;
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return true;
-    message = std::string("unable to open it: ") + std::strerror(errno);
+    message = i18n::format(i18n::tr_utf8("unable to open it: %s"), std::strerror(errno));
     return false;
   }
   exists = true;
   if (S_ISREG(st.st_mode)) return true;
-  message =
-      S_ISDIR(st.st_mode) ? "a folder, not a history file" : std::string(KindOf(st.st_mode)) + ", not a history file";
+  message = NotAHistory(st.st_mode);
   return false;
 }
 
@@ -264,7 +273,7 @@ bool FilesOpenable(const std::string& path, bool& exists, std::string& message, 
   for (const char* companion : {"-wal", "-shm", "-journal"}) {
     bool there = false;
     if (!RegularOrNothing(base + companion, there, message)) {
-      message = "its " + std::string(companion + 1) + " file: " + message;
+      message = i18n::format(i18n::tr_utf8("its %s file: %s"), companion + 1, message.c_str());
       return false;
     }
   }
@@ -294,15 +303,15 @@ bool CopyFile(const std::string& from, const std::string& to, bool& absent, std:
   const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (in < 0) {
     absent = errno == ENOENT;
-    if (!absent) message = "cannot read " + from + ": " + std::strerror(errno);
+    if (!absent) message = i18n::format(i18n::tr_utf8("cannot read %s: %s"), from.c_str(), std::strerror(errno));
     return absent;
   }
   struct stat st;
   bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargest;
-  if (!ok) message = from + ": not a regular file of a history's size";
+  if (!ok) message = i18n::format(i18n::tr_utf8("%s: not a regular file of a history's size"), from.c_str());
   const int out = ok ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
   if (ok && out < 0) {
-    message = "cannot copy it to read it: " + std::string(std::strerror(errno));
+    message = i18n::format(i18n::tr_utf8("cannot copy it to read it: %s"), std::strerror(errno));
     ok = false;
   }
   char buffer[1 << 16];
@@ -311,7 +320,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool& absent, std:
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      message = "cannot read " + from + ": " + std::strerror(errno);
+      message = i18n::format(i18n::tr_utf8("cannot read %s: %s"), from.c_str(), std::strerror(errno));
       ok = false;
       break;
     }
@@ -319,7 +328,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool& absent, std:
       const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
-        message = "cannot copy it to read it: " + std::string(std::strerror(w < 0 ? errno : ENOSPC));
+        message = i18n::format(i18n::tr_utf8("cannot copy it to read it: %s"), std::strerror(w < 0 ? errno : ENOSPC));
         ok = false;
       } else {
         done += w;
@@ -327,7 +336,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool& absent, std:
     }
   }
   if (out >= 0 && ::close(out) != 0 && ok) {
-    message = "cannot copy it to read it: " + std::string(std::strerror(errno));
+    message = i18n::format(i18n::tr_utf8("cannot copy it to read it: %s"), std::strerror(errno));
     ok = false;
   }
   ::close(in);
@@ -347,13 +356,13 @@ std::string CopyToRead(const std::string& path, std::string& message) {
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/tonmera-read-XXXXXX";
   if (::mkdtemp(folder.data()) == nullptr) {
-    message = "cannot copy it to read it: " + std::string(std::strerror(errno));
+    message = i18n::format(i18n::tr_utf8("cannot copy it to read it: %s"), std::strerror(errno));
     return "";
   }
   bool absent = false;
   bool ok = CopyFile(path, folder + "/h.sqlite", absent, message);
   if (ok && absent) {
-    message = "unable to open it: " + std::string(std::strerror(ENOENT));
+    message = i18n::format(i18n::tr_utf8("unable to open it: %s"), std::strerror(ENOENT));
     ok = false;
   }
   for (const char* companion : {"-wal", "-journal"})
@@ -366,6 +375,8 @@ std::string CopyToRead(const std::string& path, std::string& message) {
 }
 
 }   // namespace
+
+Store::Store(sqlite3* db) : db_(db), learning_column_(migration::HasLearningColumn(db)) {}
 
 Store::~Store() {
   sqlite3_close_v2(db_);
@@ -448,8 +459,13 @@ Store::Opened Store::OpenForWritingOnce(const std::string& path, int busy_ms, in
     return o;
   }
   // Another program may have made it something else meanwhile.
-  o.status = Judge(h.db, LookAt(h.db), false, o.message, rc);
+  const Look now = LookAt(h.db);
+  o.status = Judge(h.db, now, false, o.message, rc);
   if (o.status != Status::Ok) return o;
+  if (now.user_version < kSchemaVersion && !migration::MigrateToLearning(h.db, o.message, rc)) {
+    o.status = IsDamage(rc) ? Status::Corrupt : Status::CannotOpen;
+    return o;
+  }
   o.store.reset(new Store(h.release()));
   tidy.keep = true;
   o.store->device_ = device;
@@ -464,7 +480,7 @@ Store::Opened Store::OpenForReading(const std::string& path) {
   if (!FilesOpenable(path, exists, o.message, base)) return o;
   if (!exists) {
     o.status = Status::Missing;
-    o.message = "no history yet";
+    o.message = i18n::tr_utf8("no history yet");
     return o;
   }
   std::string copy;
@@ -494,7 +510,7 @@ Store::Opened Store::OpenForReading(const std::string& path) {
   o.status = Judge(h.db, l, false, o.message, rc);
   if (o.status == Status::Ok && l.objects == 0) {
     o.status = Status::Missing;
-    o.message = "an empty database";
+    o.message = i18n::tr_utf8("an empty database");
   }
   if (o.status != Status::Ok) {
     sqlite3_close_v2(h.release());
@@ -520,12 +536,12 @@ std::string Store::SetAside(const std::string& path, std::string& error) {
   for (const char* companion : {"-wal", "-shm"}) {
     const std::string from = path + companion;
     if (Exists(from) && RenameNoReplace(from, target + companion) != 0) {
-      error = "cannot rename " + from + ": " + std::strerror(errno);
+      error = i18n::format(i18n::tr_utf8("cannot rename %s: %s"), from.c_str(), std::strerror(errno));
       return "";
     }
   }
   if (RenameNoReplace(path, target) != 0) {
-    error = "cannot rename it: " + std::string(std::strerror(errno));
+    error = i18n::format(i18n::tr_utf8("cannot rename it: %s"), std::strerror(errno));
     return "";
   }
   return target;
@@ -542,7 +558,9 @@ bool Store::Append(const Exercise& e, std::string& error, bool* busy) {
   }
   bool ok = false;
   {
-    Statement ex(db_, "INSERT INTO exercise (checked_at, kind, count, length_ms) VALUES (?, ?, ?, ?)");
+    Statement ex(db_, learning_column_
+                          ? "INSERT INTO exercise (checked_at, kind, count, length_ms, learning) VALUES (?, ?, ?, ?, ?)"
+                          : "INSERT INTO exercise (checked_at, kind, count, length_ms) VALUES (?, ?, ?, ?)");
     Statement pos(db_,
                   "INSERT INTO position (exercise_id, pos, played, played2, answered, answered2) "
                   "VALUES (?, ?, ?, ?, ?, ?)");
@@ -551,6 +569,7 @@ bool Store::Append(const Exercise& e, std::string& error, bool* busy) {
       sqlite3_bind_text(ex.get(), 2, KindName(e.kind), -1, SQLITE_STATIC);
       sqlite3_bind_int(ex.get(), 3, e.count);
       sqlite3_bind_int(ex.get(), 4, e.length_ms);
+      if (learning_column_) sqlite3_bind_int(ex.get(), 5, e.learning ? 1 : 0);
       ok = sqlite3_step(ex.get()) == SQLITE_DONE;
       const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
       // Positions left over from a record of this id removed by hand would
@@ -619,7 +638,10 @@ bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error
   std::vector<bool> bad;
   std::unordered_map<int64_t, std::size_t> index;
   {
-    Statement s(db_, "SELECT id, checked_at, kind, count, length_ms FROM exercise ORDER BY checked_at, id");
+    Statement s(db_,
+                learning_column_
+                    ? "SELECT id, checked_at, kind, count, length_ms, learning FROM exercise ORDER BY checked_at, id"
+                    : "SELECT id, checked_at, kind, count, length_ms, 0 FROM exercise ORDER BY checked_at, id");
     if (!s.ok()) {
       error = Why(db_);
       return false;
@@ -636,6 +658,7 @@ bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error
       e.kind = known_kind && std::strcmp(kind, "intervals") == 0 ? Kind::Intervals : Kind::Notes;
       e.count = static_cast<int>(count);
       e.length_ms = static_cast<int>(length);
+      e.learning = sqlite3_column_int64(s.get(), 5) == 1;
       if (!ok) {
         ++skipped;
         continue;

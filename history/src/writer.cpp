@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/i18n.h"
+
 namespace history {
 namespace {
 
@@ -61,8 +63,11 @@ void Writer::Run() {
   queue_.clear();
   lock.unlock();
   if (unwritten > 0)
-    recorder_.Note(std::to_string(unwritten) + (unwritten == 1 ? " checked exercise" : " checked exercises") +
-                   " not written by the end of the session (" + recorder_.busy_reason() + "); not recorded");
+    recorder_.Note(i18n::format(
+        unwritten == 1
+            ? i18n::tr_utf8("%zu checked exercise not written by the end of the session (%s); not recorded")
+            : i18n::tr_utf8("%zu checked exercises not written by the end of the session (%s); not recorded"),
+        unwritten, recorder_.busy_reason().c_str()));
 }
 
 }   // namespace history

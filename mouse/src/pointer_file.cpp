@@ -2,6 +2,7 @@
 #include "pointer_file.h"
 
 #include "platform/data_files.h"
+#include "platform/i18n.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ Step ReadOne(std::FILE* fp, int counter, PointerImage& image, std::string& probl
   const size_t got = std::fread(raw, 1, sizeof raw, fp);
   if (got == 0) return Step::End;
   if (got < sizeof raw) {
-    problem = "pointer record " + std::to_string(counter) + " is cut short in its header";
+    problem = i18n::format(i18n::tr("pointer record %d is cut short in its header"), counter);
     return Step::Bad;
   }
   MouseAttributes& h = image.header;
@@ -26,21 +27,22 @@ Step ReadOne(std::FILE* fp, int counter, PointerImage& image, std::string& probl
   h.seg_y = LittleEndian16(raw + 6);
   h.hide_pixel = LittleEndian16(raw + 8);
   if (h.width < 1 || h.height < 1 || h.width > kMaxPointerWidth || h.height > kMaxPointerHeight) {
-    problem = "pointer record " + std::to_string(counter) + " has an unusable size " + std::to_string(h.width) + " x " +
-              std::to_string(h.height);
+    problem =
+        i18n::format(i18n::tr("pointer record %d has an unusable size %d x %d"), counter, int(h.width), int(h.height));
     return Step::Bad;
   }
   image.pixels.assign(static_cast<size_t>(h.width) * static_cast<size_t>(h.height), 0);
   if (std::fread(image.pixels.data(), 1, image.pixels.size(), fp) != image.pixels.size()) {
-    problem = "pointer record " + std::to_string(counter) + " is cut short in its pixels";
+    problem = i18n::format(i18n::tr("pointer record %d is cut short in its pixels"), counter);
     return Step::Bad;
   }
   return Step::Read;
 }
 
 std::string TooFew(int counter, int wanted) {
-  return "it holds " + std::to_string(counter) + " pointer record" + (counter == 1 ? "" : "s") + ", record " +
-         std::to_string(wanted < 0 ? 0 : wanted) + " was asked for";
+  return i18n::format(counter == 1 ? i18n::tr("it holds %d pointer record, record %d was asked for")
+                                   : i18n::tr("it holds %d pointer records, record %d was asked for"),
+                      counter, wanted < 0 ? 0 : wanted);
 }
 
 }   // namespace
@@ -62,7 +64,7 @@ std::FILE* OpenPointerFile(const char* FileName) {
 }
 
 std::string BadPointerFile(const char* FileName, const std::string& problem) {
-  return std::string("Bad pointer file ") + FileName + ": " + problem;
+  return i18n::format(i18n::tr("Bad pointer file %s: %s"), FileName, problem.c_str());
 }
 
 std::string PointerFileProblem(const char* FileName, int needed) {

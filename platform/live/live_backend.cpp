@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ending_signals.h"
 #include "host/host.h"
+#include "keep_loaded.h"
 #include "key_map.h"
 #include "platform/diagnostics.h"
+#include "platform/i18n.h"
 #include "platform/sound_device.h"
 #include "screen_image.h"
 
@@ -39,7 +42,7 @@ const char* env(const char* name) {
 bool start_video(std::string& error) {
   if (env("SDL_VIDEODRIVER")) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    error = named(std::string("cannot open the window: ") + SDL_GetError());
+    error = named(i18n::format(i18n::tr_utf8("cannot open the window: %s"), SDL_GetError()));
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     return false;
   }
@@ -57,8 +60,8 @@ bool start_video(std::string& error) {
   }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-  error = named(tried.empty() ? "no display to open the window on (DISPLAY is not set)"
-                              : "no display to open the window on (" + tried + ")");
+  error = named(tried.empty() ? std::string(i18n::tr_utf8("no display to open the window on (DISPLAY is not set)"))
+                              : i18n::format(i18n::tr_utf8("no display to open the window on (%s)"), tried.c_str()));
   return false;
 }
 
@@ -93,7 +96,7 @@ bool LiveBackend::open(const Options& options, std::string& error) {
 
   window_ = create_window(options);
   if (!make_picture_target()) {
-    error = named(std::string("cannot open the window: ") + SDL_GetError());
+    error = named(i18n::format(i18n::tr_utf8("cannot open the window: %s"), SDL_GetError()));
     close();
     return false;
   }
@@ -236,6 +239,7 @@ void LiveBackend::close() {
     return;
   }
   host::forget_window();
+  keep_loaded_libraries();   // the graphics driver, before the video unloads it
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -341,6 +345,7 @@ void LiveBackend::mouse_warped(int x, int y) {
 
 void LiveBackend::pump(uint64_t wall) {
   last_pump_ns_ = wall;
+  if (ending_signal() != 0) window_closed();   // Ctrl+C, SIGTERM, SIGHUP
   if (host::window_lost()) return;
   SDL_Event e;
   while (!host::window_lost() && SDL_PollEvent(&e)) handle(e);
@@ -358,7 +363,9 @@ void LiveBackend::update_title() {
   const int output = int(sound::output());
   if (!window_ || output == shown_output_) return;
   shown_output_ = output;
-  const std::string title = sound::Output(output) == sound::Output::silent ? title_ + " - no sound" : title_;
+  const std::string title = sound::Output(output) == sound::Output::silent
+                                ? i18n::format(i18n::tr_utf8("%s - no sound"), title_.c_str())
+                                : title_;
   SDL_SetWindowTitle(window_, title.c_str());
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "platform/i18n.h"
 
 namespace platform::live {
 
@@ -41,7 +42,7 @@ class SdlAudio final : public sound::AudioDevice {
   bool open(int rate, int block, sound::PullFn pull, std::string& report) override {
     host::quiet_audio_library();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      report = std::string("no audio device (") + SDL_GetError() + ")";
+      report = i18n::format(i18n::tr_utf8("no audio device (%s)"), SDL_GetError());
       return false;
     }
     subsystem_ = true;
@@ -57,14 +58,15 @@ class SdlAudio final : public sound::AudioDevice {
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, SDL_AUDIO_ALLOW_ANY_CHANGE);
     if (device_ == 0) {
-      report = std::string("no audio device (") + SDL_GetError() + ")";
+      report = i18n::format(i18n::tr_utf8("no audio device (%s)"), SDL_GetError());
       close();
       return false;
     }
     if (have_.freq != want.freq || have_.format != want.format || have_.channels != want.channels) {
       convert_ = SDL_NewAudioStream(AUDIO_S16SYS, 1, rate, have_.format, have_.channels, have_.freq);
       if (!convert_) {
-        report = std::string("no audio device (cannot convert to the device's format: ") + SDL_GetError() + ")";
+        report =
+            i18n::format(i18n::tr_utf8("no audio device (cannot convert to the device's format: %s)"), SDL_GetError());
         close();
         return false;
       }
@@ -77,13 +79,18 @@ class SdlAudio final : public sound::AudioDevice {
     audible_ = is_heard(driver);
     if (!audible_) {
       // Opened, but nothing is heard: say so as for a missing device.
-      std::snprintf(line, sizeof line, "no audio device (SDL's %s driver), running silently", driver);
+      std::snprintf(line, sizeof line, i18n::tr_utf8("no audio device (SDL's %s driver), running silently"), driver);
     } else {
-      char converted[64] = "";
-      if (convert_) std::snprintf(converted, sizeof converted, ", converted from the chip's %d Hz mono", rate);
-      std::snprintf(line, sizeof line, "sound: %s, %d Hz %s %d ch, buffer %d frames (%.1f ms)%s", driver, have_.freq,
-                    format_name(have_.format), int(have_.channels), int(have_.samples),
-                    1000.0 * have_.samples / have_.freq, converted);
+      const double ms = 1000.0 * have_.samples / have_.freq;
+      if (convert_)
+        std::snprintf(
+            line, sizeof line,
+            i18n::tr_utf8(
+                "sound: %s, %d Hz %s %d ch, buffer %d frames (%.1f ms), converted from the chip's %d Hz mono"),
+            driver, have_.freq, format_name(have_.format), int(have_.channels), int(have_.samples), ms, rate);
+      else
+        std::snprintf(line, sizeof line, i18n::tr_utf8("sound: %s, %d Hz %s %d ch, buffer %d frames (%.1f ms)"), driver,
+                      have_.freq, format_name(have_.format), int(have_.channels), int(have_.samples), ms);
     }
     report = line;
     SDL_PauseAudioDevice(device_, 0);

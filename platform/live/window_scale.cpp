@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/i18n.h"
 #include "platform/machine.h"
 
 namespace platform::live {
@@ -23,10 +24,9 @@ ScaleChoice choose_scale(int requested, int usable_width, int usable_height) {
   const int fits = fit_scale(usable_width, usable_height);
   c.scale = requested <= 0 ? fits : std::min(requested, fits);
   if (requested > fits)
-    c.note = "--scale " + std::to_string(requested) + " makes a window of " + std::to_string(kScreenWidth * requested) +
-             "x" + std::to_string(kScreenHeight * requested) + ", larger than the screen's " +
-             std::to_string(usable_width) + "x" + std::to_string(usable_height) + "; using --scale " +
-             std::to_string(fits);
+    c.note = i18n::format(
+        i18n::tr_utf8("--scale %d makes a window of %dx%d, larger than the screen's %dx%d; using --scale %d"),
+        requested, kScreenWidth * requested, kScreenHeight * requested, usable_width, usable_height, fits);
   return c;
 }
 

@@ -11,6 +11,7 @@ Exercise FromCheck(const tonquiz::CheckedExercise& c, int64_t checked_at) {
   e.kind = c.intervals ? Kind::Intervals : Kind::Notes;
   e.count = c.count;
   e.length_ms = c.length_ms;
+  e.learning = c.learning;
   // Key k names note number k - 1; anything else is no answer.
   auto answer = [](int16_t key) { return key >= 1 && key <= kNotes ? static_cast<int8_t>(key - 1) : kNone; };
   for (int i = 0; i < c.count && i < kMaxCount; ++i) {

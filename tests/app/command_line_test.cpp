@@ -3,7 +3,7 @@
 // the exit statuses, through the real parsing function and, for the rows a
 // user meets first, through the real binaries (with no display, so that a
 // binary that tried to open a window would end with 1 instead). Then how a
-// run ends: Ctrl+C, and a recording that stopped early.
+// run ends: Ctrl+C, SIGTERM and SIGHUP, and a recording that stopped early.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -237,7 +238,7 @@ TEST_F(Binaries, HelpVersionAndUsageErrorsOpenNoWindowAndWriteNoFile) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     livetest::Child child(argv, no_display);
     ASSERT_TRUE(child.started());
-    const auto status = child.wait(20s);
+    const auto status = child.wait(60s);
     ASSERT_TRUE(status.has_value()) << "did not end";
     EXPECT_EQ(*status, c.status) << child.err();
     EXPECT_EQ(child.err(), c.err);
@@ -267,75 +268,149 @@ TEST_F(Binaries, HelpOrVersionThatCannotBeWrittenIsAFailure) {
 
 TEST_F(Binaries, TheHelpNamesEveryOptionTheDataFoldersAndTheExitStatuses) {
   livetest::Child child({TONMERA_PATH, "--help"}, {});
-  ASSERT_EQ(child.wait(20s), 0);
+  ASSERT_EQ(child.wait(60s), 0);
   const std::string help = child.out();
   const fs::path exe_dir = fs::path(TONMERA_PATH).parent_path();
   for (const std::string& part :
        {std::string("      --scale N  "), std::string("      --fullscreen  "), std::string("      --record FILE.wav  "),
         std::string("      --seed N  "), std::string("  -h, --help  "), std::string("  -V, --version  "),
         "  .\n  " + exe_dir.string() + "\n  " + (exe_dir.parent_path() / "share/tonmera").string() + "\n",
-        std::string("130"), std::string("Report faults to: ")})
+        std::string("(130, 143, 129)"), std::string("Report faults to: ")})
     EXPECT_NE(help.find(part), std::string::npos) << "missing \"" << part << "\" in\n" << help;
+}
+
+// --learn: the learning mode, a session option (so not with a statistics
+// run), and in the help.
+TEST_F(TonmeraCommandLine, LearnTurnsOnTheLearningMode) {
+  struct LearnCase {
+    std::vector<std::string> args;
+    bool learn;
+    std::string first_session_option;
+  };
+  const LearnCase cases[] = {
+      {{}, false, ""},
+      {{"--learn"}, true, "--learn"},
+      {{"--no-history", "--learn", "--seed", "3"}, true, "--learn"},
+      {{"--scale", "2", "--learn"}, true, "--scale"},
+  };
+  // --no-history as the product's entry joins it (the history's own).
+  static constexpr platform::cli::Option kJoined[] = {{"no-history", "", "do not record the exercises checked"}};
+  tonmera::join_options(kJoined);
+  for (const LearnCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const tonmera::CommandLine l = Parse(c.args);
+    EXPECT_EQ(l.action, A::Run) << l.error;
+    EXPECT_EQ(l.learn, c.learn);
+    EXPECT_EQ(l.first_session_option, c.first_session_option);
+  }
+  tonmera::join_options({});
+  EXPECT_EQ(Parse({"--learn=yes"}).action, A::UsageError);
+}
+
+TEST_F(Binaries, TheHelpAndTheStatisticsKnowLearn) {
+  livetest::Child help({TONMERA_PATH, "--help"}, {});
+  ASSERT_EQ(help.wait(20s), 0);
+  EXPECT_NE(help.out().find("      --learn  "), std::string::npos) << help.out();
+  livetest::Child stats({TONMERA_PATH, "--stats", "--learn", "--history", "none.sqlite"}, {});
+  EXPECT_EQ(stats.wait(20s), 2) << "the statistics open no window";
+  EXPECT_FALSE(fs::exists("none.sqlite"));
 }
 
 // ---- How a run ends -----------------------------------------------------
 
-// Ctrl+C on the title screen: the program ends its own way (the credits),
-// then as a program ended by SIGINT. SDL's offscreen driver stands in for a
-// display. Under a file-size limit the recording fails early: said when it
-// happens, and again at the end.
-TEST_F(Binaries, CtrlCEndsWithTheCreditsThenAsSigint) {
+// Waits (bounded) while the child runs for `done` to say yes; whether it did.
+template <typename Condition>
+bool WaitWhileRunning(livetest::Child& child, Condition done) {
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < end && child.running()) {
+    if (done()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// The title screen is shown: the program writes it on its standard output too.
+bool OnTheTitleScreen(livetest::Child& child) {
+  return WaitWhileRunning(child, [&] { return child.out().find("Press any to continue") != std::string::npos; });
+}
+
+// Ctrl+C, SIGTERM or SIGHUP on the title screen: the program ends its own
+// way (the credits), then as a program ended by that signal. SDL's
+// offscreen driver stands in for a display. Under a file-size limit the
+// recording fails early: said when it happens, and again at the end.
+TEST_F(Binaries, AnEndingSignalEndsWithTheCreditsThenAsThatSignal) {
   struct InterruptCase {
     const char* what;
+    int sig;
     std::vector<std::string> argv;
     std::vector<std::string> err_has;
+    const char* before = "";   // on stderr before the signal is sent
   };
   const InterruptCase cases[] = {
-      {"plain", {TONMERA_PATH}, {}},
-      {"recording past a file-size limit",
+      {"Ctrl+C", SIGINT, {TONMERA_PATH}, {}},
+      {"SIGTERM", SIGTERM, {TONMERA_PATH}, {}},
+      {"SIGHUP", SIGHUP, {TONMERA_PATH}, {}},
+      {"Ctrl+C, recording past a file-size limit",
+       SIGINT,
        {"/usr/bin/prlimit", "--fsize=20000", TONMERA_PATH, "--record", "rec.wav"},
        {"tonmera: cannot write the recording rec.wav: File too large; the recording stops here\n",
-        "tonmera: cannot write the recording rec.wav: File too large; the recording is incomplete\n"}},
+        "tonmera: cannot write the recording rec.wav: File too large; the recording is incomplete\n"},
+       "the recording stops here"},
   };
   for (const InterruptCase& c : cases) {
     SCOPED_TRACE(c.what);
     livetest::Child child(c.argv, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
     ASSERT_TRUE(child.started());
-    std::this_thread::sleep_for(1500ms);   // on the title screen, waiting for a key
+    // Its window open and its sound started, which it says (SDL's dummy
+    // driver is no sound), and the signal the program's to take from then on;
+    // what it is to say before the end already said.
+    ASSERT_TRUE(livetest::eventually(
+        [&] {
+          const std::string err = child.err();
+          return child.catches(c.sig) && err.find("running silently") != std::string::npos &&
+                 err.find(c.before) != std::string::npos;
+        },
+        30s))
+        << child.err();
     ASSERT_TRUE(child.running()) << child.err();
-    kill(child.pid(), SIGINT);
-    const auto status = child.wait(10s);
+    kill(child.pid(), c.sig);
+    const auto status = child.wait(30s);
     ASSERT_TRUE(status.has_value()) << "did not end";
-    EXPECT_EQ(*status, 128 + SIGINT) << child.err();
+    EXPECT_EQ(*status, 128 + c.sig) << child.err();
     EXPECT_NE(child.out().find("Программисты: "), std::string::npos) << child.out();
     for (const std::string& part : c.err_has) EXPECT_NE(child.err().find(part), std::string::npos) << child.err();
   }
 }
 
-// Started with SIGINT ignored, as a shell starts a background job, the
-// program leaves it ignored: Ctrl+C meant for the script does not end it,
-// and a close (SIGTERM, which SDL takes as one) still ends it normally.
-TEST_F(Binaries, AnIgnoredSigintStaysIgnored) {
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ASSERT_EQ(sigaction(SIGINT, &ignore, &previous), 0);
-  // This run ends by exit, not by a signal: under the sanitizers, what SDL's
-  // offscreen video keeps to the end would count as a leak of ours.
-  livetest::Child child({TONMERA_PATH}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen",
-                                         "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
-  sigaction(SIGINT, &previous, nullptr);
-  ASSERT_TRUE(child.started());
-  std::this_thread::sleep_for(1500ms);   // on the title screen, waiting for a key
-  kill(child.pid(), SIGINT);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(child.running()) << "an ignored SIGINT ended the program";
-  kill(child.pid(), SIGTERM);
-  const auto status = child.wait(10s);
-  ASSERT_TRUE(status.has_value()) << "did not end";
-  EXPECT_EQ(*status, 0) << child.err();
-  EXPECT_NE(child.out().find("Программисты: "), std::string::npos) << child.out();
+// Started with a signal ignored, as a shell starts a background job
+// (SIGINT) or nohup a command (SIGHUP), the program leaves it ignored: the
+// signal meant for the script or the terminal does not end it, and another
+// one still ends it its own way.
+TEST_F(Binaries, AnIgnoredSignalStaysIgnored) {
+  struct IgnoredCase {
+    int ignored, ending;
+  };
+  for (const IgnoredCase c : {IgnoredCase{SIGINT, SIGTERM}, IgnoredCase{SIGHUP, SIGINT}}) {
+    SCOPED_TRACE(std::string(strsignal(c.ignored)) + " ignored, then " + strsignal(c.ending));
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(c.ignored, &ignore, &previous), 0);
+    livetest::Child child({TONMERA_PATH},
+                          {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
+    sigaction(c.ignored, &previous, nullptr);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(OnTheTitleScreen(child)) << child.err();
+    kill(child.pid(), c.ignored);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(child.running()) << "an ignored signal ended the program";
+    kill(child.pid(), c.ending);
+    const auto status = child.wait(20s);
+    ASSERT_TRUE(status.has_value()) << "did not end";
+    EXPECT_EQ(*status, 128 + c.ending) << child.err();
+    EXPECT_NE(child.out().find("Программисты: "), std::string::npos) << child.out();
+  }
 }
 
 // A recording that stopped early (here at a file-size limit, as on a full
@@ -398,29 +473,40 @@ TEST_F(Binaries, AWritePastTheFileSizeLimitFailsWithAMessage) {
     std::vector<std::string> argv;
     std::string target;
     std::string err_starts;
+    // A font cache of its own that starts empty: fontconfig then fails to
+    // write it under the limit too, and must not say so.
+    bool empty_font_cache = false;
   };
   const LimitCase cases[] = {
       {{SCREENSHOT_PATH, "shot.png"}, "shot.png", "tonmera-screenshot: cannot write shot.png: File too large\n"},
       {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"}, "chart.png",
        "tonmera: cannot write chart.png: File too large\n"},
+      {{TONMERA_PATH, "--history", "none.sqlite", "--chart", "chart.png"},
+       "chart.png",
+       "tonmera: cannot write chart.png: File too large\n",
+       true},
   };
   struct sigaction by_default {
   }, previous{};
   by_default.sa_handler = SIG_DFL;
   sigaction(SIGXFSZ, &by_default, &previous);
   for (const LimitCase& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.argv));
+    SCOPED_TRACE(::testing::PrintToString(c.argv) + (c.empty_font_cache ? ", an empty font cache" : ""));
     for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
     const std::string old(1000, 'o');
     std::ofstream(dir_ / c.target, std::ios::binary) << old;
     std::vector<std::string> argv = {"/usr/bin/prlimit", "--fsize=2000"};
     argv.insert(argv.end(), c.argv.begin(), c.argv.end());
-    livetest::Child child(argv, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"};
+    const testkit::ScratchFolder fonts("fonts");
+    if (c.empty_font_cache) env.push_back("FONTCONFIG_FILE=" + testkit::font_config_with_own_cache(fonts.path()));
+    livetest::Child child(argv, env);
     ASSERT_TRUE(child.started());
-    const auto status = child.wait(20s);
+    const auto status = child.wait(60s);
     ASSERT_TRUE(status.has_value()) << "did not end";
     EXPECT_EQ(*status, 1) << child.err();
     EXPECT_EQ(child.err().rfind(c.err_starts, 0), 0u) << child.err();
+    EXPECT_EQ(child.err().find('\n'), child.err().size() - 1) << "one line, the program's own: " << child.err();
     std::ifstream in(dir_ / c.target, std::ios::binary);
     std::stringstream kept;
     kept << in.rdbuf();

@@ -384,6 +384,60 @@ TEST_F(Quiz, PlaybackSequencesReachTheChipInTheirOrder) {
   }
 }
 
+// The answers as given, as Repeat plays the exercise: a rest where none is
+// given, keyboard 2 only in an interval exercise.
+struct AnswerCase {
+  const char* name;
+  int16_t last;
+  int16_t sn[2], ss[2];
+  const char* ops;
+  int rests;   // positions with nothing to play
+};
+std::ostream& operator<<(std::ostream& os, const AnswerCase& c) { return os << c.name; }
+
+TEST_F(Quiz, PlayAnswersPlaysWhatWasAnswered) {
+  constexpr int16_t kNo = tq::kNoAnswer;
+  const AnswerCase cases[] = {
+      {"notes, both", 0, {8, 5}, {kNo, kNo}, "R V0 +0:514/4 -0 V0 +0:432/4 -0 R", 0},
+      {"notes, keyboard 2 ignored", 0, {8, kNo}, {3, 3}, "R V0 +0:514/4 -0 R", 1},
+      {"intervals", 1, {5, kNo}, {6, 12}, "R V0 +0:432/4 V1 +1:458/4 -0 -1 V1 +1:647/4 -1 R", 0},
+      {"intervals, nothing", 1, {kNo, kNo}, {kNo, kNo}, "R R", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c);
+    tq::num_lists = 2;
+    tq::last = c.last;
+    for (int i = 0; i < 2; ++i) {
+      tq::sn[i] = c.sn[i];
+      tq::ss[i] = c.ss[i];
+    }
+    std::strcpy(tq::Miliseconds, "120");
+    platform::headless::trace_ports(true);
+    platform::headless::clear_port_trace();
+    const uint64_t start = platform::now_ns();
+    tq::PlayAnswers();
+    const uint64_t took = platform::now_ns() - start;
+    platform::headless::trace_ports(false);
+    EXPECT_EQ(apptest::Describe(apptest::FmOps()), c.ops);
+    EXPECT_GE(took, 2 * 120'000'000u) << "every position, a rest too, takes the note length";
+    EXPECT_LE(took, 2 * 120'000'000u + 20'000'000u) << "and the resets' register writes";
+  }
+}
+
+TEST_F(Quiz, ClearAnswersTakesEveryAnswerBack) {
+  for (int i = 0; i < tq::kMaxNotes; ++i) {
+    tq::sn[i] = static_cast<int16_t>(i % 12 + 1);
+    tq::ss[i] = 3;
+  }
+  tq::list = 7;
+  tq::ClearAnswers();
+  EXPECT_EQ(tq::list, 0);
+  for (int i = 0; i < tq::kMaxNotes; ++i) {
+    EXPECT_EQ(tq::sn[i], tq::kNoAnswer) << i;
+    EXPECT_EQ(tq::ss[i], tq::kNoAnswer) << i;
+  }
+}
+
 TEST_F(Quiz, NewExercisesSetTheMode) {
   std::strcpy(tq::Miliseconds, "5");
   tq::num_lists = 1;

@@ -17,9 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
-#include <sstream>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +59,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& out_path = 
       dup2(fileno(f), 1);
       dup2(fileno(f), 2);
     }
+    // As from an interactive shell, whatever the test run was started from
+    // (a background job ignores Ctrl+C, nohup SIGHUP).
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -77,6 +82,17 @@ int WaitFor(pid_t pid, double seconds) {
   return -1;
 }
 
+// Asks `done` again and again for up to `seconds`; whether it said yes.
+template <typename Condition>
+bool WaitUntil(double seconds, Condition done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    if (done()) return true;
+    Sleep(0.05);
+  } while (std::chrono::steady_clock::now() < end);
+  return done();
+}
+
 // The window's pixels as the X server holds them; empty when they cannot be read.
 livetest::Picture Grab(const std::string& window) {
   return livetest::capture_window(std::getenv("DISPLAY"), std::stoul(window)).value_or(livetest::Picture{});
@@ -87,6 +103,33 @@ Rgb At(const livetest::Picture& p, int x, int y) {
   if (x < 0 || y < 0 || x >= p.width || y >= p.height) return {-1, -1, -1};
   const uint32_t c = p.at(x, y);
   return {int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
+}
+
+// How long a test waits for what must come; it stops waiting as soon as it
+// comes, so a loaded machine only makes it slower.
+constexpr double kPatience = 30;
+
+// Grabs the window until its picture satisfies `ready` (the program draws in
+// its own time), at most kPatience seconds; the last picture grabbed.
+livetest::Picture WaitForPicture(const std::string& window, const std::function<bool(const livetest::Picture&)>& ready) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+  livetest::Picture p;
+  do {
+    p = Grab(window);
+    if (ready(p)) return p;
+    Sleep(0.05);
+  } while (std::chrono::steady_clock::now() < end);
+  return p;
+}
+
+// The title screen is drawn, its blue top line and its last line ("Press
+// any to continue", on the 20th text row): the program waits for its key.
+bool OnTitleScreen(const livetest::Picture& p) {
+  if (At(p, 5, 45) != kBlue) return false;
+  for (int y = 344; y < 360; ++y)
+    for (int x = 224; x < 392; ++x)
+      if (At(p, x, y) != kBlack && At(p, x, y)[0] >= 0) return true;
+  return false;
 }
 
 class Xvfb : public ::testing::Test {
@@ -123,19 +166,35 @@ class Xvfb : public ::testing::Test {
   // Starts the program and finds its window.
   void StartProgram(const std::vector<std::string>& argv, const fs::path& out, const fs::path& cwd = {}) {
     program_ = Spawn(argv, out.string(), cwd);
-    window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
+    window_ = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Tonmera - no sound$' | head -1");
     ASSERT_FALSE(window_.empty()) << "no window";
   }
   // Enter past the title screen; `main` gets the main screen, which shows the
   // note exercise's window, keyboard 2 grey and "Прослушать" ready.
   void ToMainScreen(livetest::Picture& main) {
     std::system(("xdotool key --window " + window_ + " Return").c_str());
-    Sleep(1.0);
-    main = Grab(window_);
+    main = WaitForPicture(window_, [](const livetest::Picture& p) {
+      return At(p, 500, 20) == kBlue && At(p, 544, 78) == kDarkGrey && At(p, 23, 413) == kLightGrey;
+    });
     ASSERT_EQ(main.width, 640);
     EXPECT_EQ(At(main, 500, 20), kBlue) << "title bar of the note window";
     EXPECT_EQ(At(main, 544, 78), kDarkGrey) << "keyboard 2 is grey";
     EXPECT_EQ(At(main, 23, 413), kLightGrey) << "\"Прослушать\" is not locked";
+  }
+
+  // Waits (bounded, the machine may be loaded) for one pixel of the window to have a colour, or to lose it.
+  bool WaitForColour(int x, int y, Rgb colour, bool is = true) {
+    return WaitUntil(20, [&] { return (At(Grab(window_), x, y) == colour) == is; });
+  }
+  // Waits for the title screen to be drawn: something on it is not black.
+  bool WaitForTitleScreen() {
+    return WaitUntil(20, [&] {
+      const livetest::Picture p = Grab(window_);
+      for (int y = 0; y < p.height; y += 4)
+        for (int x = 0; x < p.width; x += 4)
+          if (At(p, x, y) != kBlack) return true;
+      return false;
+    });
   }
 
   // Presses and holds the left button long enough for the program's polling to see it.
@@ -170,24 +229,26 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   EXPECT_NE(name.find("\"Tonmera - no sound\""), std::string::npos) << name;
 
   Click(75, 420);   // "Прослушать": 8 notes of 400 ms
-  Sleep(0.6);
-  const livetest::Picture playing = Grab(window_);
+  const livetest::Picture playing =
+      WaitForPicture(window_, [](const livetest::Picture& p) { return At(p, 105, 107) == kBlue; });
   EXPECT_EQ(At(playing, 105, 107), kBlue) << "the note playing window";
-  Sleep(4.0);
-  const livetest::Picture after = Grab(window_);
+  const livetest::Picture after = WaitForPicture(
+      window_, [](const livetest::Picture& p) { return At(p, 105, 107) == kBlack && At(p, 488, 323) == kLightGrey; });
   EXPECT_EQ(At(after, 105, 107), kBlack) << "wiped back to wallpaper";
   EXPECT_EQ(At(after, 488, 323), kLightGrey) << "\"Проверка\" unlocked";
 
   Click(496, 125);   // "Ре" for the first note
   Click(540, 331);   // "Проверка"
-  Sleep(0.5);
-  const livetest::Picture checked = Grab(window_);
+  const livetest::Picture checked =
+      WaitForPicture(window_, [](const livetest::Picture& p) { return At(p, 100, 15) == kBlue; });
   EXPECT_EQ(At(checked, 100, 15), kBlue) << "title bar of the check window";
   std::system(("xdotool key --window " + window_ + " space").c_str());
-  Sleep(0.5);
+  const livetest::Picture closed =
+      WaitForPicture(window_, [](const livetest::Picture& p) { return At(p, 100, 15) != kBlue; });
+  EXPECT_NE(At(closed, 100, 15), kBlue) << "the check window closed";
 
   Click(290, 420);   // "Выход"
-  const int code = WaitFor(program_, 10);
+  const int code = WaitFor(program_, kPatience);
   if (code >= 0) program_ = -1;
   EXPECT_EQ(code, 0);
   const std::string text = testkit::read_file(out.string());
@@ -266,11 +327,11 @@ TEST_F(Xvfb, FromAnEmptyFolderToTheMainScreen) {
     SCOPED_TRACE(program.string());
     const fs::path out = dir_ / "stdout.txt";
     ASSERT_NO_FATAL_FAILURE(StartProgram({program.string(), "--scale", "1"}, out, empty));
-    Sleep(0.3);
+    ASSERT_TRUE(OnTitleScreen(WaitForPicture(window_, OnTitleScreen)));
     livetest::Picture main;
     ASSERT_NO_FATAL_FAILURE(ToMainScreen(main));
     kill(program_, SIGINT);
-    const int code = WaitFor(program_, 10);
+    const int code = WaitFor(program_, kPatience);
     if (code >= 0) program_ = -1;
     EXPECT_EQ(code, 128 + SIGINT);
     const std::string text = testkit::read_file(out.string());
@@ -315,21 +376,25 @@ TEST_F(Xvfb, LosingTheDisplayEndsTheProgramAsClosingTheWindowDoes) {
     const fs::path out = dir_ / "stdout.txt", wav = dir_ / "session.wav";
     fs::remove(wav);
     program_ = Spawn({"./tonmera", "--scale", "1", "--record", wav.string()}, out.string());
-    window_ = Output("timeout 10 xdotool search --sync --onlyvisible --name Tonmera | head -1");
+    window_ = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Tonmera - no sound$' | head -1");
     ASSERT_FALSE(window_.empty()) << "no window";
-    Sleep(0.3);
+    ASSERT_TRUE(OnTitleScreen(WaitForPicture(window_, OnTitleScreen)));
     if (c.main_screen) {
-      std::system(("xdotool key --window " + window_ + " Return").c_str());
-      Sleep(1.0);
+      livetest::Picture main;
+      ASSERT_NO_FATAL_FAILURE(ToMainScreen(main));
       Click(75, 420);   // "Прослушать": the chip plays, the recording grows
-      Sleep(1.0);
+      // Until the recording on disk holds more than half a second.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+      std::error_code ec;
+      while (!(fs::file_size(wav, ec) > 44u + 2 * 22050u + 8192u) && std::chrono::steady_clock::now() < end)
+        Sleep(0.05);
     }
     if (c.loss == Loss::ServerKilled) {
       StopServer();
     } else {
       std::system(("xdotool windowclose " + window_).c_str());
     }
-    const int code = WaitFor(program_, 10);
+    const int code = WaitFor(program_, kPatience);
     if (code >= 0) program_ = -1;
     EndProgram();
     const std::string text = ReadAll(out);
@@ -347,5 +412,86 @@ TEST_F(Xvfb, LosingTheDisplayEndsTheProgramAsClosingTheWindowDoes) {
     }
   }
 }
+
+// Asked to end by a signal at any point of a session (Ctrl+C, SIGTERM from
+// kill or a service manager, SIGHUP from a terminal hanging up), the program
+// ends as when its window is closed: the credits, the recording finished,
+// the exercise checked before in the history, closed (no journal left
+// beside it); then by that signal, so that the status says so.
+enum class State { Title, MainScreen, Playing, CheckWindow };
+struct SignalCase {
+  int sig;
+  State state;
+};
+std::string CaseName(const SignalCase& c) {
+  const char* sig = c.sig == SIGINT ? "Sigint" : c.sig == SIGTERM ? "Sigterm" : "Sighup";
+  const char* state = c.state == State::Title        ? "OnTheTitleScreen"
+                      : c.state == State::MainScreen ? "OnTheMainScreen"
+                      : c.state == State::Playing    ? "WhilePlaying"
+                                                     : "InTheCheckWindow";
+  return std::string(sig) + state;
+}
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << CaseName(c); }
+
+class EndingSignal : public Xvfb, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(EndingSignal, EndsAsAClosedWindowDoesThenByTheSignal) {
+  const SignalCase c = GetParam();
+  const fs::path out = dir_ / "stdout.txt", wav = dir_ / "session.wav", history = dir_ / "history.sqlite";
+  ASSERT_NO_FATAL_FAILURE(
+      StartProgram({"./tonmera", "--scale", "1", "--record", wav.string(), "--history", history.string()}, out));
+  ASSERT_TRUE(WaitForTitleScreen()) << "no title screen";
+  if (c.state != State::Title) {
+    std::system(("xdotool key --window " + window_ + " Return").c_str());
+    ASSERT_TRUE(WaitForColour(23, 413, kLightGrey)) << "no main screen";
+    Click(75, 420);   // "Прослушать": 8 notes of 400 ms
+    ASSERT_TRUE(WaitForColour(105, 107, kBlue)) << "no note playing window";
+    ASSERT_TRUE(WaitForColour(488, 323, kLightGrey)) << "\"Проверка\" never unlocked";
+    Click(496, 125);   // "Ре" for the first note
+    Click(540, 331);   // "Проверка"
+    ASSERT_TRUE(WaitForColour(100, 15, kBlue)) << "no check window";
+    if (c.state != State::CheckWindow) {
+      std::system(("xdotool key --window " + window_ + " space").c_str());
+      ASSERT_TRUE(WaitForColour(100, 15, kBlue, false)) << "the check window stayed";
+    }
+    if (c.state == State::Playing) {
+      Click(75, 420);
+      ASSERT_TRUE(WaitForColour(105, 107, kBlue)) << "no note playing window";
+    }
+  }
+  ASSERT_GT(program_, 0);
+  kill(program_, c.sig);
+  const int code = WaitFor(program_, 20);
+  if (code >= 0) program_ = -1;
+  const std::string text = ReadAll(out);
+  EXPECT_EQ(code, 128 + c.sig) << text;
+  EXPECT_NE(text.find("Программисты: "), std::string::npos) << text;
+  EXPECT_NE(text.find("Написание программ на заказ: "), std::string::npos) << text;
+
+  const std::string rec = ReadAll(wav);
+  ASSERT_GE(rec.size(), 44u);
+  EXPECT_EQ(Le32(rec, 4), rec.size() - 8) << "RIFF size of a finished recording";
+  EXPECT_EQ(Le32(rec, 40), rec.size() - 44) << "data size of a finished recording";
+
+  if (c.state == State::Title) {
+    EXPECT_FALSE(fs::exists(history)) << "nothing was checked";
+    return;
+  }
+  EXPECT_GT(rec.size(), 44u + 2 * 22050u) << "the notes were recorded";
+  for (const char* journal : {"-wal", "-shm"})
+    EXPECT_FALSE(fs::exists(history.string() + journal)) << journal << ": the history was not closed";
+  const std::string stats = Output("./tonmera --history " + history.string() + " --stats 2>&1");
+  EXPECT_EQ(stats.rfind("Tonmera history: 1 exercise checked\n", 0), 0u) << stats;
+}
+
+std::vector<SignalCase> AllSignalCases() {
+  std::vector<SignalCase> cases;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    for (State state : {State::Title, State::MainScreen, State::Playing, State::CheckWindow})
+      cases.push_back({sig, state});
+  return cases;
+}
+INSTANTIATE_TEST_SUITE_P(EachSignalInEachState, EndingSignal, ::testing::ValuesIn(AllSignalCases()),
+                         [](const ::testing::TestParamInfo<SignalCase>& p) { return CaseName(p.param); });
 
 }   // namespace

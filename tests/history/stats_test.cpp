@@ -7,6 +7,8 @@
 
 #include "history/stats.h"
 #include "history_kit.h"
+#include "platform/i18n.h"
+#include "platform/note_names.h"
 
 using history::Exercise;
 using history::kNone;
@@ -173,3 +175,50 @@ TEST(Stats, OddHistoriesFitEightyColumnsAndAddUp) {
 }
 
 }   // namespace
+
+// The English catalog, as the build folder holds it beside the tests.
+void UseEnglish() {
+  const i18n::Choice c = i18n::choose({"en"}, i18n::locale_folders());
+  ASSERT_EQ(c.language, "en");
+  std::string error;
+  auto catalog = platform::MoCatalog::load(c.path, error);
+  ASSERT_TRUE(catalog) << error;
+  i18n::use(std::move(catalog), "en");
+}
+
+TEST(Stats, InEnglishNotesAreLettersAndIntervalsHaveTheirShortNames) {
+  UseEnglish();
+  const history::Stats s = history::Compute(KnownHistory(), kNow);
+  const std::vector<std::string> text = historytest::Lines(history::FormatText(s));
+  const std::vector<std::string> csv = historytest::Lines(history::FormatCsv(s));
+  platform::use_note_names(platform::NoteNames::Solfege);
+  const std::vector<std::string> solfege = historytest::Lines(history::FormatText(s));
+  i18n::use(std::nullopt);
+  platform::use_note_names(platform::NoteNames::FromCatalog);
+  const std::vector<std::string> original = historytest::Lines(history::FormatText(s));
+
+  struct Case {
+    const std::vector<std::string>& lines;
+    const char* want;
+  };
+  const Case cases[] = {
+      {text, "Notes: played (rows) and answered (columns)"},
+      {text, "  played E, answered F                           2 times"},
+      {text, "Intervals: played (rows) and answered (columns)"},
+      {text, "  played P5, answered P4                         1 time"},
+      {csv, "confusion,notes,E,F,,2,,"},
+      {csv, "confusion,intervals,7,5,,1,,"},
+      {solfege, "  played Mi, answered Fa                         2 times"},
+      {original, "  played Ми, answered Фа                         2 times"},
+      {original, "  played 7, answered 5                           1 time"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(HasLine(c.lines, c.want)) << c.want;
+  for (const std::string& line : text) EXPECT_LE(historytest::Columns(line), 80u) << line;
+  // The interval table's header row: every size named, in its five columns.
+  const auto header = std::find(text.begin(), text.end(), "Intervals: played (rows) and answered (columns)");
+  ASSERT_NE(header, text.end());
+  ASSERT_NE(header + 1, text.end());
+  EXPECT_EQ(header[1], "          P1   m2   M2   m3   M3   P4   TT   P5   m6   M6   m7   M7 other");
+  ASSERT_NE(header + 2, text.end());
+  EXPECT_EQ(header[2].substr(0, 7), "  m2   ");
+}

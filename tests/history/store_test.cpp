@@ -515,28 +515,28 @@ TEST(Reading, RecordsThatAreNotWholeExercisesAreLeftOutAndCounted) {
   };
   const Row rows[] = {
       {"a position missing",
-       "INSERT INTO exercise VALUES (100, 1, 'notes', 2, 400);"
+       "INSERT INTO exercise (id, checked_at, kind, count, length_ms) VALUES (100, 1, 'notes', 2, 400);"
        "INSERT INTO position VALUES (100, 1, 3, NULL, 3, NULL);"},
       {"a gap in the positions",
-       "INSERT INTO exercise VALUES (101, 1, 'notes', 2, 400);"
+       "INSERT INTO exercise (id, checked_at, kind, count, length_ms) VALUES (101, 1, 'notes', 2, 400);"
        "INSERT INTO position VALUES (101, 1, 3, NULL, 3, NULL), (101, 3, 3, NULL, 3, NULL);"},
       {"a note number 12",
-       "INSERT INTO exercise VALUES (102, 1, 'notes', 1, 400);"
+       "INSERT INTO exercise (id, checked_at, kind, count, length_ms) VALUES (102, 1, 'notes', 1, 400);"
        "INSERT INTO position VALUES (102, 1, 12, NULL, 3, NULL);"},
       {"a text for an answer",
-       "INSERT INTO exercise VALUES (103, 1, 'notes', 1, 400);"
+       "INSERT INTO exercise (id, checked_at, kind, count, length_ms) VALUES (103, 1, 'notes', 1, 400);"
        "INSERT INTO position VALUES (103, 1, 2, NULL, 'Ре', NULL);"},
       {"an interval without its second note",
-       "INSERT INTO exercise VALUES (104, 1, 'intervals', 1, 400);"
+       "INSERT INTO exercise (id, checked_at, kind, count, length_ms) VALUES (104, 1, 'intervals', 1, 400);"
        "INSERT INTO position VALUES (104, 1, 2, NULL, 2, 4);"},
       {"an interval going down",
-       "INSERT INTO exercise VALUES (105, 1, 'intervals', 1, 400);"
+       "INSERT INTO exercise (id, checked_at, kind, count, length_ms) VALUES (105, 1, 'intervals', 1, 400);"
        "INSERT INTO position VALUES (105, 1, 7, 2, 7, 2);"},
       {"a length of 0",
-       "INSERT INTO exercise VALUES (106, 1, 'notes', 1, 0);"
+       "INSERT INTO exercise (id, checked_at, kind, count, length_ms) VALUES (106, 1, 'notes', 1, 0);"
        "INSERT INTO position VALUES (106, 1, 2, NULL, 2, NULL);"},
       {"a time that is text",
-       "INSERT INTO exercise VALUES (107, 'monday', 'notes', 1, 400);"
+       "INSERT INTO exercise (id, checked_at, kind, count, length_ms) VALUES (107, 'monday', 'notes', 1, 400);"
        "INSERT INTO position VALUES (107, 1, 2, NULL, 2, NULL);"},
   };
   // The schema's checks keep out some of these; a file written by hand need not have them.

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint32_t kBlue = 0x0000AA, kDarkGrey = 0x555555, kLightGrey = 0xAAAAAA;
+constexpr uint32_t kBlue = 0x0000AA, kDarkGrey = 0x555555, kLightGrey = 0xAAAAAA, kBlack = 0x000000;
 
 class Installed : public ::testing::Test {
  protected:
@@ -67,6 +67,7 @@ TEST_F(Installed, EveryFileInItsPlace) {
       "share/icons/hicolor/256x256/apps/" + id + ".png",
       "share/icons/hicolor/scalable/apps/" + id + ".svg",
       "share/man/man6/tonmera.6.gz",
+      "share/locale/en/LC_MESSAGES/tonmera.mo",
       "share/doc/tonmera/copyright",
       "share/doc/tonmera/changelog.gz",
   };
@@ -88,10 +89,15 @@ TEST_F(Installed, StartedFromAnEmptyFolderReachesTheMainScreen) {
   struct Case {
     const char* name;
     fs::path program;
+    const char* locale;   // LC_ALL
+    bool english;
   };
   const Case cases[] = {
-      {"the build folder's program", fs::path(BUILD_DIR) / "tonmera"},
-      {"the installed program", prefix() / "bin/tonmera"},
+      {"the build folder's program", fs::path(BUILD_DIR) / "tonmera", "C.UTF-8", false},
+      {"the installed program", prefix() / "bin/tonmera", "C.UTF-8", false},
+      // A locale the machine need not have generated: the catalog is found all the same.
+      {"the installed program in English", prefix() / "bin/tonmera", "en_GB.UTF-8", true},
+      {"the build folder's program in English", fs::path(BUILD_DIR) / "tonmera", "en_GB.UTF-8", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,17 +105,18 @@ TEST_F(Installed, StartedFromAnEmptyFolderReachesTheMainScreen) {
     ASSERT_TRUE(x.running()) << x.error();
     const fs::path was = fs::current_path();
     fs::current_path(home());
-    livetest::Child program({c.program.string(), "--scale", "1"},
-                            {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy", "HOME=" + home().string(),
-                             "XDG_DATA_HOME=" + (home() / ".local/share").string()});
+    livetest::Child program(
+        {c.program.string(), "--scale", "1"},
+        {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy", "HOME=" + home().string(),
+         "XDG_DATA_HOME=" + (home() / ".local/share").string(), std::string("LC_ALL=") + c.locale, "LANGUAGE="});
     fs::current_path(was);
     ASSERT_TRUE(program.started());
-    const auto window = livetest::find_window(x.name(), "Tonmera");
+    const auto window = livetest::find_silent_window(x.name(), "Tonmera");
     ASSERT_TRUE(window) << program.err();
     std::system(("DISPLAY=" + x.name() + " xdotool key --window " + std::to_string(*window) + " Return").c_str());
     std::optional<livetest::Picture> screen;
     // Not captured once it has ended: import waits for ever on a window gone.
-    for (int i = 0; i < 40; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
       std::this_thread::sleep_for(100ms);
       if (!program.running()) break;
       screen = livetest::capture_window(x.name(), *window);
@@ -120,10 +127,13 @@ TEST_F(Installed, StartedFromAnEmptyFolderReachesTheMainScreen) {
     ASSERT_EQ(screen->width, 640);
     EXPECT_EQ(screen->at(500, 20), kBlue) << "title bar of the note window";
     EXPECT_EQ(screen->at(544, 78), kDarkGrey) << "keyboard 2 is grey";
-    EXPECT_EQ(screen->at(23, 413), kLightGrey) << "\"Прослушать\"";
+    EXPECT_EQ(screen->at(23, 413), kLightGrey) << "the face of the first button";
+    // The first letters of "Прослушать" and of "Listen", on the button's face.
+    EXPECT_EQ(screen->at(40, 418), c.english ? kLightGrey : kBlack) << "\"П\"";
+    EXPECT_EQ(screen->at(55, 418), c.english ? kBlack : kLightGrey) << "\"L\"";
     std::string error;
     ASSERT_TRUE(livetest::request_close(x.display(), *window, error)) << error;
-    EXPECT_EQ(program.wait(10s), 0) << program.err();
+    EXPECT_EQ(program.wait(30s), 0) << program.err();
   }
 }
 

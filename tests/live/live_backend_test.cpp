@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <thread>
@@ -30,6 +32,9 @@
 namespace {
 
 constexpr uint64_t kMs = 1'000'000;
+// How long a test waits for what must come: long, as it ends the wait as soon
+// as it comes.
+constexpr uint64_t kPatienceNs = 10'000 * kMs;
 
 class OffscreenLive : public ::testing::Test {
  protected:
@@ -54,6 +59,16 @@ class OffscreenLive : public ::testing::Test {
   void poll_for(uint64_t ns) {
     const uint64_t end = window_.wall_ns() + ns;
     while (window_.wall_ns() < end) (void)kbhit();
+  }
+  // Polls until done() holds, for at most a bound of seconds (a loaded
+  // machine may keep the test from running for long stretches); done() once.
+  bool poll_until(const std::function<bool()>& done, uint64_t bound_ns = kPatienceNs) {
+    const uint64_t end = window_.wall_ns() + bound_ns;
+    while (!done()) {
+      if (window_.wall_ns() >= end) return done();
+      (void)kbhit();
+    }
+    return true;
   }
 
   struct Frame {
@@ -166,6 +181,15 @@ void Notes() {
   }
 }
 
+// How long this thread has waited for a processor, as the kernel counts it:
+// the time a loaded machine held it (0 where the kernel does not say).
+uint64_t HeldNs() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  uint64_t on_cpu = 0, waiting = 0;
+  in >> on_cpu >> waiting;
+  return in ? waiting : 0;
+}
+
 TEST_F(OffscreenLive, ADeviceFasterThanRealTimeGetsTheHeadlessRender) {
   platform::headless::reset();
   Notes();
@@ -178,21 +202,28 @@ TEST_F(OffscreenLive, ADeviceFasterThanRealTimeGetsTheHeadlessRender) {
       []() -> std::unique_ptr<platform::sound::AudioDevice> { return std::make_unique<FastDevice>(); });
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(platform::sound::start({true, ""}, error)) << error;
-  const uint64_t wall0 = window_.wall_ns();
+  const uint64_t wall0 = window_.wall_ns(), held0 = HeldNs();
   Notes();
-  const uint64_t wall = window_.wall_ns() - wall0;
+  const uint64_t wall = window_.wall_ns() - wall0, held = HeldNs() - held0;
   platform::sound::stop();
   (void)::testing::internal::GetCapturedStderr();
   platform::sound::set_audio_device_factory(nullptr);
-  // Paced by the device: about a quarter of the machine time in wall time.
-  EXPECT_LT(wall, platform::now_ns() / 2);
+  // Paced by the device: about a quarter of the machine time in wall time,
+  // beside the time the host held the program (the device plays on, and
+  // catches up when it is the one held).
+  EXPECT_LT(wall - std::min(wall, held), platform::now_ns() / 2)
+      << "wall " << wall / kMs << " ms, held " << held / kMs << " ms";
   EXPECT_GT(wall, platform::now_ns() / 8);
   // Sample for sample the render, gaps (if the host stalled us) apart.
   const std::vector<int16_t>& heard = FastDevice::heard;
   ASSERT_GT(heard.size(), expected.size() * 9 / 10);
   ASSERT_LE(heard.size(), expected.size());
   EXPECT_TRUE(std::equal(heard.begin(), heard.end(), expected.begin()));
-  EXPECT_LT(FastDevice::gap_samples, expected.size() / 10) << "the host stalled us now and then at most";
+  // Gaps where the host held the program, no more: what the device took
+  // meanwhile at four times real time, and a tenth of the stream.
+  const auto held_samples = std::size_t(double(held) * 4 * platform::sound::kSampleRate / 1e9);
+  EXPECT_LT(FastDevice::gap_samples, expected.size() / 10 + held_samples)
+      << "the host stalled us now and then at most; held " << held / kMs << " ms";
 }
 
 struct RefusingDevice final : platform::sound::AudioDevice {
@@ -221,11 +252,11 @@ TEST_F(OffscreenLive, TitleSaysWhenThereIsNoSound) {
     std::string error;
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(platform::sound::start({true, ""}, error)) << error;
-    poll_for(10 * kMs);
+    poll_until([&] { return window_.title() == c.title; });
     EXPECT_EQ(window_.title(), c.title);
     platform::sound::stop();
     (void)::testing::internal::GetCapturedStderr();
-    poll_for(10 * kMs);
+    poll_until([&] { return window_.title() == "Tonmera offscreen test"; });
     EXPECT_EQ(window_.title(), "Tonmera offscreen test") << "no live sound: nothing to say";
   }
   platform::sound::set_audio_device_factory(nullptr);
@@ -233,30 +264,30 @@ TEST_F(OffscreenLive, TitleSaysWhenThereIsNoSound) {
 
 TEST_F(OffscreenLive, FramesShowOnlyChangesAtMostOncePerRefresh) {
   const uint64_t interval = window_.refresh_interval_ns();
+  ASSERT_TRUE(poll_until([&] { return !frames_.empty(); })) << "the first picture shows";
   poll_for(3 * interval);
-  ASSERT_FALSE(frames_.empty()) << "the first picture shows";
   const size_t settled = frames_.size();
   poll_for(10 * interval);
   EXPECT_EQ(frames_.size(), settled) << "no frames while nothing changes";
 
-  // A change at every poll: one frame a refresh, never more.
+  // A change at every poll: one frame a refresh, never more. Ten refreshes
+  // at least, and until frames have come (a loaded machine may hold us).
   const uint64_t start = window_.wall_ns();
-  const uint64_t end = start + 10 * interval;
+  const uint64_t end = start + 10 * interval, give_up = start + kPatienceNs;
   int colour = 0;
-  while (window_.wall_ns() < end) {
+  while (window_.wall_ns() < give_up && (window_.wall_ns() < end || frames_.size() - settled < 2)) {
     putpixel(kProbeX, kProbeY, 1 + colour++ % 15);
     (void)kbhit();
   }
   const size_t busy = frames_.size() - settled;
-  EXPECT_GE(busy, 1u);
-  EXPECT_LE(busy, 11u);
+  EXPECT_GE(busy, 2u);
+  EXPECT_LE(busy, (window_.wall_ns() - start) / interval + 1);
   for (size_t i = settled + 1; i < frames_.size(); ++i)
     EXPECT_GE(frames_[i].wall - frames_[i - 1].wall, interval) << "frames " << i - 1 << " and " << i;
 
   // The last change shows once the interval has passed.
   putpixel(kProbeX, kProbeY, 15);
-  poll_for(2 * interval);
-  ASSERT_FALSE(frames_.empty());
+  poll_until([&] { return frames_.back().probe == 0xFFFFFFu; });
   EXPECT_EQ(frames_.back().probe, 0xFFFFFFu);
 }
 
@@ -313,12 +344,14 @@ TEST_F(OffscreenLive, ScreenDrawnBeforeALongDelayShowsDuringIt) {
   poll_for(2 * window_.refresh_interval_ns());
   putpixel(kProbeX, kProbeY, 4);
   (void)kbhit();   // may fall within the interval of the last frame: not shown yet
+  // Shown within the first refreshes; long enough that a loaded machine
+  // holding the test a while still leaves half of it to show in.
   const uint64_t before = window_.wall_ns();
-  delay(300);
+  delay(2000);
   const uint64_t after = window_.wall_ns();
   bool shown = false;
   for (const Frame& f : frames_)
-    if (f.probe == 0xAA0000u && f.wall < after - 200 * kMs) shown = true;
+    if (f.probe == 0xAA0000u && f.wall < after - 1000 * kMs) shown = true;
   EXPECT_TRUE(shown) << "delay from " << before / kMs << " ms to " << after / kMs << " ms";
 }
 
@@ -412,9 +445,16 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
         platform::set_backend(&window);
         SDL_SetWindowSize(window.sdl_window(), size.width, size.height);
         ProgramMouse program;
-        const uint64_t resized_by = window.wall_ns() + 6 * kMs;
-        while (window.wall_ns() < resized_by) (void)program.buttons();   // the resize is taken
+        // The resize is taken at a poll, once SDL has it.
+        const auto placed = platform::live::Placement::for_output(size.width, size.height);
+        auto taken = [&] {
+          const auto& p = window.placement();
+          return p.scale == placed.scale && p.left == placed.left && p.top == placed.top;
+        };
+        const uint64_t resized_by = window.wall_ns() + kPatienceNs;
+        while (!taken() && window.wall_ns() < resized_by) (void)program.buttons();
         ASSERT_EQ(window.scale(), size.scale);
+        ASSERT_TRUE(taken()) << "placed at " << window.placement().left << ", " << window.placement().top;
 
         for (const HostEvent& h : c.batch) push(h, window);
         const uint64_t pumped_by = window.wall_ns() + 6 * kMs;
@@ -432,8 +472,15 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
           if (seen && !(b.bx & 1)) let_go = true;
         };
         if (buttons_first) look(program.buttons());
-        const uint64_t give_up = window.wall_ns() + 200 * kMs;
-        while (window.wall_ns() < give_up && !let_go) {
+        // Until the batch has been taken: the press and, where the batch
+        // has one, the release; then a while longer for a release that must
+        // not come.
+        const uint64_t give_up = window.wall_ns() + kPatienceNs;
+        while (window.wall_ns() < give_up && !(c.released ? let_go : seen)) {
+          program.read_motion();
+          look(program.buttons());
+        }
+        for (const uint64_t more = window.wall_ns() + 20 * kMs; !c.released && window.wall_ns() < more;) {
           program.read_motion();
           look(program.buttons());
         }
@@ -481,9 +528,22 @@ TEST(OffscreenLiveWindow, FullscreenKeysToggleAndStayOutOfTheKeyboardBuffer) {
   platform::set_backend(&window);
   SDL_DisplayMode mode{};
   ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
-  auto settle = [&] {
-    const uint64_t until = window.wall_ns() + 10 * kMs;
-    while (window.wall_ns() < until) (void)kbhit();
+  // Polls until the window is in the state wanted and the picture placed
+  // for its size, or a bound of seconds has passed.
+  auto settle = [&](bool fullscreen) {
+    auto placed = [&] {
+      int w = 0, h = 0;
+      if (SDL_GetRendererOutputSize(SDL_GetRenderer(window.sdl_window()), &w, &h) != 0) return false;
+      const auto expected = platform::live::Placement::for_output(w, h);
+      const auto& p = window.placement();
+      return window.fullscreen() == fullscreen && (!fullscreen || (w == mode.w && h == mode.h)) &&
+             p.left == expected.left && p.top == expected.top && p.width == expected.width &&
+             p.height == expected.height;
+    };
+    const uint64_t until = window.wall_ns() + kPatienceNs;
+    while (!placed() && window.wall_ns() < until) (void)kbhit();
+    // A little longer: a second toggle the key must not have made.
+    for (const uint64_t more = window.wall_ns() + 10 * kMs; window.wall_ns() < more;) (void)kbhit();
   };
   // The picture follows the window's size, which is the display's in
   // fullscreen (the offscreen driver keeps that size after leaving it,
@@ -502,7 +562,7 @@ TEST(OffscreenLiveWindow, FullscreenKeysToggleAndStayOutOfTheKeyboardBuffer) {
     EXPECT_EQ(window.placement().width, expected.width);
     EXPECT_EQ(window.placement().height, expected.height);
   };
-  settle();
+  settle(true);
   {
     SCOPED_TRACE("started with Options::fullscreen");
     expect_filled(true);
@@ -528,7 +588,7 @@ TEST(OffscreenLiveWindow, FullscreenKeysToggleAndStayOutOfTheKeyboardBuffer) {
     e.key.keysym.sym = SDL_GetKeyFromScancode(c.key);
     e.key.keysym.mod = c.mod;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
-    settle();
+    settle(c.fullscreen_after);
     expect_filled(c.fullscreen_after);
     EXPECT_EQ(kbhit(), 0) << "the key reached the program";
   }

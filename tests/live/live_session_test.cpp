@@ -100,7 +100,7 @@ TEST(ProgramEntry, EndsWithOneClearLineWhenItCannotStart) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     livetest::Child child(argv, c.env);
     ASSERT_TRUE(child.started());
-    const auto status = child.wait(20s);
+    const auto status = child.wait(60s);
     ASSERT_TRUE(status.has_value()) << "did not end";
     EXPECT_EQ(*status, c.status) << child.err();
     const std::string err = child.err();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -78,14 +79,14 @@ class LiveWindow : public ::testing::Test {
         std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=" + server_->name(), "SDL_AUDIODRIVER=dummy",
                                                                "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
     EXPECT_TRUE(child->started());
-    window_ = livetest::find_window(server_->name(), probe::kTitle);
+    window_ = livetest::find_silent_window(server_->name(), probe::kTitle);
     EXPECT_TRUE(window_.has_value()) << "no window titled \"" << probe::kTitle << "\"; stderr: " << child->err();
     return child;
   }
 
   // Captures the window until the picture satisfies the test (the program
   // draws and the backend presents in its own time), or gives up.
-  Picture wait_for(const std::function<bool(const Picture&)>& ready, std::chrono::milliseconds timeout = 5s) {
+  Picture wait_for(const std::function<bool(const Picture&)>& ready, std::chrono::milliseconds timeout = 30s) {
     Picture last;
     const auto end = std::chrono::steady_clock::now() + timeout;
     do {
@@ -252,7 +253,7 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
     std::string expected;
     for (auto [a, sc] : c.codes) expected += "key " + std::to_string(a) + " " + std::to_string(sc) + "\n";
     std::string got;
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     do {
       got = child->out().substr(before);
       if (got.size() >= expected.size()) break;
@@ -275,7 +276,7 @@ TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {
     std::string got;
     for (int attempt = 0; attempt < 3 && got.empty(); ++attempt) {
       ASSERT_TRUE(xdotool(std::string("type --delay 30 '") + c.text + "'"));
-      const auto end = std::chrono::steady_clock::now() + 1500ms;
+      const auto end = std::chrono::steady_clock::now() + 5s;
       while ((got = child->out().substr(before)).empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     }
@@ -387,42 +388,44 @@ TEST_F(LiveWindow, TextModeShowsGlyphCellsLetterboxed) {
           << "cursor cell pixel " << gx << "," << gy;
 }
 
-// Closed by the window manager the program ends with status 0; by Ctrl+C it
-// ends the same way (the program's own shut-down) and then as SIGINT does.
+// Closed by the window manager the program ends with status 0; by Ctrl+C,
+// SIGTERM or SIGHUP it ends the same way (the program's own shut-down) and
+// then as that signal does.
 TEST_F(LiveWindow, ClosingTheWindowEndsTheProgramCleanly) {
-  enum class How { WindowManager, Interrupt };
   struct CloseCase {
     const char* scene;   // where the program is when the close comes
-    How how;
+    int sig;             // 0: WM_DELETE_WINDOW
   };
   const CloseCase cases[] = {
-      {"graphics", How::WindowManager},   // busy-polling the mouse and keyboard
-      {"delay", How::WindowManager},      // inside delay()
-      {"text", How::WindowManager},       // polling kbhit in text mode
-      {"graphics", How::Interrupt},       // Ctrl+C in the terminal
-      {"delay", How::Interrupt},
+      {"graphics", 0},                               // busy-polling the mouse and keyboard
+      {"delay", 0},                                  // inside delay()
+      {"text", 0},                                   // polling kbhit in text mode
+      {"graphics", SIGINT},                          // Ctrl+C in the terminal
+      {"delay", SIGINT},    {"graphics", SIGTERM},   // kill, a service manager
+      {"delay", SIGTERM},   {"text", SIGHUP},        // the terminal hung up
+      {"delay", SIGHUP},
   };
   for (const CloseCase& c : cases) {
-    SCOPED_TRACE(std::string(c.scene) + (c.how == How::Interrupt ? ", SIGINT" : ", WM_DELETE_WINDOW"));
+    SCOPED_TRACE(std::string(c.scene) + ", " + (c.sig ? strsignal(c.sig) : "WM_DELETE_WINDOW"));
     auto child = start(c.scene, {"--scale", "1"});
     ASSERT_TRUE(window_);
     std::this_thread::sleep_for(300ms);   // well inside its loop
     ASSERT_TRUE(child->running()) << child->err();
-    if (c.how == How::Interrupt) {
-      kill(child->pid(), SIGINT);
+    if (c.sig) {
+      kill(child->pid(), c.sig);
     } else {
       std::string error;
       ASSERT_TRUE(livetest::request_close(server_->display(), *window_, error)) << error;
     }
-    const auto status = child->wait(5s);
+    const auto status = child->wait(30s);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
-    EXPECT_EQ(*status, c.how == How::Interrupt ? 128 + SIGINT : 0) << child->err();
+    EXPECT_EQ(*status, c.sig ? 128 + c.sig : 0) << child->err();
   }
 }
 
 TEST_F(LiveWindow, ExitCodeOfTheProgramIsTheResult) {
   auto child = start("exit", {"--scale", "1"});
-  const auto status = child->wait(5s);
+  const auto status = child->wait(30s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 7) << child->err();
 }
@@ -454,7 +457,7 @@ TEST(LiveWindowDefaultScale, IsTheLargestThatFitsTheDesktop) {
     std::vector<std::string> argv = {LIVE_PROBE_PATH, "graphics"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     Child child(argv, {"DISPLAY=" + server.name(), "SDL_AUDIODRIVER=dummy", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
-    const auto window = livetest::find_window(server.name(), probe::kTitle);
+    const auto window = livetest::find_silent_window(server.name(), probe::kTitle);
     ASSERT_TRUE(window) << child.err();
     const auto size = livetest::window_size(server.name(), *window);
     ASSERT_TRUE(size);

@@ -14,6 +14,7 @@
 #include <dirent.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,9 +44,25 @@ struct Limits {
   bool unprivileged = false;
 };
 
+// The converter where the user nobody may run it: the build folder may lie
+// in a private folder (a clone in root's home), so a copy in this run's
+// scratch folder, which is opened for passing through.
+std::string ReachableConverter() {
+  static const std::string copy = [] {
+    const std::string path = testkit::temp_path("tonmera-bmp2icon");
+    std::error_code ec;
+    std::filesystem::copy_file(BMP2ICON_PATH, path, std::filesystem::copy_options::overwrite_existing, ec);
+    chmod(path.c_str(), 0755);
+    chmod(testkit::temp_path("").c_str(), 0711);
+    return path;
+  }();
+  return copy;
+}
+
 Outcome Convert(const std::string& args, const Limits& limits = {}) {
   const std::string out = testkit::temp_path("bmp2icon.out"), err = testkit::temp_path("bmp2icon.err");
-  const std::string command = std::string(BMP2ICON_PATH) + " " + args;
+  const std::string tool = limits.unprivileged ? ReachableConverter() : std::string(BMP2ICON_PATH);
+  const std::string command = tool + " " + args;
   const pid_t child = fork();
   if (child == 0) {
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -230,6 +247,7 @@ TEST(Bmp2Icon, AWriteThatFailsLeavesTheIconFileAsItWas) {
   // The unprivileged converter must reach the files: the test's folder is
   // opened for passing through.
   chmod(testkit::temp_path("").c_str(), 0711);
+  ASSERT_TRUE(std::filesystem::exists(ReachableConverter()));
   for (const FailedWriteCase& c : cases) {
     SCOPED_TRACE(c);
     mkdir(folder.c_str(), 0755);

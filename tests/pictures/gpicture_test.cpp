@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -171,7 +173,11 @@ std::ostream& operator<<(std::ostream& os, const BadCase& c) { return os << c.wh
 std::string WithField(std::string bytes, int offset, int32_t value, int size = 4) {
   std::string field;
   for (int i = 0; i < size; ++i) field += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return bytes.replace(static_cast<size_t>(offset), field.size(), field);
+  // Written in place: GCC 12 takes replace() for an overlapping copy (-Wrestrict).
+  const auto at = static_cast<size_t>(offset);
+  if (bytes.size() < at + field.size()) bytes.resize(at + field.size());
+  std::copy(field.begin(), field.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes;
 }
 
 TEST(GPictureBadFiles, EachShowsTheBoxTheCrossOrWhatTheFileHolds) {

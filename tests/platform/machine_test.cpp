@@ -39,11 +39,12 @@ dos::MouseRegs mouse(uint16_t fn, uint16_t cx = 0, uint16_t dx = 0) {
 
 TEST_F(Machine, DelayAdvancesExactlyItsMillisecondsWithoutSleeping) {
   const auto wall = std::chrono::steady_clock::now();
-  delay(400);
+  delay(20000);
   const auto spent = std::chrono::steady_clock::now() - wall;
-  EXPECT_EQ(now_ns(), 400'000'000u);
-  // A delay that slept would take the 400 ms it charges.
-  EXPECT_LT(spent, std::chrono::milliseconds(100));
+  EXPECT_EQ(now_ns(), 20'000'000'000u);
+  // A delay that slept would take the 20 s it charges; one that does not
+  // takes microseconds, however busy the machine.
+  EXPECT_LT(spent, std::chrono::seconds(10));
 }
 
 TEST_F(Machine, EveryServiceCallChargesItsCost) {

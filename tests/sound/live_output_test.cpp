@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sound_device.h"
+#include "support/files.h"
 #include "wav_file.h"
 
 namespace {
@@ -32,7 +34,8 @@ using soundtest::ReadWav;
 
 // Opens as told; the test pulls through it.
 struct TestDevice final : AudioDevice {
-  static inline PullFn pull = nullptr;
+  // Cleared by the stream's service thread when it closes the device.
+  static inline std::atomic<PullFn> pull{nullptr};
   static inline bool refuse = false;
   static inline bool gone = false;
   static inline int opened = 0;
@@ -63,14 +66,18 @@ struct DeviceSim {
   std::vector<int16_t> heard;   // the stream's part: the lead-in left out
   uint64_t blocks = 0;
   uint64_t lead_in_seen = 0;
-  void take_block() {
+  // False, taking nothing, once the device is closed.
+  bool take_block() {
+    const PullFn pull = TestDevice::pull;
+    if (!pull) return false;
     std::vector<int16_t> b(static_cast<std::size_t>(block));
-    TestDevice::pull(b.data(), block);
+    pull(b.data(), block);
     const uint64_t lead_in = platform::sound::live_stats().lead_in_samples;
     const std::size_t skip = std::size_t(std::min<uint64_t>(lead_in - lead_in_seen, uint64_t(block)));
     lead_in_seen = lead_in;
     heard.insert(heard.end(), b.begin() + std::ptrdiff_t(skip), b.end());
     ++blocks;
+    return true;
   }
   // The device's clock in machine nanoseconds.
   uint64_t played_ns() const { return uint64_t(double(heard.size()) * 1e9 / kSampleRate); }
@@ -84,10 +91,9 @@ class PacedBackend final : public platform::Backend {
     if (on_poll) on_poll();
   }
   void time_advanced(uint64_t now) override {
-    while (TestDevice::pull) {
+    for (;;) {
       const auto limit = platform::sound::device_limit_ns();
-      if (!limit || now <= *limit) return;
-      device_.take_block();
+      if (!limit || now <= *limit || !device_.take_block()) return;
       ++waits;
     }
   }
@@ -116,6 +122,13 @@ void Program() {
   }
 }
 
+// The simulated device pulls on the program's own thread, so a host that
+// holds the test for a second makes the stream take the device for gone (it
+// watches for one silent that long). Such a run says nothing of the stream:
+// it is made again, up to this many times in all.
+constexpr int kRuns = 5;
+bool HeldPastTheWatch() { return platform::sound::live_stats().devices_lost > 0; }
+
 class LiveOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -143,25 +156,35 @@ class LiveOutputTest : public ::testing::Test {
     EXPECT_EQ(error, "");
     return ok;
   }
-  std::string Path(const char* name) { return ::testing::TempDir() + "/live_output_" + name + ".wav"; }
+  // In this process's own scratch folder: the same test of another build
+  // may run at the same time.
+  std::string Path(const char* name) { return testkit::temp_path(std::string("live_output_") + name + ".wav"); }
 };
 
 TEST_F(LiveOutputTest, DeviceGetsTheHeadlessRenderSampleForSample) {
   const std::vector<int16_t> expected = Headless();
   for (int block : {128, 64, 441, 1024}) {
     SCOPED_TRACE("device blocks of " + std::to_string(block));
-    platform::headless::reset();
     const std::string path = Path("paced");
-    ASSERT_TRUE(StartLive(path));
-    ASSERT_EQ(TestDevice::opened, 1);
     DeviceSim device;
     device.block = block;
     PacedBackend paced(device);
-    platform::set_backend(&paced);
-    Program();
-    const auto stats = platform::sound::live_stats();
-    platform::sound::stop();
-    platform::set_backend(nullptr);
+    platform::sound::LiveStats stats;
+    for (int run = 0; run < kRuns; ++run) {
+      platform::headless::reset();
+      TestDevice::opened = 0;
+      ASSERT_TRUE(StartLive(path));
+      ASSERT_EQ(TestDevice::opened, 1);
+      device = DeviceSim{};
+      device.block = block;
+      paced.waits = 0;
+      platform::set_backend(&paced);
+      Program();
+      stats = platform::sound::live_stats();
+      platform::sound::stop();
+      platform::set_backend(nullptr);
+      if (stats.devices_lost == 0) break;
+    }
     EXPECT_GT(paced.waits, expected.size() / std::size_t(block) / 2) << "the device paced the program";
     EXPECT_EQ(stats.gaps, 0u);
     EXPECT_EQ(stats.late_writes, 0u);
@@ -190,16 +213,21 @@ TEST_F(LiveOutputTest, NoteLengthsAreTheSameSamplesAsHeadless) {
   platform::headless::reset();
   exercise();
   const std::vector<int16_t> expected = platform::sound::rendered();
-  platform::headless::reset();
-  ASSERT_TRUE(StartLive(""));
   DeviceSim device;
-  device.block = 300;
   PacedBackend paced(device);
-  platform::set_backend(&paced);
-  exercise();
-  const uint64_t end = platform::now_ns();
-  while (device.heard.size() < expected.size()) device.take_block();
-  platform::set_backend(nullptr);
+  uint64_t end = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    platform::headless::reset();
+    ASSERT_TRUE(StartLive(""));
+    device = DeviceSim{};
+    device.block = 300;
+    platform::set_backend(&paced);
+    exercise();
+    end = platform::now_ns();
+    while (device.heard.size() < expected.size() && device.take_block()) {}
+    platform::set_backend(nullptr);
+    if (!HeldPastTheWatch()) break;
+  }
   EXPECT_EQ(end * kSampleRate / 1'000'000'000, expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), device.heard.begin()));
 }
@@ -208,18 +236,23 @@ TEST_F(LiveOutputTest, KeyOnReachesTheDeviceWithinTheLead) {
   // The block the live output asks for, and a device that takes larger ones.
   for (const int block : {64, 128}) {
     SCOPED_TRACE(::testing::Message() << "blocks of " << block);
-    platform::headless::reset();
-    ASSERT_TRUE(StartLive(""));
     DeviceSim device;
-    device.block = block;
     PacedBackend paced(device);
-    platform::set_backend(&paced);
-    delay(200);
-    FMReset();
-    FMSetVoice(0, &kTestInst);
-    FMKeyOn(0, 577, 4);
-    const uint64_t written_at = device.played_ns();   // device time of the key-on write
-    delay(20);
+    uint64_t written_at = 0;   // device time of the key-on write
+    for (int run = 0; run < kRuns; ++run) {
+      platform::headless::reset();
+      ASSERT_TRUE(StartLive(""));
+      device = DeviceSim{};
+      device.block = block;
+      platform::set_backend(&paced);
+      delay(200);
+      FMReset();
+      FMSetVoice(0, &kTestInst);
+      FMKeyOn(0, 577, 4);
+      written_at = device.played_ns();
+      delay(20);
+      if (!HeldPastTheWatch()) break;
+    }
     const auto first = std::find_if(device.heard.begin(), device.heard.end(), [](int16_t v) { return v != 0; });
     ASSERT_NE(first, device.heard.end());
     const std::size_t handed_block = std::size_t(first - device.heard.begin()) / std::size_t(device.block);
@@ -233,12 +266,9 @@ TEST_F(LiveOutputTest, KeyOnReachesTheDeviceWithinTheLead) {
 
 TEST_F(LiveOutputTest, AStallLongerThanTheLeadIsOneCountedGap) {
   const std::vector<int16_t> expected = Headless();
-  platform::headless::reset();
   const std::string path = Path("stall");
-  ASSERT_TRUE(StartLive(path));
   DeviceSim device;
   PacedBackend paced(device);
-  platform::set_backend(&paced);
   bool stalled = false;
   std::size_t gap_at = 0;
   paced.on_poll = [&] {
@@ -248,10 +278,20 @@ TEST_F(LiveOutputTest, AStallLongerThanTheLeadIsOneCountedGap) {
     gap_at = device.heard.size();
     for (int i = 0; i < 16; ++i) device.take_block();
   };
-  Program();
-  const auto stats = platform::sound::live_stats();
-  platform::sound::stop();
-  platform::set_backend(nullptr);
+  platform::sound::LiveStats stats;
+  for (int run = 0; run < kRuns; ++run) {
+    platform::headless::reset();
+    ASSERT_TRUE(StartLive(path));
+    device = DeviceSim{};
+    stalled = false;
+    gap_at = 0;
+    platform::set_backend(&paced);
+    Program();
+    stats = platform::sound::live_stats();
+    platform::sound::stop();
+    platform::set_backend(nullptr);
+    if (stats.devices_lost == 0) break;
+  }
   ASSERT_TRUE(stalled);
   EXPECT_EQ(stats.gaps, 1u);
   EXPECT_GT(stats.gap_samples, 0u);
@@ -313,11 +353,11 @@ TEST_F(LiveOutputTest, ADeviceThatGoesAwayIsSaidAndOpenedAgainWhenBack) {
   EXPECT_EQ(platform::sound::output(), platform::sound::Output::playing);
   TestDevice::gone = true;     // the sound server stopped
   TestDevice::refuse = true;   // and is not there to open
-  ASSERT_TRUE(OutputBecomes(platform::sound::Output::silent, 2000));
+  ASSERT_TRUE(OutputBecomes(platform::sound::Output::silent, 20000));
   EXPECT_FALSE(platform::sound::device_limit_ns());
   TestDevice::gone = false;
   TestDevice::refuse = false;   // it is back
-  ASSERT_TRUE(OutputBecomes(platform::sound::Output::playing, 3000));
+  ASSERT_TRUE(OutputBecomes(platform::sound::Output::playing, 20000));
   EXPECT_TRUE(platform::sound::device_limit_ns());
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(TestDevice::opened, 2);

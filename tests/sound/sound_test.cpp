@@ -21,6 +21,7 @@
 #include "platform/sound.h"
 #include "ports.h"
 #include "signal.h"
+#include "support/files.h"
 #include "wav_file.h"
 
 namespace {
@@ -304,7 +305,9 @@ void ExpectWellFormed(const Wav& w) {
 
 class RecordingTest : public SoundTest {
  protected:
-  std::string Path(const char* name) { return ::testing::TempDir() + "/sound_test_" + name + ".wav"; }
+  // In this process's own scratch folder: the same test of another build
+  // may run at the same time.
+  std::string Path(const char* name) { return testkit::temp_path(std::string("sound_test_") + name + ".wav"); }
   void Record(const std::string& path) {
     platform::sound::stop();
     std::string error;
@@ -344,7 +347,7 @@ TEST_F(RecordingTest, RecordingThatCannotBeWrittenFailsTheStart) {
     const char* reason;
   };
   const Case cases[] = {
-      {::testing::TempDir() + "/no_such_dir/x.wav", "No such file"},
+      {testkit::temp_path("no_such_dir/x.wav"), "No such file"},
       {"/dev/full", "No space left"},   // opens, but the header does not fit
   };
   for (const Case& c : cases) {

@@ -31,6 +31,22 @@ std::string temp_file(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+std::string font_config_with_own_cache(const std::filesystem::path& folder) {
+  const std::string path = (folder / "fonts.conf").string();
+  write_file(path,
+             "<?xml version=\"1.0\"?>\n"
+             "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+             "<fontconfig>\n"
+             "  <dir>/usr/share/fonts</dir>\n"
+             "  <dir>/usr/local/share/fonts</dir>\n"
+             "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+             "  <cachedir>" +
+                 (folder / "font-cache").string() +
+                 "</cachedir>\n"
+                 "</fontconfig>\n");
+  return path;
+}
+
 std::string read_file(const std::string& path) {
   std::string bytes;
   std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -31,6 +31,11 @@ std::string temp_path(const std::string& name);
 // Writes bytes to temp_path(name) and gives that path.
 std::string temp_file(const std::string& name, const std::string& bytes);
 
+// Writes a fontconfig configuration into the folder: the system's fonts and
+// rules, with the folder's own font cache, empty until fontconfig writes it
+// (and no other). Run a program with FONTCONFIG_FILE set to the path given.
+std::string font_config_with_own_cache(const std::filesystem::path& folder);
+
 // The whole file; "" when it cannot be read.
 std::string read_file(const std::string& path);
 // Replaces the file with the bytes; false when it cannot be written.

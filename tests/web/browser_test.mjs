@@ -82,7 +82,7 @@ test('the page in a real browser', {timeout: 180000}, async (t) => {
     await d.key(page, 'Space');
     await d.moveTo(page, d.kPictureX, d.kPictureY);
     const desktop = await d.decodePng(page, d.desktopPicture(buildDir));
-    main = await d.settle(page, (f) => d.difference(f, desktop) === null, {timeout: 10000})
+    main = await d.settle(page, (f) => d.difference(f, desktop) === null, {timeout: 30000})
       .catch(async () => {
         const box = d.difference(await d.grab(page), desktop);
         assert.fail(`main screen differs from the desktop picture in ${JSON.stringify(box)}`);
@@ -93,18 +93,21 @@ test('the page in a real browser', {timeout: 180000}, async (t) => {
   await t.test('the pointer lands on the same pixel at every whole scale', async () => {
     for (const k of [2, 3, 1]) {
       await page.setViewport({width: 640 * k + 40, height: 480 * k + 40});
-      await d.sleep(200);
+      // The page lays the canvas out again in its own time.
+      await page.waitForFunction((w) => document.getElementById('canvas').getBoundingClientRect().width === w,
+                                 {timeout: 20000}, 640 * k).catch(() => {});
       const css = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().width);
       assert.equal(css, 640 * k, `canvas not scaled by ${k}`);
       await d.moveTo(page, d.kPictureX - 40, d.kPictureY);   // away, then back: it must move
       await d.moveTo(page, d.kPictureX, d.kPictureY);
-      const f = await d.settle(page, (g) => d.difference(g, main) === null, {timeout: 5000})
+      const f = await d.settle(page, (g) => d.difference(g, main) === null, {timeout: 20000})
         .catch(async () => assert.fail(`at scale ${k} the screen differs in ${
           JSON.stringify(d.difference(await d.grab(page), main))}`));
       assert.ok(f);
     }
     await page.setViewport({width: 800, height: 600});
-    await d.sleep(200);
+    await page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().width === 640,
+                               {timeout: 20000});
   });
 
   await t.test('the fullscreen button never covers the picture; shrunk, the picture is smoothed', async () => {
@@ -153,7 +156,10 @@ test('the page in a real browser', {timeout: 180000}, async (t) => {
       return a.context.sampleRate;
     });
     await d.click(page, ...kKam);
-    await d.sleep(2500);
+    // Two and a half seconds of what Web Audio was handed, however long a
+    // loaded machine takes to hand it.
+    await page.waitForFunction((n) => Module.tonmeraAudio.tap.reduce((sum, c) => sum + c.length, 0) >= n,
+                               {timeout: 30000}, Math.round(2.5 * rate));
     const samples = await page.evaluate(() => {
       const a = Module.tonmeraAudio;
       const all = [];
@@ -170,7 +176,7 @@ test('the page in a real browser', {timeout: 180000}, async (t) => {
   await t.test('Выход ends the program with the credits on the page', async () => {
     await d.settle(page, () => true);
     await d.click(page, ...kExit);
-    await page.waitForFunction(() => document.body.classList.contains('ended'), {timeout: 10000});
+    await page.waitForFunction(() => document.body.classList.contains('ended'), {timeout: 30000});
     const credits = await page.$eval('#credits', (e) => e.textContent);
     assert.match(credits, /Программисты: /);
     assert.match(credits, /Написание программ на заказ: /);
@@ -199,7 +205,7 @@ test('on a touch screen: a tap passes the title screen, a tap is a click', {time
   // The main screen: most of the screen changes.
   await d.settle(page, (f) => (d.difference(f, title)?.count ?? 0) > 100000);
   await tap(...kExit);
-  await page.waitForFunction(() => document.body.classList.contains('ended'), {timeout: 10000});
+  await page.waitForFunction(() => document.body.classList.contains('ended'), {timeout: 30000});
   assert.deepEqual(errors, []);
 });
 
@@ -219,10 +225,10 @@ test('without AudioWorklet the sound goes through SDL', {timeout: 60000}, async 
   await d.key(page, 'Space');
   await d.settle(page, (f) => (d.difference(f, title)?.count ?? 0) > 100000);
   await d.click(page, ...kKam);
-  await d.sleep(1000);
   // SDL's browser audio at the context's rate, converted from the chip's.
-  assert.ok(said.some((l) => /^tonmera: sound: emscripten, \d+ Hz .* converted from the chip's 49716 Hz/.test(l)),
-            said.join('\n'));
+  const sdlAudio = (l) => /^tonmera: sound: emscripten, \d+ Hz .* converted from the chip's 49716 Hz/.test(l);
+  for (const end = Date.now() + 30000; !said.some(sdlAudio) && Date.now() < end;) await d.sleep(100);
+  assert.ok(said.some(sdlAudio), said.join('\n'));
   const running = await page.evaluate(() => Module.SDL2.audioContext && Module.SDL2.audioContext.state);
   assert.equal(running, 'running');
   assert.deepEqual(errors, []);

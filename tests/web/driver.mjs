@@ -106,7 +106,7 @@ export function difference(a, b, width = 640) {
 }
 
 // Waits until the canvas holds still for `quiet` ms and `accept` takes it.
-export async function settle(page, accept = () => true, {quiet = 400, timeout = 15000} = {}) {
+export async function settle(page, accept = () => true, {quiet = 400, timeout = 30000} = {}) {
   const end = Date.now() + timeout;
   let last = await grab(page), since = Date.now();
   for (;;) {

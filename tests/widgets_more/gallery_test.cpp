@@ -11,12 +11,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cp866.h"
 #include "gswitch.h"
 #include "mouse_1.h"
 #include "platform/headless.h"
+#include "platform/i18n.h"
 #include "support/files.h"
 
 namespace {
@@ -133,6 +136,70 @@ TEST(Gallery, TheSamplesGoToAFolderOfTheRunsOwn) {
   for (const auto& e : std::filesystem::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{planted.filename().string(), "victim"}));
+}
+
+// The texts the gallery draws before the first input, in the catalog given
+// (nothing: the original).
+std::vector<hl::DrawnText> FirstScreenTexts(std::optional<platform::MoCatalog> catalog) {
+  hl::reset();
+  i18n::use(std::move(catalog), "xx");
+  hl::record_texts(true);
+  std::vector<hl::DrawnText> texts;
+  hl::on_poll([&] {
+    if (M == nullptr || M->mouse_state != 1 || !texts.empty()) return;
+    texts = hl::drawn_texts();
+    hl::close_window();
+  });
+  hl::set_idle_limit(600'000'000'000ULL);
+  EXPECT_EQ(gallery::gallery_program(), 0);
+  hl::on_poll(nullptr);
+  hl::record_texts(false);
+  i18n::use(std::nullopt);
+  return texts;
+}
+
+// The English gallery: every text inside the panel and the button it is
+// drawn in, none running into another, none left in Russian.
+TEST(Gallery, InEnglishEveryTextStaysInItsPanel) {
+  const i18n::Choice c = i18n::choose({"en"}, i18n::locale_folders());
+  ASSERT_EQ(c.language, "en");
+  std::string error;
+  auto catalog = platform::MoCatalog::load(c.path, error);
+  ASSERT_TRUE(catalog) << error;
+  const std::vector<hl::DrawnText> original = FirstScreenTexts(std::nullopt);
+  const std::vector<hl::DrawnText> english = FirstScreenTexts(std::move(catalog));
+  ASSERT_FALSE(english.empty());
+  // Everything translated: no Cyrillic letter is left, where the original has many.
+  auto cyrillic = [](const hl::DrawnText& t) {
+    for (const unsigned char b : t.text)
+      if ((b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1)) return true;
+    return false;
+  };
+  EXPECT_GT(std::count_if(original.begin(), original.end(), cyrillic), 20);
+  for (const hl::DrawnText& t : english) EXPECT_FALSE(cyrillic(t)) << cp866::to_utf8(t.text);
+  struct Box {
+    int x, y, x1, y1;
+  };
+  const Box boxes[] = {{6, 24, 211, 238},  {216, 24, 421, 238},  {426, 24, 633, 238},
+                       {6, 242, 211, 454}, {216, 242, 421, 454}, {426, 242, 633, 454},
+                       {16, 54, 106, 76},  {112, 54, 202, 76},   {16, 84, 202, 106}};
+  auto apart = [](const hl::DrawnText& t, const Box& b) {
+    return t.x1 < b.x || t.x > b.x1 || t.y1 < b.y || t.y > b.y1;
+  };
+  auto inside = [](const hl::DrawnText& t, const Box& b) {
+    return t.x >= b.x && t.x1 <= b.x1 && t.y >= b.y && t.y1 <= b.y1;
+  };
+  for (const hl::DrawnText& t : english) {
+    SCOPED_TRACE(cp866::to_utf8(t.text));
+    EXPECT_TRUE(t.x >= 0 && t.x1 < 640 && t.y >= 0 && t.y1 < 480);
+    for (const Box& b : boxes)
+      EXPECT_TRUE(inside(t, b) || apart(t, b))
+          << "crosses the edge of (" << b.x << ", " << b.y << ")-(" << b.x1 << ", " << b.y1 << ")";
+    for (const hl::DrawnText& u : english) {
+      if (&u == &t || u.text == t.text || (u.x == t.x && u.y == t.y)) continue;
+      EXPECT_TRUE(apart(t, Box{u.x, u.y, u.x1, u.y1})) << "overlaps " << cp866::to_utf8(u.text);
+    }
+  }
 }
 
 }   // namespace

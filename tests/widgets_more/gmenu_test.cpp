@@ -187,7 +187,7 @@ TEST_F(MenuTest, ThirtyFirstEntryIsRefused) {
   GMenu menu(&rect, kText);
   std::string names[31];
   for (int i = 0; i < 30; ++i) {
-    names[i] = "e" + std::to_string(i);
+    names[i] = std::string("e").append(std::to_string(i));
     menu.AddToMenu(names[i].c_str());
   }
   EXPECT_EQ(menu.GetNumber(), 30);

@@ -54,28 +54,32 @@ void DrawCells(const LayoutCase& c, int color) {
     }
 }
 
-const std::vector<LayoutCase> kLayouts = {
-    {"two words wrap", "ab cd", kFive, {"ab", "cd"}},
-    {"a word and a letter share a line", "ab c", kFive, {"ab c"}},
-    {"a word wraps whole", "ab cdef", kFive, {"ab", "cdef"}},
-    {"a word wider than the box ends the drawing", "ab abcdef gh", kFive, {"ab"}},
-    {"a leading line feed draws nothing", "\nab", kFive, {}},
-    {"two line feeds leave an empty line", "a\n\nb", kFive, {"a", "", "b"}},
-    {"every space takes a cell", "a  b", kFive, {"a  b"}},
-    {"a space after a line feed takes a cell", "a\n b", kFive, {"a", " b"}},
-    {"a space before a line feed", "a \nb", kFive, {"a", "b"}},
-    {"a lone letter before a line feed is carried over", "abc d\ne", kFive, {"abc", "d", "e"}},
-    {"the end of the text", std::string("ab\0cd", 5), kFive, {"ab"}},
-    {"Cyrillic letters take one cell each", "Ноты до"_cp866, Rect(100, 100, 200, 200), {"Ноты до"_cp866}},
-    {"narrower than three cells gets nothing", "ab", Rect(100, 100, 133, 200), {}},
-    {"three cells wide is enough", "ab", Rect(100, 100, 134, 200), {"ab"}},
-    {"lower than a line gets nothing", "ab", Rect(100, 100, 200, 111), {}},
-    {"one line needs 19 rows", "ab\ncd", Rect(100, 100, 200, 119), {"ab"}},
-    {"18 rows show no line", "ab\ncd", Rect(100, 100, 200, 118), {}},
-    {"two lines need 29 rows", "ab\ncd", Rect(100, 100, 200, 129), {"ab", "cd"}},
-    {"the bottom ends a wrapped text", "ab cd ef", Rect(100, 100, 150, 128), {"ab"}},
-    {"wrapped lines down to the bottom", "ab cd ef gh", Rect(100, 100, 150, 139), {"ab", "cd", "ef"}},
-};
+// Made by a function, not as a global's initializer: clang 14 crashes trying
+// to evaluate this table as a constant.
+std::vector<LayoutCase> Layouts() {
+  return {
+      {"two words wrap", "ab cd", kFive, {"ab", "cd"}},
+      {"a word and a letter share a line", "ab c", kFive, {"ab c"}},
+      {"a word wraps whole", "ab cdef", kFive, {"ab", "cdef"}},
+      {"a word wider than the box ends the drawing", "ab abcdef gh", kFive, {"ab"}},
+      {"a leading line feed draws nothing", "\nab", kFive, {}},
+      {"two line feeds leave an empty line", "a\n\nb", kFive, {"a", "", "b"}},
+      {"every space takes a cell", "a  b", kFive, {"a  b"}},
+      {"a space after a line feed takes a cell", "a\n b", kFive, {"a", " b"}},
+      {"a space before a line feed", "a \nb", kFive, {"a", "b"}},
+      {"a lone letter before a line feed is carried over", "abc d\ne", kFive, {"abc", "d", "e"}},
+      {"the end of the text", std::string("ab\0cd", 5), kFive, {"ab"}},
+      {"Cyrillic letters take one cell each", "Ноты до"_cp866, Rect(100, 100, 200, 200), {"Ноты до"_cp866}},
+      {"narrower than three cells gets nothing", "ab", Rect(100, 100, 133, 200), {}},
+      {"three cells wide is enough", "ab", Rect(100, 100, 134, 200), {"ab"}},
+      {"lower than a line gets nothing", "ab", Rect(100, 100, 200, 111), {}},
+      {"one line needs 19 rows", "ab\ncd", Rect(100, 100, 200, 119), {"ab"}},
+      {"18 rows show no line", "ab\ncd", Rect(100, 100, 200, 118), {}},
+      {"two lines need 29 rows", "ab\ncd", Rect(100, 100, 200, 129), {"ab", "cd"}},
+      {"the bottom ends a wrapped text", "ab cd ef", Rect(100, 100, 150, 128), {"ab"}},
+      {"wrapped lines down to the bottom", "ab cd ef gh", Rect(100, 100, 150, 139), {"ab", "cd", "ef"}},
+  };
+}
 
 class PrintTextLayout : public testkit::ScreenTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -96,7 +100,7 @@ TEST_P(PrintTextLayout, CharactersLandOnTheirCells) {
   EXPECT_EQ(testkit::diff(expected, screen()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PrintTextLayout, ::testing::ValuesIn(kLayouts));
+INSTANTIATE_TEST_SUITE_P(Table, PrintTextLayout, ::testing::ValuesIn(Layouts()));
 
 class PrintTextTest : public testkit::ScreenTest {};
 

@@ -35,6 +35,7 @@
 #include "mouse.h"
 #include "mouse_1.h"
 #include "platform/diagnostics.h"
+#include "platform/i18n.h"
 #include "platform/program.h"
 #include "samples.h"
 
@@ -142,36 +143,36 @@ bool Gallery::Build(std::string& error) {
   // advance could be taken by someone else's links.
   std::string folder = (std::filesystem::temp_directory_path() / "tonmera-gallery-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) {
-    error = "cannot create a folder for the samples in " + std::filesystem::temp_directory_path().string() + ": " +
-            std::strerror(errno);
+    error = i18n::format(i18n::tr_utf8("cannot create a folder for the samples in %s: %s"),
+                         std::filesystem::temp_directory_path().string().c_str(), std::strerror(errno));
     return false;
   }
   sample_folder_ = folder;
   if (!WriteSampleFiles(folder, files_, error)) return false;
-  std::strcpy(free_text_, "Тонмера"_cp866);
+  std::strcpy(free_text_, i18n::tr("Тонмера"));
 
-  desktop_ = Keep(new GDecWindow(Record(0, 0, 639, 479, 3), "Tonmera: галерея виджетов"_cp866, kBlueTitle));
-  status_ = "Наведите указатель на виджет и щёлкните."_cp866;
+  desktop_ = Keep(new GDecWindow(Record(0, 0, 639, 479, 3), i18n::tr("Tonmera: галерея виджетов"), kBlueTitle));
+  status_ = i18n::tr("Наведите указатель на виджет и щёлкните.");
   desktop_->AddStatusBar(status_.c_str());
 
   // Buttons and entry fields.
-  Keep(new GDecWindow(Record(6, 24, 211, 238, kPanelBody), "Кнопки и поля"_cp866, kBlueTitle));
-  plain_ = Keep(new GButton(Record(16, 54, 106, 76, 0), "Кнопка"_cp866));
-  second_ = Keep(new GButton(Record(112, 54, 202, 76, 0), "Вторая"_cp866));
+  Keep(new GDecWindow(Record(6, 24, 211, 238, kPanelBody), i18n::tr("Кнопки и поля"), kBlueTitle));
+  plain_ = Keep(new GButton(Record(16, 54, 106, 76, 0), i18n::tr("Кнопка")));
+  second_ = Keep(new GButton(Record(112, 54, 202, 76, 0), i18n::tr("Вторая")));
   second_->LockButton();
-  lock_ = Keep(new GButton(Record(16, 84, 202, 106, 0), "Отпереть вторую"_cp866));
-  Label(16, 125, "Число:"_cp866);
+  lock_ = Keep(new GButton(Record(16, 84, 202, 106, 0), i18n::tr("Отпереть вторую")));
+  Label(16, 125, i18n::tr("Число:"));
   number_field_ = Keep(new GInput(Record(80, 119, 132, 137, 1), number_text_, 5));
   number_field_->ReturnText(number_text_);
-  Label(16, 155, "Текст:"_cp866);
+  Label(16, 155, i18n::tr("Текст:"));
   text_field_ = Keep(new GInput(Record(80, 149, 202, 167, 0), free_text_, 14));
   text_field_->ReturnText(free_text_);
-  Label(16, 184, "Щелчок по полю -"_cp866);
-  Label(16, 196, "правка; Enter или"_cp866);
-  Label(16, 208, "Esc - конец правки."_cp866);
+  Label(16, 184, i18n::tr("Щелчок по полю -"));
+  Label(16, 196, i18n::tr("правка; Enter или"));
+  Label(16, 208, i18n::tr("Esc - конец правки."));
 
   // Icons, framed and bare, and the canvas of the movable frame.
-  Keep(new GDecWindow(Record(216, 24, 421, 238, kPanelBody), "Значки и рамка"_cp866, kGreyTitle));
+  Keep(new GDecWindow(Record(216, 24, 421, 238, kPanelBody), i18n::tr("Значки и рамка"), kGreyTitle));
   {
     // Sizes of icon records 0 to 4, as icons.dat holds them: the frame is
     // fitted to them, but drawn over the rectangle as given first.
@@ -202,11 +203,11 @@ bool Gallery::Build(std::string& error) {
   frame_ = std::make_unique<Border>(frame_where_, 4);
 
   // The switch group: a radio choice of intervals.
-  Keep(new GDecWindow(Record(426, 24, 633, 238, kPanelBody), "Переключатели"_cp866, kBlueTitle));
+  Keep(new GDecWindow(Record(426, 24, 633, 238, kPanelBody), i18n::tr("Переключатели"), kBlueTitle));
   switches_ = Keep(new GSwitch(Record(434, 48, 625, 230, kPanelBody), kPanelBody));
   {
-    const char* names[] = {"Прима"_cp866,  "Секунда"_cp866, "Терция"_cp866,
-                           "Кварта"_cp866, "Квинта"_cp866,  "Большая секста в две строки"_cp866};
+    const char* names[] = {i18n::tr("Прима"),  i18n::tr("Секунда"), i18n::tr("Терция"),
+                           i18n::tr("Кварта"), i18n::tr("Квинта"),  i18n::tr("Большая секста в две строки")};
     for (int i = 0; i < 6; ++i) {
       auto* s = new Switch_typ{};
       s->x = 444;
@@ -222,33 +223,33 @@ bool Gallery::Build(std::string& error) {
   }
 
   // The menu.
-  Keep(new GDecWindow(Record(6, 242, 211, 454, kPanelBody), "Меню"_cp866, kGreyTitle));
+  Keep(new GDecWindow(Record(6, 242, 211, 454, kPanelBody), i18n::tr("Меню"), kGreyTitle));
   {
-    const char* entries[] = {"Прослушать"_cp866, "Интервал"_cp866, "Повтор"_cp866, MenuSeparator,
-                             "Камертон"_cp866,   "Проверка"_cp866, MenuSeparator,  "О программе"_cp866};
+    const char* entries[] = {i18n::tr("Прослушать"), i18n::tr("Интервал"), i18n::tr("Повтор"), MenuSeparator,
+                             i18n::tr("Камертон"),   i18n::tr("Проверка"), MenuSeparator,      i18n::tr("О программе")};
     const int n = int(std::size(entries));
     menu_where_ = Record(14, 268, 203, 268 + 13 * n + 12, kPanelBody);
     menu_ = Keep(new GMenu(menu_where_, 0));
     for (const char* e : entries) menu_->AddToMenu(e);
   }
-  Label(14, 400, "Подсветка следует"_cp866);
-  Label(14, 412, "за указателем;"_cp866);
-  Label(14, 424, "щелчок - выбор."_cp866);
+  Label(14, 400, i18n::tr("Подсветка следует"));
+  Label(14, 412, i18n::tr("за указателем;"));
+  Label(14, 424, i18n::tr("щелчок - выбор."));
 
   // The text window.
-  Keep(new GDecWindow(Record(216, 242, 421, 454, kPanelBody), "Текст"_cp866, kBlueTitle));
+  Keep(new GDecWindow(Record(216, 242, 421, 454, kPanelBody), i18n::tr("Текст"), kBlueTitle));
   Keep(new GTextWindow(Record(224, 268, 413, 446, 9), files_.text.c_str(), 0));
 
   // Pictures: an 8-bit one scaled, a 4-bit one at natural size, the plainer
   // picture widget, and a file that is not there.
-  Keep(new GDecWindow(Record(426, 242, 633, 454, kPanelBody), "Картинки"_cp866, kGreyTitle));
+  Keep(new GDecWindow(Record(426, 242, 633, 454, kPanelBody), i18n::tr("Картинки"), kGreyTitle));
   Keep(new GPicture(Record(434, 268, 534, 346, kPanelBody), files_.picture8.c_str()));
-  Label(434, 351, "8 бит"_cp866);
+  Label(434, 351, i18n::tr("8 бит"));
   Keep(new GPicture(Record(552, 268, 609, 309, kPanelBody), files_.picture4.c_str()));
-  Label(552, 314, "4 бит"_cp866);
+  Label(552, 314, i18n::tr("4 бит"));
   Keep(new DBitMap(Record(434, 370, 485, 406, kPanelBody), files_.picture4.c_str()));
-  Label(434, 411, "DBitMap"_cp866);
-  Label(552, 339, "Нет файла"_cp866);
+  Label(434, 411, i18n::tr("DBitMap"));
+  Label(552, 339, i18n::tr("Нет файла"));
   Keep(new GPicture(Record(552, 352, 625, 446, kPanelBody), files_.missing.c_str()));
   return true;
 }
@@ -261,7 +262,7 @@ void Gallery::PaintCanvas() {
       setfillstyle(SOLID_FILL, ((x - c.x) / 8 + (y - c.y) / 8) % 2 ? 3 : 11);
       bar(x, y, std::min<int>(x + 7, c.x1), std::min<int>(y + 7, c.y1));
     }
-  Label(c.x + 46, c.y + 27, "Тяните рамку"_cp866);
+  Label(c.x + 46, c.y + 27, i18n::tr("Тяните рамку"));
 }
 
 Gallery::~Gallery() {
@@ -289,21 +290,21 @@ void Gallery::WaitRelease() {
 
 void Gallery::OnButton(GButton* b) {
   if (b == plain_) {
-    Status("Нажата кнопка \"Кнопка\"."_cp866);
+    Status(i18n::tr("Нажата кнопка \"Кнопка\"."));
   } else if (b == second_) {
-    Status("Нажата кнопка \"Вторая\"."_cp866);
+    Status(i18n::tr("Нажата кнопка \"Вторая\"."));
   } else if (b == lock_) {
     M->HideMouse();
     if (second_->locked) {
       second_->UnLockButton();
-      lock_->title = "Запереть вторую"_cp866;
+      lock_->title = i18n::tr("Запереть вторую");
     } else {
       second_->LockButton();
-      lock_->title = "Отпереть вторую"_cp866;
+      lock_->title = i18n::tr("Отпереть вторую");
     }
     lock_->Repaint();
     M->ShowMouse();
-    Status(second_->locked ? "Кнопка \"Вторая\" заперта."_cp866 : "Кнопка \"Вторая\" отперта."_cp866);
+    Status(second_->locked ? i18n::tr("Кнопка \"Вторая\" заперта.") : i18n::tr("Кнопка \"Вторая\" отперта."));
   }
 }
 
@@ -311,31 +312,31 @@ void Gallery::OnPress() {
   for (GButton* b : {plain_, second_, lock_}) {
     if (!Over(b->Attributes)) continue;
     if (b->locked)
-      Status("Кнопка заперта: нажатие не действует."_cp866);
+      Status(i18n::tr("Кнопка заперта: нажатие не действует."));
     else if (CheckButtonPressed(b))
       OnButton(b);
     WaitRelease();
     return;
   }
   if (CheckInput(number_field_)) {
-    Status(std::string("Число: "_cp866) + number_text_);
+    Status(std::string(i18n::tr("Число: ")) + number_text_);
     WaitRelease();
     return;
   }
   if (CheckInput(text_field_)) {
-    Status(std::string("Текст: "_cp866) + free_text_);
+    Status(std::string(i18n::tr("Текст: ")) + free_text_);
     WaitRelease();
     return;
   }
   for (const IconItem& i : framed_icons_) {
     if (!Over(i.icon->Attributes)) continue;
-    if (CheckButtonPressed(i.icon)) Status("Значок в рамке, запись "_cp866 + std::to_string(i.record) + ".");
+    if (CheckButtonPressed(i.icon)) Status(i18n::tr("Значок в рамке, запись ") + std::to_string(i.record) + ".");
     WaitRelease();
     return;
   }
   for (const IconItem& i : bare_icons_) {
     if (!InWindow(i.icon->Attributes)) continue;
-    Status("Значок без рамки, запись "_cp866 + std::to_string(i.record) + ".");
+    Status(i18n::tr("Значок без рамки, запись ") + std::to_string(i.record) + ".");
     WaitRelease();
     return;
   }
@@ -349,13 +350,13 @@ void Gallery::OnPress() {
     M->HideMouse();
     switches_->ClickButton(s);
     M->ShowMouse();
-    Status("Выбран переключатель: "_cp866 + std::string(s->Name));
+    Status(i18n::tr("Выбран переключатель: ") + std::string(s->Name));
     WaitRelease();
     return;
   }
   if (InWindow(menu_where_)) {
     const int chosen = menu_->GetSelected();
-    if (chosen >= 0) Status("Выбран пункт меню: "_cp866 + std::string(menu_->Names[chosen]));
+    if (chosen >= 0) Status(i18n::tr("Выбран пункт меню: ") + std::string(menu_->Names[chosen]));
     WaitRelease();
     return;
   }
@@ -379,7 +380,7 @@ void Gallery::DragFrame() {
   }
   char where[64];
   std::snprintf(where, sizeof where, " (%d, %d)-(%d, %d).", f.x, f.y, f.x1, f.y1);
-  Status("Рамка перемещена:"_cp866 + std::string(where));
+  Status(i18n::tr("Рамка перемещена:") + std::string(where));
 }
 
 // The menu's highlight follows the pointer and goes when the pointer leaves.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cp866.h"
+#include "platform/i18n.h"
 
 namespace gallery {
 namespace {
@@ -76,12 +77,12 @@ std::vector<uint8_t> EncodeBmp(const Image& image, int bits, const std::vector<R
 bool WriteBytes(const std::string& path, const void* data, std::size_t size, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
-    error = "cannot create " + path;
+    error = i18n::format(i18n::tr_utf8("cannot create %s"), path.c_str());
     return false;
   }
   const bool ok = std::fwrite(data, 1, size, f) == size;
   if (std::fclose(f) != 0 || !ok) {
-    error = "cannot write " + path;
+    error = i18n::format(i18n::tr_utf8("cannot write %s"), path.c_str());
     return false;
   }
   return true;
@@ -178,13 +179,15 @@ Image Sunset256(const std::vector<Rgb>& palette) {
 
 std::string ReadmeText() {
   std::string t;
-  t += "Тонмера: галерея виджетов."_cp866;
+  t += i18n::tr("Тонмера: галерея виджетов.");
   t += "\r\n\r\n";
-  t += "Это текстовое окно. Строки переносятся по словам, перевод строки начинает новую строку, "_cp866;
-  t += "возврат каретки пропускается, а табуляция\tстановится шестью пробелами."_cp866;
+  t += i18n::tr("Это текстовое окно. Строки переносятся по словам, перевод строки начинает новую строку, ");
+  t += i18n::tr("возврат каретки пропускается, а табуляция\tстановится шестью пробелами.");
   t += "\r\n\r\n";
-  t += "The text window wraps words on a grid of 8x8 cells.\r\n";
-  t += "Every file is read once, when the window is made.\r\n";
+  t += i18n::tr("The text window wraps words on a grid of 8x8 cells.");
+  t += "\r\n";
+  t += i18n::tr("Every file is read once, when the window is made.");
+  t += "\r\n";
   return t;
 }
 
@@ -194,7 +197,7 @@ bool WriteSampleFiles(const std::string& folder, SampleFiles& out, std::string& 
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
-    error = "cannot create the folder " + folder + ": " + ec.message();
+    error = i18n::format(i18n::tr_utf8("cannot create the folder %s: %s"), folder.c_str(), ec.message().c_str());
     return false;
   }
   out.text = folder + "/readme.txt";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "bgi.h"
+#include "platform/i18n.h"
 #include "ports.h"
 
 namespace bmp {
@@ -141,14 +142,14 @@ Check CheckFile(std::FILE* file, BitMapFile_typ& header, BitMapHeader& info) {
 
 const char* Describe(Check c) {
   switch (c) {
-    case Check::Ok: return "a bitmap";
-    case Check::Unreadable: return "not a bitmap file: it is shorter than its headers";
-    case Check::NotBmp: return "not a BMP file: it does not start with \"BM\"";
-    case Check::OldHeader: return "an OS/2 bitmap with a short header; only Windows bitmaps can be read";
-    case Check::Compressed: return "a compressed bitmap; only uncompressed ones can be read";
-    case Check::BitCount: return "neither a 4-bit nor an 8-bit bitmap";
-    case Check::BadSize: return "a bitmap without a width or height (or stored top row first)";
-    case Check::CutShort: return "a bitmap whose pixel data is cut short or lies inside its headers";
+    case Check::Ok: return N_("a bitmap");
+    case Check::Unreadable: return N_("not a bitmap file: it is shorter than its headers");
+    case Check::NotBmp: return N_("not a BMP file: it does not start with \"BM\"");
+    case Check::OldHeader: return N_("an OS/2 bitmap with a short header; only Windows bitmaps can be read");
+    case Check::Compressed: return N_("a compressed bitmap; only uncompressed ones can be read");
+    case Check::BitCount: return N_("neither a 4-bit nor an 8-bit bitmap");
+    case Check::BadSize: return N_("a bitmap without a width or height (or stored top row first)");
+    case Check::CutShort: return N_("a bitmap whose pixel data is cut short or lies inside its headers");
   }
   return "?";
 }

@@ -3,19 +3,22 @@
 
 #include "bmp.h"
 #include "dosrt.h"
+#include "platform/i18n.h"
 
 DBitMap::DBitMap(GSAttr* Coordinates, const char* filename)
     : GWindow(Coordinates, 15), ColorsMask{}, File(nullptr), Header(nullptr), Info(nullptr), image(nullptr) {
   File = std::fopen(filename, "rb");
   if (File == nullptr) {
-    dos::printf("\a Error: can not open file %s", filename);
+    dos::printf("\a ");
+    dos::printf(i18n::tr("Error: can not open file %s"), filename);
     return;
   }
   Header = new BITMAP_FILE{};
   Info = new BITMAP_INFO{};
   if (!ReadHeaders()) {
     // Too short to be a bitmap: the box stays empty, as for a missing file.
-    dos::printf("\a Error: can not read file %s", filename);
+    dos::printf("\a ");
+    dos::printf(i18n::tr("Error: can not read file %s"), filename);
     bmp::Forget(File, Header, Info);
     return;
   }

@@ -7,11 +7,12 @@
 #include "bgi.h"
 #include "dosrt.h"
 #include "platform/data_files.h"
+#include "platform/i18n.h"
 
 namespace {
 
 std::string BadIconFile(const char* FileName, const std::string& problem) {
-  return std::string("Bad icon file ") + FileName + ": " + problem;
+  return i18n::format(i18n::tr("Bad icon file %s: %s"), FileName, problem.c_str());
 }
 
 // The fitted corner is a 16-bit field; a picture that reaches beyond it is
@@ -45,14 +46,17 @@ IconRead ReadIconRecord(std::FILE* file, int16_t number, Coor& size, std::vector
 std::string IconReadProblem(IconRead result, int wanted, int record, const Coor& size) {
   char text[128];
   switch (result) {
-    case IconRead::Ok: std::snprintf(text, sizeof text, "record %d is fine", record); break;
+    case IconRead::Ok: std::snprintf(text, sizeof text, i18n::tr("record %d is fine"), record); break;
     case IconRead::NoSuchRecord:
-      std::snprintf(text, sizeof text, "it has no record %d, it ends after %d record%s", std::max(wanted, 0), record,
-                    record == 1 ? "" : "s");
+      std::snprintf(text, sizeof text,
+                    record == 1 ? i18n::tr("it has no record %d, it ends after %d record")
+                                : i18n::tr("it has no record %d, it ends after %d records"),
+                    std::max(wanted, 0), record);
       break;
-    case IconRead::CutShort: std::snprintf(text, sizeof text, "record %d is cut short", record); break;
+    case IconRead::CutShort: std::snprintf(text, sizeof text, i18n::tr("record %d is cut short"), record); break;
     case IconRead::BadSize:
-      std::snprintf(text, sizeof text, "record %d has an impossible size of %d x %d", record, size.width, size.height);
+      std::snprintf(text, sizeof text, i18n::tr("record %d has an impossible size of %d x %d"), record, size.width,
+                    size.height);
       break;
   }
   return text;

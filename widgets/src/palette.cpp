@@ -5,12 +5,13 @@
 
 #include "bgi.h"
 #include "dosrt.h"
+#include "platform/i18n.h"
 
 bool LoadPalette(const char* FileName) {
   std::FILE* file = std::fopen(FileName, "rb");
   if (file == nullptr) {
     closegraph();
-    dos::printf("Can't open file %s", FileName);
+    dos::printf(i18n::tr("Can't open file %s"), FileName);
     return false;
   }
   for (int i = 0; i < 256; ++i) {

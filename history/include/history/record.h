@@ -27,8 +27,9 @@ struct Position {
 struct Exercise {
   int64_t checked_at = 0;   // seconds since 1970, UTC
   Kind kind = Kind::Notes;
-  int count = 0;       // 1..18, the size of positions
-  int length_ms = 0;   // note length
+  int count = 0;           // 1..18, the size of positions
+  int length_ms = 0;       // note length
+  bool learning = false;   // checked in the learning mode
   std::vector<Position> positions;
 };
 

@@ -27,7 +27,8 @@ inline constexpr int kOtherAnswer = 12;
 
 struct KindStats {
   std::array<Share, kPeriods> period{};
-  Share notes_right{};   // intervals: the single notes right (of 2 per position)
+  std::array<Share, kPeriods> learning{};   // of those, the ones checked in the learning mode
+  Share notes_right{};                      // intervals: the single notes right (of 2 per position)
   std::map<int, Share> by_count, by_length;
   // notes: [played note][answered note]; intervals: [played size - 1][answered size]
   std::vector<std::array<int64_t, kAnswerColumns>> confusion;
@@ -48,6 +49,10 @@ struct Confused {
 };
 // Pairs with played != answered, most often first (then in table order).
 std::vector<Confused> MostConfused(Kind kind, const KindStats& k);
+
+// "До" .. "Си" (or the catalog's names, or letters when the keys show
+// letters), UTF-8.
+std::string NoteName(int note);
 
 // Plain text, no line wider than 80 columns.
 std::string FormatText(const Stats& s);

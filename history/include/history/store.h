@@ -15,7 +15,7 @@ struct sqlite3;
 
 namespace history {
 
-inline constexpr int kSchemaVersion = 1;            // PRAGMA user_version
+inline constexpr int kSchemaVersion = 2;            // PRAGMA user_version; 1 is brought up to 2 when written
 inline constexpr int kApplicationId = 0x546F6E6D;   // PRAGMA application_id, "Tonm"
 inline constexpr int kBusyTimeoutMs = 10'000;       // how long a lock held by another program is waited for
 
@@ -79,9 +79,10 @@ class Store {
   bool ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error);
 
  private:
-  explicit Store(sqlite3* db) : db_(db) {}
+  explicit Store(sqlite3* db);
   static Opened OpenForWritingOnce(const std::string& path, int busy_ms, int& rc);
   sqlite3* db_;
+  bool learning_column_;                        // a file of version 1 read as it is has none
   unsigned long long device_ = 0, inode_ = 0;   // the file opened
   std::string copy_folder_;                     // the private copy read, removed with the store
 };

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/i18n.h"
+
 #ifndef TONMERA_VERSION
 #error "TONMERA_VERSION comes from the build (the project's version)"
 #endif
@@ -26,7 +28,13 @@ const Option* find(const Program& p, std::string_view name) {
   return nullptr;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// Appended piece by piece: GCC 12 at -O3 takes "'" + std::string for an
+// overlapping copy (-Wrestrict).
+std::string quoted(std::string_view s) {
+  std::string q(1, '\'');
+  q.append(s).push_back('\'');
+  return q;
+}
 
 // An argument that reads as an option rather than as a value.
 bool looks_like_option(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
@@ -64,7 +72,7 @@ Parsed parse(const Program& program, int argc, const char* const* argv) {
         else if (c == 'V')
           version = true;
         else
-          return refuse("invalid option -- " + quoted(std::string_view(&c, 1)));
+          return refuse(i18n::format(i18n::tr_utf8("invalid option -- %s"), quoted(std::string_view(&c, 1)).c_str()));
       }
       continue;
     }
@@ -73,15 +81,20 @@ Parsed parse(const Program& program, int argc, const char* const* argv) {
     const std::string_view name = body.substr(0, eq);
     const bool inline_value = eq != std::string_view::npos;
     if (name == "help" || name == "version") {
-      if (inline_value) return refuse("option " + quoted("--" + std::string(name)) + " doesn't allow an argument");
+      if (inline_value)
+        return refuse(i18n::format(i18n::tr_utf8("option %s doesn't allow an argument"),
+                                   quoted("--" + std::string(name)).c_str()));
       (name == "help" ? help : version) = true;
       continue;
     }
     const Option* o = find(program, name);
-    if (!o) return refuse("unrecognized option " + quoted(inline_value ? "--" + std::string(name) : arg));
+    if (!o)
+      return refuse(i18n::format(i18n::tr_utf8("unrecognized option %s"),
+                                 quoted(inline_value ? "--" + std::string(name) : arg).c_str()));
     const std::string dashed = "--" + std::string(o->name);
     if (o->value.empty()) {
-      if (inline_value) return refuse("option " + quoted(dashed) + " doesn't allow an argument");
+      if (inline_value)
+        return refuse(i18n::format(i18n::tr_utf8("option %s doesn't allow an argument"), quoted(dashed).c_str()));
       r.options.push_back({o->name, {}});
       continue;
     }
@@ -89,13 +102,15 @@ Parsed parse(const Program& program, int argc, const char* const* argv) {
     if (inline_value) {
       value = std::string(body.substr(eq + 1));
     } else if (i + 1 >= argc || !argv[i + 1]) {
-      return refuse("option " + quoted(dashed) + " requires an argument");
+      return refuse(i18n::format(i18n::tr_utf8("option %s requires an argument"), quoted(dashed).c_str()));
     } else if (looks_like_option(argv[i + 1])) {
-      return refuse("option " + quoted(dashed) + " requires an argument, not the option " + quoted(argv[i + 1]));
+      return refuse(i18n::format(i18n::tr_utf8("option %s requires an argument, not the option %s"),
+                                 quoted(dashed).c_str(), quoted(argv[i + 1]).c_str()));
     } else {
       value = argv[++i];
     }
-    if (value.empty()) return refuse("option " + quoted(dashed) + " requires a non-empty argument");
+    if (value.empty())
+      return refuse(i18n::format(i18n::tr_utf8("option %s requires a non-empty argument"), quoted(dashed).c_str()));
     r.options.push_back({o->name, std::move(value)});
   }
   if (help)
@@ -108,22 +123,22 @@ Parsed parse(const Program& program, int argc, const char* const* argv) {
 std::string help_text(const Program& p) {
   struct Row {
     std::string left;
-    std::string_view help;
+    std::string help;
   };
   std::vector<Row> rows;
   for (const Option& o : p.options) {
     std::string left = "      --" + std::string(o.name);
     if (!o.value.empty()) left += " " + std::string(o.value);
-    rows.push_back({std::move(left), o.help});
+    rows.push_back({std::move(left), i18n::translate(o.help)});
   }
-  rows.push_back({"  -h, --help", "show this help and exit"});
-  rows.push_back({"  -V, --version", "show the version, copyright and licence, and exit"});
+  rows.push_back({"  -h, --help", i18n::tr_utf8("show this help and exit")});
+  rows.push_back({"  -V, --version", i18n::tr_utf8("show the version, copyright and licence, and exit")});
   std::size_t column = 0;
   for (const Row& r : rows) column = std::max(column, r.left.size());
   column += 2;
 
-  std::string out = "Usage: " + std::string(p.name) + " " + std::string(p.synopsis) + "\n";
-  out += std::string(p.summary) + "\n\nOptions:\n";
+  std::string out = i18n::tr_utf8("Usage: ") + std::string(p.name) + " " + std::string(p.synopsis) + "\n";
+  out += i18n::translate(p.summary) + "\n\n" + i18n::tr_utf8("Options:") + "\n";
   for (const Row& r : rows) {
     out += r.left + std::string(column - r.left.size(), ' ');
     std::string_view help = r.help;
@@ -135,26 +150,32 @@ std::string help_text(const Program& p) {
       out += std::string(column, ' ');
     }
   }
-  if (!p.epilogue.empty()) out += "\n" + std::string(p.epilogue) + "\n";
-  out += "\nReport faults to: " + std::string(report_address()) + "\n";
+  if (!p.epilogue.empty()) out += "\n" + i18n::translate(p.epilogue) + "\n";
+  out += "\n" + std::string(i18n::tr_utf8("Report faults to: ")) + std::string(report_address()) + "\n";
   return out;
 }
 
 std::string version_text(std::string_view name) {
   std::string out(name);
-  if (name != kPackage) out += " (" + std::string(kPackage) + ")";
-  out += " " + std::string(version()) + "\n";
-  out +=
+  if (name != kPackage) out.append(" (").append(kPackage).append(")");
+  out.append(" ").append(version()).append("\n");
+  out += i18n::tr_utf8(
       "Copyright (C) 2026 the Tonmera authors\n"
       "License GPL-2.0-or-later: GNU GPL version 2 or later <https://gnu.org/licenses/gpl.html>.\n"
       "This is free software: you are free to change and redistribute it.\n"
-      "There is NO WARRANTY, to the extent permitted by law.\n";
+      "There is NO WARRANTY, to the extent permitted by law.\n");
   return out;
 }
 
 std::string usage_error_line(std::string_view name, std::string_view error) {
-  return std::string(name) + ": " + std::string(error) + ". Try '" + std::string(name) +
-         " --help' for more information.\n";
+  // TRANSLATORS: the first %s is the program's name, the second what is wrong.
+  const std::string n(name), e(error);
+  const int length = std::snprintf(nullptr, 0, i18n::tr_utf8("%s: %s. Try '%s --help' for more information.\n"),
+                                   n.c_str(), e.c_str(), n.c_str());
+  std::string line(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  std::snprintf(line.data(), line.size() + 1, i18n::tr_utf8("%s: %s. Try '%s --help' for more information.\n"),
+                n.c_str(), e.c_str(), n.c_str());
+  return line;
 }
 
 int usage_error(std::string_view name, std::string_view error) {
@@ -168,7 +189,10 @@ int print_output(std::string_view name, const std::string& text, std::FILE* out,
   errno = 0;
   if (std::fputs(text.c_str(), out) < 0 || std::fflush(out) != 0 || std::ferror(out)) {
     const int e = errno;
-    std::fprintf(err, "%s: write error%s%s\n", std::string(name).c_str(), e ? ": " : "", e ? std::strerror(e) : "");
+    if (e)
+      std::fprintf(err, i18n::tr_utf8("%s: write error: %s\n"), std::string(name).c_str(), std::strerror(e));
+    else
+      std::fprintf(err, i18n::tr_utf8("%s: write error\n"), std::string(name).c_str());
     return kExitFailure;
   }
   return 0;

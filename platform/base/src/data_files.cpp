@@ -2,6 +2,8 @@
 // The data-file lookup: current folder, the executable's folder, the installed data folder.
 #include "platform/data_files.h"
 
+#include "platform/i18n.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -80,8 +82,8 @@ std::string find_data_file(std::string_view name) { return find_data_file(name, 
 
 std::string data_file_failure(std::string_view name, const std::vector<std::string>& folders) {
   const Lookup l = Look(name, folders);
-  if (l.unreadable.empty()) return "File not found " + std::string(name);
-  return "Cannot read " + l.unreadable + ": " + std::strerror(l.error);
+  if (l.unreadable.empty()) return i18n::tr("File not found ") + std::string(name);
+  return i18n::tr("Cannot read ") + l.unreadable + ": " + std::strerror(l.error);
 }
 
 std::string data_file_failure(std::string_view name) { return data_file_failure(name, data_folders()); }

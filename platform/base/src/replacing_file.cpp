@@ -18,6 +18,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/i18n.h"
+
 namespace platform {
 namespace {
 
@@ -91,7 +93,7 @@ class PipeSignalHeld {
 std::string write_failure_reason(const std::string& path, int number) {
   struct stat st {};
   if (number == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
-    return "no process reads from the pipe";
+    return i18n::tr_utf8("no process reads from the pipe");
   return std::strerror(number);
 }
 
@@ -127,7 +129,7 @@ ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path
   if (exists && !S_ISREG(old.st_mode)) {
     // An endless device or a pipe has no contents to copy.
     if (mode == Mode::Append) {
-      Fail("append to", EINVAL, "not a regular file");
+      Fail("append to", EINVAL, i18n::tr_utf8("not a regular file"));
       return;
     }
     OpenDirect(S_ISFIFO(old.st_mode));
@@ -172,7 +174,7 @@ void ReplacingFile::CopyTarget() {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(in);
-    Fail("append to", EINVAL, "not a regular file");
+    Fail("append to", EINVAL, i18n::tr_utf8("not a regular file"));
     return;
   }
   char block[16384];
@@ -208,7 +210,7 @@ void ReplacingFile::OpenDirect(bool fifo) {
     // It changed between the look and the open: nothing is written into it.
     const int number = errno;
     ::close(fd);
-    Fail("write", number != 0 ? number : EAGAIN, "it changed while it was opened");
+    Fail("write", number != 0 ? number : EAGAIN, i18n::tr_utf8("it changed while it was opened"));
     return;
   }
   const int flags = ::fcntl(fd, F_GETFL);
@@ -230,7 +232,11 @@ void ReplacingFile::Fail(const char* what, int number, std::string reason) {
   if (!ok()) return;   // the first failure is the one to tell
   error_number_ = number != 0 ? number : EIO;
   reason_ = reason.empty() ? write_failure_reason(path_, error_number_) : std::move(reason);
-  error_ = std::string("cannot ") + what + " " + path_ + ": " + reason_;
+  // One sentence for each verb, for the catalogs.
+  error_ = i18n::format(std::strcmp(what, "read") == 0        ? i18n::tr_utf8("cannot read %s: %s")
+                        : std::strcmp(what, "append to") == 0 ? i18n::tr_utf8("cannot append to %s: %s")
+                                                              : i18n::tr_utf8("cannot write %s: %s"),
+                        path_.c_str(), reason_.c_str());
 }
 
 bool ReplacingFile::write(const void* data, std::size_t size) {

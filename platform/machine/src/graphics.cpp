@@ -277,10 +277,24 @@ void settextstyle(int font, int /*direction*/, int charsize) {
   g.text_size = std::clamp(charsize, 1, 10);
 }
 
+bool& platform::detail::recording_texts() {
+  static bool on = false;
+  return on;
+}
+
+std::vector<platform::DrawnText>& platform::detail::drawn_texts() {
+  static std::vector<platform::DrawnText> texts;
+  return texts;
+}
+
 void outtextxy(int x, int y, const char* text) {
   if (!text) return;
   const Clip c = clip_rect();
   const int n = g.text_size;
+  if (platform::detail::recording_texts() && *text) {
+    const auto x0 = int(sx(x)), y0 = int(sy(y));
+    platform::detail::drawn_texts().push_back({x0, y0, x0 + int(8 * n * std::strlen(text)) - 1, y0 + 8 * n - 1, text});
+  }
   bool drawn = false;
   int64_t pen = sx(x);
   const int64_t top = sy(y);

@@ -87,6 +87,9 @@ void polling_point(uint64_t ns, bool mouse_call = false);
 
 // Graphics defaults of initgraph (colours, fill, line style, viewport, text).
 void reset_graphics_state();
+// The texts outtextxy drew while recording them (headless::record_texts).
+bool& recording_texts();
+std::vector<DrawnText>& drawn_texts();
 // Sets 80x25 text mode as the video BIOS does: the screen cleared to blanks
 // in attribute 0x07, the cursor at the top left in its normal shape.
 void reset_text_mode();

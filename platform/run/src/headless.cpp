@@ -163,3 +163,14 @@ const std::vector<PortAccess>& port_trace() { return detail::machine().trace; }
 void clear_port_trace() { detail::machine().trace.clear(); }
 
 }   // namespace platform::headless
+
+namespace platform::headless {
+
+void record_texts(bool on) {
+  detail::recording_texts() = on;
+  detail::drawn_texts().clear();
+}
+
+const std::vector<DrawnText>& drawn_texts() { return detail::drawn_texts(); }
+
+}   // namespace platform::headless

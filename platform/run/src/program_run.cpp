@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dosrt.h"
+#include "platform/i18n.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
 
@@ -31,7 +32,7 @@ int run_program(int (*program)()) {
   sound::stop();
   if (const std::string failed = sound::recording_error(); !failed.empty()) {
     // Said when it happened too, but that line has scrolled away under the credits.
-    std::fprintf(stderr, "%s; the recording is incomplete\n", failed.c_str());
+    std::fprintf(stderr, i18n::tr_utf8("%s; the recording is incomplete\n"), failed.c_str());
     if (code == 0) code = 1;
   }
   return code;

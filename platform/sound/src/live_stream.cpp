@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/diagnostics.h"
+#include "platform/i18n.h"
 #include "platform/machine.h"
 
 namespace platform::sound {
@@ -198,14 +199,16 @@ void LiveStream::pull(int16_t* out, int n) {
 // only a success.
 bool LiveStream::open_device(bool first) {
   if (!factory_) {
-    if (first) report("no audio output in this build, running silently");
+    if (first) report(i18n::tr_utf8("no audio output in this build, running silently"));
     return false;
   }
   std::unique_ptr<AudioDevice> d = factory_();
   if (!d) return false;
   std::string said;
   if (!d->open(kSampleRate, kDeviceBlock, &pull_from_current, said)) {
-    if (first) platform::report((said.empty() ? std::string("no audio device") : said) + ", running silently");
+    if (first)
+      platform::report(said.empty() ? std::string(i18n::tr_utf8("no audio device, running silently"))
+                                    : i18n::format(i18n::tr_utf8("%s, running silently"), said.c_str()));
     return false;
   }
   audible_.store(d->audible());
@@ -220,7 +223,7 @@ bool LiveStream::open_device(bool first) {
     last_pull_wall_ns_.store(wall_ns(), std::memory_order_relaxed);
     set_limit(pacer_.limit(stream_.position()), true);
   }
-  platform::report(first ? said : "the audio device is back: " + said);
+  platform::report(first ? said : i18n::format(i18n::tr_utf8("the audio device is back: %s"), said.c_str()));
   return true;
 }
 
@@ -248,7 +251,7 @@ void LiveStream::watch_device() {
     ++stats_.devices_lost;
   }
   close_device();
-  report("the audio device went away; running silently until it is back");
+  report(i18n::tr_utf8("the audio device went away; running silently until it is back"));
 }
 
 void LiveStream::service_loop() {

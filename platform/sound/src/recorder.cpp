@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/i18n.h"
+
 namespace platform::sound {
 
 namespace {
@@ -57,7 +59,7 @@ void Recorder::report_failure() {
   std::lock_guard lock(failure_mutex_);
   if (!failure_.empty()) return;
   failure_ = wav_.error();
-  std::fprintf(stderr, "%s; the recording stops here\n", failure_.c_str());
+  std::fprintf(stderr, i18n::tr_utf8("%s; the recording stops here\n"), failure_.c_str());
 }
 
 }   // namespace platform::sound

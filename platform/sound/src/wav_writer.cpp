@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/diagnostics.h"
+#include "platform/i18n.h"
 
 namespace platform::sound {
 
@@ -28,7 +29,8 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error) {
   close();
   auto file = std::make_unique<ReplacingFile>(path);
   if (!file->ok()) {
-    error = named("cannot create the recording " + path + ": " + file->reason());
+    error =
+        named(i18n::format(i18n::tr_utf8("cannot create the recording %s: %s"), path.c_str(), file->reason().c_str()));
     return false;
   }
   const bool stream = file->direct();
@@ -47,7 +49,8 @@ bool WavWriter::open(const std::string& path, int rate, std::string& error) {
   put32(h + 40, stream ? kStreamingSize : 0);
   // Only a header that is on disk replaces an old recording.
   if (!file->write(h, sizeof h) || !file->publish()) {
-    error = named("cannot write the recording " + path + ": " + file->reason());
+    error =
+        named(i18n::format(i18n::tr_utf8("cannot write the recording %s: %s"), path.c_str(), file->reason().c_str()));
     return false;
   }
   file_ = std::move(file);
@@ -68,9 +71,10 @@ void WavWriter::append(const int16_t* samples, std::size_t n) {
   samples_ += n;
 }
 
-bool WavWriter::fail(const char* what) {
+bool WavWriter::fail() {
   failed_ = true;
-  error_ = named(std::string(what) + " the recording " + path_ + ": " + file_->reason());
+  error_ =
+      named(i18n::format(i18n::tr_utf8("cannot write the recording %s: %s"), path_.c_str(), file_->reason().c_str()));
   return false;
 }
 
@@ -90,15 +94,15 @@ bool WavWriter::write_sizes() {
 bool WavWriter::flush() {
   if (!file_ || failed_) return false;
   if (!buffer_.empty()) {
-    if (!file_->write(buffer_.data(), buffer_.size())) return fail("cannot write");
+    if (!file_->write(buffer_.data(), buffer_.size())) return fail();
     buffer_.clear();
   }
   errno = 0;
   if (!write_sizes()) {
     file_->fail_write(errno);
-    return fail("cannot write");
+    return fail();
   }
-  if (!file_->flush()) return fail("cannot write");
+  if (!file_->flush()) return fail();
   return true;
 }
 
@@ -108,7 +112,8 @@ bool WavWriter::close() {
   const bool closed = file_->commit();
   if (ok && !closed) {
     failed_ = true;
-    error_ = named("cannot close the recording " + path_ + ": " + file_->reason());
+    error_ =
+        named(i18n::format(i18n::tr_utf8("cannot close the recording %s: %s"), path_.c_str(), file_->reason().c_str()));
   }
   file_.reset();
   return ok && closed;

@@ -51,7 +51,7 @@ class WavWriter {
 
  private:
   bool write_sizes();
-  bool fail(const char* what);
+  bool fail();
 
   std::unique_ptr<ReplacingFile> file_;
   std::string path_;

@@ -96,6 +96,26 @@ std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
   }
 }
 
+bool Child::catches(int signal) const {
+  if (pid_ <= 0 || status_) return false;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+      return (mask >> (signal - 1)) & 1;
+    }
+  return false;
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 std::string Child::out() const { return slurp(out_path_); }
 std::string Child::err() const { return slurp(err_path_); }
 

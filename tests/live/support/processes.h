@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class Child {
   // A child ended by a signal reports 128 + the signal.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   bool running();
+  // Whether the running child has a handler of its own for the signal (as
+  // /proc says): how a test knows it is far enough along to take one.
+  bool catches(int signal) const;
   std::string out() const;
   std::string err() const;
 
@@ -38,5 +42,8 @@ class Child {
   std::optional<int> status_;
   std::string out_path_, err_path_;
 };
+
+// Asks until `done` holds, every 10 ms, for at most `timeout`; its last answer.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 }   // namespace livetest

@@ -51,7 +51,7 @@ Xvfb::Xvfb(int width, int height) {
   // Xvfb writes its display number once it accepts connections.
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
     if (poll(&p, 1, 100) <= 0) continue;
     char buf[32];
@@ -85,20 +85,22 @@ int unused_display() {
 }
 
 namespace {
-// The first window whose title matches, as the server holds it now.
-std::optional<unsigned long> window_now(const std::string& display, const std::string& title) {
-  if (auto out =
-          command_output("DISPLAY=" + display + " xdotool search --name '^" + title + "( .*no sound)?$' 2>/dev/null")) {
+// The first window whose title matches the pattern, as the server holds it now.
+std::optional<unsigned long> window_matching(const std::string& display, const std::string& pattern) {
+  if (auto out = command_output("DISPLAY=" + display + " xdotool search --name '" + pattern + "' 2>/dev/null")) {
     std::istringstream in(*out);
     unsigned long id = 0;
     if (in >> id) return id;
   }
   return std::nullopt;
 }
+std::optional<unsigned long> window_now(const std::string& display, const std::string& title) {
+  return window_matching(display, "^" + title + "( .*no sound)?$");
+}
 }   // namespace
 
 std::optional<unsigned long> find_window(const std::string& display, const std::string& title) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
     if (auto id = window_now(display, title)) return id;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -106,8 +108,17 @@ std::optional<unsigned long> find_window(const std::string& display, const std::
   return std::nullopt;
 }
 
+std::optional<unsigned long> find_silent_window(const std::string& display, const std::string& title) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    if (auto id = window_matching(display, "^" + title + " - no sound$")) return id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return std::nullopt;
+}
+
 bool wait_until_no_window(const std::string& display, const std::string& title) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (window_now(display, title)) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

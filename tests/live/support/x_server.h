@@ -24,7 +24,7 @@ class Xvfb {
 
   bool running() const { return display_ >= 0; }
   int display() const { return display_; }
-  std::string name() const { return ":" + std::to_string(display_); }   // for DISPLAY
+  std::string name() const { return std::string(":").append(std::to_string(display_)); }   // for DISPLAY
   const std::string& error() const { return error_; }
 
  private:
@@ -48,6 +48,12 @@ struct Picture {
 // The first window whose title is `title` (xdotool), or `title` with the
 // program's note that there is no sound, waiting up to a few seconds.
 std::optional<unsigned long> find_window(const std::string& display, const std::string& title);
+// The window of a program run without sound (SDL's dummy audio), once its
+// title says so ("TITLE - no sound"), waiting up to a bound of seconds. The
+// title changes only once the program's sound has started, on the window it
+// keeps: SDL may replace its first window by a new one for the renderer, and
+// a test that took the first would speak to a window gone.
+std::optional<unsigned long> find_silent_window(const std::string& display, const std::string& title);
 // Waits a few seconds for every window of that title to be gone (an ended
 // program's window may stay on the server a moment); false if one stays.
 bool wait_until_no_window(const std::string& display, const std::string& title);

@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "host/web/bridge.h"
 #include "opl_stream.h"
+#include "platform/i18n.h"
 #include "platform/machine.h"
 #include "sdl_audio.h"
 
@@ -80,7 +81,8 @@ class WorkletAudio final : public sound::AudioDevice {
     g_taking = &worklet_taking;
     tonmera_web_audio_open(rate);
     char line[160];
-    std::snprintf(line, sizeof line, "sound: Web Audio worklet, %d Hz mono, ring of %d x %d frames (%.1f ms)", rate,
+    std::snprintf(line, sizeof line,
+                  i18n::tr_utf8("sound: Web Audio worklet, %d Hz mono, ring of %d x %d frames (%.1f ms)"), rate,
                   kRingQuanta, kQuantum, 1000.0 * kRingQuanta * kQuantum / rate);
     report = line;
     return true;

@@ -14,11 +14,21 @@ namespace platform::live {
 // main (platform/diagnostics.h), so that a recording past ulimit -f ends
 // with its message and the credits rather than by the signal.
 //
-// Ctrl+C (SIGINT) closes the window as the window manager would, so that the
-// program ends its own way (the credits); once everything is shut down the
-// process then ends by the same signal with its default action, as a shell
-// expects of an interrupted program (status 130). A second Ctrl+C before
-// that ends it at once.
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP close the window as the window manager
+// would, so that the program ends its own way (the credits, the recording
+// finished); once everything is shut down the process then ends by the same
+// signal with its default action, as a shell or a service manager expects
+// (status 130, 143, 129). A second one before that ends it at once. One
+// that was ignored when the program started stays ignored.
 int run(const Options& options, int (*program)());
+
+// As run, but returns the program's exit code even when one of those
+// signals ended it, for a caller with its own things to close first (the
+// history); it then ends through finish.
+int run_and_return(const Options& options, int (*program)());
+
+// Ends the process by the signal that ended the last run, if one did;
+// otherwise gives code back.
+int finish(int code);
 
 }   // namespace platform::live

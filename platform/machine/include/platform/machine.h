@@ -95,6 +95,14 @@ struct PortAccess {
   uint64_t t_ns;
 };
 
+// One text drawn with outtextxy, as the machine keeps it while asked (see
+// headless::record_texts): the box it takes on the screen, in whole-screen
+// pixels, inclusive, and its CP866 bytes.
+struct DrawnText {
+  int x, y, x1, y1;
+  std::string text;
+};
+
 // ---- Backends -----------------------------------------------------------
 class Backend {
  public:

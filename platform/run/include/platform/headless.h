@@ -58,6 +58,13 @@ int cursor_type();
 // Everything written through dos::printf, as CP866 bytes.
 const std::string& stdout_text();
 
+// The texts drawn with outtextxy while recording is on (off at start;
+// turning it on clears the list): the box each one takes on the screen, in
+// whole-screen pixels, and its CP866 bytes. For the layout tests.
+using DrawnText = platform::DrawnText;
+void record_texts(bool on);
+const std::vector<DrawnText>& drawn_texts();
+
 // The port trace.
 using PortAccess = platform::PortAccess;
 void trace_ports(bool on);
