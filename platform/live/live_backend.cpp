@@ -9,7 +9,6 @@
 
 #include "ending_signals.h"
 #include "host/host.h"
-#include "keep_loaded.h"
 #include "key_map.h"
 #include "platform/diagnostics.h"
 #include "platform/i18n.h"
@@ -239,7 +238,7 @@ void LiveBackend::close() {
     return;
   }
   host::forget_window();
-  keep_loaded_libraries();   // the graphics driver, before the video unloads it
+  host::keep_loaded_libraries();   // the graphics driver, before the video unloads it
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);

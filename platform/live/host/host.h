@@ -47,6 +47,15 @@ void install_audio();
 // opens a device (the program says in one line what it got). Once is enough.
 void quiet_audio_library();
 
+// ---- Its libraries -----------------------------------------------------------
+// Under AddressSanitizer on the desktop, every library loaded now stays
+// loaded, whoever unloads it later: LeakSanitizer checks at exit, and what a
+// library left allocated can only be told apart (and suppressed) by that
+// library's name while it is still mapped; a graphics driver that the video
+// unloads when it stops would otherwise leave leaks from an unknown module.
+// Nothing in other builds.
+void keep_loaded_libraries();
+
 // ---- Its window system ------------------------------------------------------
 // On the desktop's X11, Xlib's own handlers end the process when the server
 // goes away or a request names a window destroyed from outside; both are

@@ -13,6 +13,9 @@ namespace platform::live::host {
 bool window_resizable() { return false; }
 bool threads() { return false; }
 
+// Nothing to keep loaded: the page has no dynamic loader.
+void keep_loaded_libraries() {}
+
 // No window system under the canvas.
 void watch_window(SDL_Window*) {}
 bool window_lost() { return false; }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "keep_loaded.h"
+// Libraries kept loaded to the end of the process in the sanitizer builds
+// (see host.h).
+#include "host/host.h"
 
 // GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
@@ -9,7 +11,7 @@
 #define TONMERA_ADDRESS_SANITIZER 1
 #endif
 #endif
-#if defined(TONMERA_ADDRESS_SANITIZER) && !defined(__EMSCRIPTEN__)
+#if defined(TONMERA_ADDRESS_SANITIZER)
 #define TONMERA_KEEP_LOADED 1
 #endif
 
@@ -21,7 +23,7 @@
 #include <vector>
 #endif
 
-namespace platform::live {
+namespace platform::live::host {
 
 #ifdef TONMERA_KEEP_LOADED
 
@@ -46,4 +48,4 @@ void keep_loaded_libraries() {}
 
 #endif
 
-}   // namespace platform::live
+}   // namespace platform::live::host
