@@ -11,6 +11,11 @@ function(tonmera_warnings target)
     -Wall -Wextra -Wpedantic -Wshadow -Wcast-align
     -Wunused -Wnull-dereference -Wformat=2
     -Wsuggest-override -Wnon-virtual-dtor)
+  # GCC 12's libstdc++ makes -Wrestrict fire inside std::string's operator+
+  # at -O2 and above (GCC bug 105329), on code that is correct.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(TONMERA_HAVE_DESTRUCTOR_OVERRIDE_WARNING)
     target_compile_options(${target} PRIVATE -Wsuggest-destructor-override)
   endif()

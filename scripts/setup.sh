@@ -14,6 +14,7 @@ if [[ ${1:-} == --test ]]; then
     clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils imagemagick sox
     desktop-file-utils appstream man-db lintian fakeroot
+    pipewire pipewire-bin wireplumber pipewire-pulse pulseaudio pulseaudio-utils dbus-daemon
   )
 fi
 missing=()

@@ -7,7 +7,9 @@
 #   asan     the same suite built with clang under AddressSanitizer and
 #            UndefinedBehaviorSanitizer, with leak checking;
 #   fuzz     a short run of every fuzz target;
-#   web      the browser page (scripts/web.sh) driven in headless chromium.
+#   web      the browser page (scripts/web.sh) driven in headless chromium;
+#   sound    the program through real PipeWire and PulseAudio servers it
+#            starts headless (scripts/sound-servers.sh), and their benchmark.
 # With no argument every stage runs, in this order; with stage names only
 # those, in the order given (scripts/test.sh asan fuzz). A stage is one
 # function stage_NAME below; defining it is all that adding one takes.
@@ -27,7 +29,7 @@ normal_build() {
 stage_build() {
   echo "== build and test (GCC, Release)"
   normal_build
-  ctest --test-dir build --output-on-failure -j"$jobs"
+  ctest --test-dir build --output-on-failure -j"$jobs" -LE soundserver
 }
 
 stage_package() {
@@ -55,7 +57,7 @@ stage_asan() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE soundserver
 }
 
 stage_fuzz() {
@@ -72,6 +74,11 @@ stage_web() {
   scripts/web.sh
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
   WWW=$PWD/build-web/www BUILD=$PWD/build node --test tests/web/browser_test.mjs
+}
+
+stage_sound() {
+  normal_build >/dev/null
+  scripts/sound-servers.sh build
 }
 
 # Every stage, in the order its function stands in this file.

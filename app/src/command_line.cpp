@@ -81,6 +81,12 @@ std::string epilogue() {
   for (const std::string& folder : platform::data_folders()) text += "  " + folder + "\n";
   text += "\n";
   text += i18n::tr_utf8(
+      "Sound: through SDL's pipewire driver when a PipeWire server runs, else its\n"
+      "pulseaudio driver, else ALSA; SDL_AUDIODRIVER chooses another, or one of\n"
+      "these (SDL_AUDIODRIVER=pulseaudio tonmera). Without a device the program\n"
+      "runs silently and its title says \"no sound\".\n");
+  text += "\n";
+  text += i18n::tr_utf8(
       "Exit status: 0 on a normal end (Выход or the window closed), 1 on a failure\n"
       "(a missing or bad data file, no display, a recording that failed), 2 on a\n"
       "usage error; ended by Ctrl+C, SIGTERM or SIGHUP (after the credits), as by\n"

@@ -19,9 +19,10 @@ namespace platform::live {
 namespace {
 
 // Window events are taken this often while the program polls or sleeps:
-// often enough for the pointer to move within a frame, and for a close to be
-// seen during long waits.
-constexpr uint64_t kPumpIntervalNs = 4'000'000;
+// a click reaches the program within a millisecond (its sound follows it to
+// the speaker), the pointer moves within a frame, a close is seen during
+// long waits.
+constexpr uint64_t kPumpIntervalNs = 1'000'000;
 
 class SystemClock final : public HostClock {
  public:

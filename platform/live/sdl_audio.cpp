@@ -2,6 +2,11 @@
 // The SDL2 audio device. SDL's audio thread calls the callback, which pulls
 // the chip's stream (mono 16-bit at the chip's rate). When the device took
 // another format, rate or channel count, an SDL audio stream converts.
+//
+// A device is opened and closed on a thread of its own (see LiveStream), and
+// one whose sound server stopped answering may still be closing while the
+// next one opens: SDL's audio is started by the first device and ended by
+// the last one closed, never under a device still closing.
 #include "sdl_audio.h"
 
 #include <SDL.h>
@@ -10,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "host/host.h"
@@ -35,17 +41,65 @@ const char* format_name(SDL_AudioFormat f) {
 
 bool is_heard(const char* driver) { return std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "disk") != 0; }
 
+// The drivers whose list of output devices follows the sound server's sinks.
+bool lists_sinks(const char* driver) {
+  return std::strcmp(driver, "pipewire") == 0 || std::strcmp(driver, "pulseaudio") == 0;
+}
+
+// SDL's audio, shared by the devices open or closing.
+std::mutex g_subsystem_mutex;
+int g_subsystem_users = 0;
+
+bool use_subsystem(std::string& error) {
+  std::lock_guard lock(g_subsystem_mutex);
+  if (g_subsystem_users == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  ++g_subsystem_users;
+  return true;
+}
+
+void leave_subsystem() {
+  std::lock_guard lock(g_subsystem_mutex);
+  if (--g_subsystem_users == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The sound server has no sink to play to: a stream opened now, or one
+// whose sink went away, plays into nothing. A server without a sink makes a
+// stand-in that plays into nothing (PulseAudio's and pipewire-pulse's
+// module-always-sink), which SDL lists as any other.
+bool no_sink(const char* driver) {
+  if (!lists_sinks(driver)) return false;
+  const int n = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < n; ++i) {
+    const char* name = SDL_GetAudioDeviceName(i, 0);
+    if (name && std::strcmp(name, "Dummy Output") != 0) return false;
+  }
+  return true;
+}
+
 class SdlAudio final : public sound::AudioDevice {
  public:
   ~SdlAudio() override { close(); }
 
   bool open(int rate, int block, sound::PullFn pull, std::string& report) override {
-    host::quiet_audio_library();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      report = i18n::format(i18n::tr_utf8("no audio device (%s)"), SDL_GetError());
+    std::string error;
+    if (!use_subsystem(error)) {
+      report = i18n::format(i18n::tr_utf8("no audio device (%s)"), error.c_str());
       return false;
     }
     subsystem_ = true;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver) driver = "?";
+    driver_ = driver;
+    // SDL's list of the server's sinks may fill a moment after its start.
+    for (int tries = 0; tries < 10 && no_sink(driver_); ++tries) SDL_Delay(50);
+    if (no_sink(driver_)) {
+      report = i18n::format(i18n::tr_utf8("no audio device (SDL's %s driver: the sound server has no output)"), driver);
+      close();
+      return false;
+    }
     pull_ = pull;
     rate_ = rate;
 
@@ -73,8 +127,6 @@ class SdlAudio final : public sound::AudioDevice {
       frame_bytes_ = int(SDL_AUDIO_BITSIZE(have_.format) / 8) * have_.channels;
     }
 
-    const char* driver = SDL_GetCurrentAudioDriver();
-    if (!driver) driver = "?";
     char line[256];
     audible_ = is_heard(driver);
     if (!audible_) {
@@ -97,8 +149,22 @@ class SdlAudio final : public sound::AudioDevice {
     return true;
   }
 
-  bool lost() const override { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED; }
+  // Stopped by SDL (the server closed the stream), or the server's last
+  // sink went away and the stream plays into nothing.
+  bool lost() const override {
+    if (device_ == 0) return false;
+    if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) return true;
+    // Sinks replaced one by another leave none for a moment.
+    const Uint64 now = SDL_GetTicks64();
+    if (!no_sink(driver_)) {
+      no_sink_since_ = 0;
+      return false;
+    }
+    if (no_sink_since_ == 0) no_sink_since_ = now;
+    return now - no_sink_since_ >= kNoSinkMs;
+  }
   bool audible() const override { return audible_; }
+  bool plays_in_real_time() const override { return true; }
 
   void close() override {
     if (device_ != 0) {
@@ -110,7 +176,7 @@ class SdlAudio final : public sound::AudioDevice {
       convert_ = nullptr;
     }
     if (subsystem_) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      leave_subsystem();
       subsystem_ = false;
     }
   }
@@ -140,6 +206,9 @@ class SdlAudio final : public sound::AudioDevice {
 
   bool subsystem_ = false;
   bool audible_ = false;
+  const char* driver_ = "?";   // SDL's name, which lives as long as its audio
+  static constexpr Uint64 kNoSinkMs = 200;
+  mutable Uint64 no_sink_since_ = 0;   // SDL's ticks (never 0 once running)
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec have_{};
   SDL_AudioStream* convert_ = nullptr;
@@ -153,6 +222,14 @@ class SdlAudio final : public sound::AudioDevice {
 
 std::unique_ptr<sound::AudioDevice> make_sdl_audio() { return std::make_unique<SdlAudio>(); }
 
-void install_sdl_audio() { sound::set_audio_device_factory(&make_sdl_audio); }
+// SDL's own order puts PipeWire's native driver last, behind its PulseAudio
+// server (pipewire-pulse), which grants a far larger buffer: the native
+// driver first, PulseAudio's for a PulseAudio server, then ALSA. At default
+// priority, so that SDL_AUDIODRIVER still chooses.
+void install_sdl_audio() {
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, kAudioDriverOrder, SDL_HINT_DEFAULT);
+  host::quiet_audio_library();
+  sound::set_audio_device_factory(&make_sdl_audio);
+}
 
 }   // namespace platform::live

@@ -275,7 +275,8 @@ TEST_F(Binaries, TheHelpNamesEveryOptionTheDataFoldersAndTheExitStatuses) {
        {std::string("      --scale N  "), std::string("      --fullscreen  "), std::string("      --record FILE.wav  "),
         std::string("      --seed N  "), std::string("  -h, --help  "), std::string("  -V, --version  "),
         "  .\n  " + exe_dir.string() + "\n  " + (exe_dir.parent_path() / "share/tonmera").string() + "\n",
-        std::string("(130, 143, 129)"), std::string("Report faults to: ")})
+        std::string("(130, 143, 129)"), std::string("pipewire driver"), std::string("SDL_AUDIODRIVER=pulseaudio"),
+        std::string("Report faults to: ")})
     EXPECT_NE(help.find(part), std::string::npos) << "missing \"" << part << "\" in\n" << help;
 }
 

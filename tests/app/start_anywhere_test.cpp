@@ -45,9 +45,13 @@ class StartAnywhere : public ::testing::Test {
     const fs::path out = root_ / "shot.png";
     fs::remove(out);
     std::vector<std::string> argv = {tool.string(), out.string()};
-    if (unprivileged && geteuid() == 0)
+    std::vector<std::string> env;
+    if (unprivileged && geteuid() == 0) {
       argv.insert(argv.begin(), {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-    livetest::Child child(argv, {});
+      if (const std::string lsan = testkit::reachable_lsan_options(root_); !lsan.empty())
+        env.push_back("LSAN_OPTIONS=" + lsan);
+    }
+    livetest::Child child(argv, env);
     const auto status = child.wait(60s);
     fs::current_path(home_);
     return {status.value_or(-1), child.err(), fs::exists(out) ? testkit::read_file(out.string()) : ""};

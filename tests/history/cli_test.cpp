@@ -172,6 +172,7 @@ Outcome Bounded(const ScratchFolder& dir, const Run& r, std::chrono::seconds bou
     chmod(binary.c_str(), 0755);
   }
   const std::string out = dir / "out.txt", err = dir / "err.txt";
+  const std::string lsan = r.drop ? testkit::reachable_lsan_options(dir.path()) : "";
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -184,6 +185,7 @@ Outcome Bounded(const ScratchFolder& dir, const Run& r, std::chrono::seconds bou
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    if (!lsan.empty()) setenv("LSAN_OPTIONS", lsan.c_str(), 1);
     std::vector<char*> argv = {binary.data()};
     std::vector<std::string> args = r.args;
     for (std::string& a : args) argv.push_back(a.data());

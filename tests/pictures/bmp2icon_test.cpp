@@ -63,6 +63,8 @@ Outcome Convert(const std::string& args, const Limits& limits = {}) {
   const std::string out = testkit::temp_path("bmp2icon.out"), err = testkit::temp_path("bmp2icon.err");
   const std::string tool = limits.unprivileged ? ReachableConverter() : std::string(BMP2ICON_PATH);
   const std::string command = tool + " " + args;
+  const std::string lsan =
+      limits.unprivileged ? testkit::reachable_lsan_options(std::filesystem::path(tool).parent_path()) : "";
   const pid_t child = fork();
   if (child == 0) {
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -76,6 +78,7 @@ Outcome Convert(const std::string& args, const Limits& limits = {}) {
     if (limits.unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
       _exit(126);
+    if (!lsan.empty()) setenv("LSAN_OPTIONS", lsan.c_str(), 1);
     execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
     _exit(127);
   }

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,6 +369,81 @@ TEST_F(LiveOutputTest, ADeviceThatGoesAwayIsSaidAndOpenedAgainWhenBack) {
   const auto stats = platform::sound::live_stats();
   EXPECT_EQ(stats.devices_lost, 1u);
   EXPECT_EQ(stats.devices_opened, 2u);
+}
+
+// A device whose sound server stopped answering: its open or its close
+// waits until the test lets it go (the server resumes).
+struct StuckDevice final : AudioDevice {
+  static inline std::mutex mutex;
+  static inline std::condition_variable resumed;
+  static inline bool stuck_open = false, stuck_close = false, resume = false;
+  static inline int closed = 0;
+  static void wait_for_resume() {
+    std::unique_lock lock(mutex);
+    resumed.wait(lock, [] { return resume; });
+  }
+  static void let_go() {
+    {
+      std::lock_guard lock(mutex);
+      resume = true;
+    }
+    resumed.notify_all();
+  }
+  bool open(int, int, PullFn, std::string& report) override {
+    if (stuck_open) wait_for_resume();
+    report = "stuck test device";
+    return true;
+  }
+  void close() override {
+    if (stuck_close) wait_for_resume();
+    std::lock_guard lock(mutex);
+    ++closed;
+  }
+};
+
+TEST(LiveOutputStuckDevice, NeitherStartNorStopWaitsLongOnADeviceThatDoesNotAnswer) {
+  using Clock = std::chrono::steady_clock;
+  const struct {
+    const char* what;
+    bool stuck_open, stuck_close;
+    double start_bound_s;   // the first opening is waited for 2 s at most
+  } cases[] = {{"its close never returns", false, true, 1.0}, {"its open never returns", true, false, 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::headless::reset();
+    StuckDevice::stuck_open = c.stuck_open;
+    StuckDevice::stuck_close = c.stuck_close;
+    StuckDevice::resume = false;
+    StuckDevice::closed = 0;
+    platform::sound::set_audio_device_factory(
+        []() -> std::unique_ptr<AudioDevice> { return std::make_unique<StuckDevice>(); });
+    ::testing::internal::CaptureStderr();
+    std::string error;
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(platform::sound::start({true, ""}, error)) << error;
+    const double started = std::chrono::duration<double>(Clock::now() - t0).count();
+    EXPECT_LT(started, c.start_bound_s);
+    if (c.stuck_open) {
+      EXPECT_EQ(platform::sound::output(), platform::sound::Output::silent) << "not open yet";
+    }
+    const auto t1 = Clock::now();
+    platform::sound::stop();
+    const double stopped = std::chrono::duration<double>(Clock::now() - t1).count();
+    EXPECT_LT(stopped, 1.0) << "stop waited on the device";
+    (void)::testing::internal::GetCapturedStderr();
+    // The server answers again: the device is closed after all, by its own thread.
+    StuckDevice::let_go();
+    bool closed = false;
+    for (int i = 0; i < 500 && !closed; ++i) {
+      {
+        std::lock_guard lock(StuckDevice::mutex);
+        closed = StuckDevice::closed == 1;
+      }
+      if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(closed);
+    platform::sound::set_audio_device_factory(nullptr);
+  }
 }
 
 }   // namespace

@@ -82,4 +82,37 @@ TEST(LivePacerTest, TheLeadGrowsToTheLargestBlockTheDeviceAsks) {
   EXPECT_EQ(pacer.limit(1088), 1088u + 1024u + 32u);
 }
 
+// A driver that fills its server's buffer in bursts asks for several blocks
+// at once: the machine runs the whole burst ahead, so the last block of the
+// burst never reaches the clock.
+TEST(LivePacerTest, TheLeadCoversTheLargestBurst) {
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> bursts;
+    uint64_t lead;
+  } const cases[] = {
+      {"single blocks", {64, 64, 64}, 64 + 32},
+      {"a burst of nine blocks", {64, 576, 128}, 576 + 32},
+      {"a smaller burst later keeps the larger lead", {384, 192}, 384 + 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LivePacer pacer(64, 32);
+    for (uint64_t b : c.bursts) pacer.burst(b);
+    EXPECT_EQ(pacer.lead(), c.lead);
+    // Nine blocks asked one after the other, without the machine moving in
+    // between, all find the stream there when the lead covers them.
+    uint64_t position = 0;
+    const uint64_t safe_end = pacer.limit(0);
+    uint64_t rendered = 0;
+    for (uint64_t i = 0; i < c.lead / 64; ++i) {
+      const BlockPlan p = pacer.plan(64, position, safe_end);
+      position += p.render;
+      rendered += p.render;
+    }
+    EXPECT_EQ(pacer.gaps(), 0u);
+    EXPECT_EQ(rendered, c.lead / 64 * 64);
+  }
+}
+
 }   // namespace

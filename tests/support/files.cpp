@@ -2,9 +2,11 @@
 #include "files.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 namespace testkit {
 
@@ -45,6 +47,28 @@ std::string font_config_with_own_cache(const std::filesystem::path& folder) {
                  "</cachedir>\n"
                  "</fontconfig>\n");
   return path;
+}
+
+std::string reachable_lsan_options(const std::filesystem::path& folder) {
+  const char* options = std::getenv("LSAN_OPTIONS");
+  if (options == nullptr) return "";
+  std::string out, item;
+  bool changed = false;
+  std::stringstream in(options);
+  while (std::getline(in, item, ':')) {
+    if (item.rfind("suppressions=", 0) == 0) {
+      const std::filesystem::path copy = folder / "lsan.supp";
+      std::error_code error;
+      std::filesystem::copy_file(item.substr(13), copy, std::filesystem::copy_options::overwrite_existing, error);
+      if (error) return "";
+      ::chmod(copy.c_str(), 0644);
+      item = "suppressions=" + copy.string();
+      changed = true;
+    }
+    if (!out.empty()) out += ':';
+    out += item;
+  }
+  return changed ? out : "";
 }
 
 std::string read_file(const std::string& path) {

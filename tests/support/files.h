@@ -36,6 +36,12 @@ std::string temp_file(const std::string& name, const std::string& bytes);
 // (and no other). Run a program with FONTCONFIG_FILE set to the path given.
 std::string font_config_with_own_cache(const std::filesystem::path& folder);
 
+// Under the sanitizers LSAN_OPTIONS names a suppressions file in the clone,
+// which a program run as another user may not reach (a clone in a private
+// folder): a copy goes into `folder`, readable by all, and what is given is
+// LSAN_OPTIONS naming the copy, for that program. "" when nothing names one.
+std::string reachable_lsan_options(const std::filesystem::path& folder);
+
 // The whole file; "" when it cannot be read.
 std::string read_file(const std::string& path);
 // Replaces the file with the bytes; false when it cannot be written.

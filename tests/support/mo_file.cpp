@@ -7,7 +7,9 @@ namespace testkit {
 
 std::vector<uint8_t> mo_file(std::vector<std::pair<std::string, std::string>> messages, bool big_endian,
                              const std::string& charset) {
-  messages.insert(messages.begin(), {"", "Content-Type: text/plain; charset=" + charset + "\n"});
+  std::string header = "Content-Type: text/plain; charset=";
+  header.append(charset).append("\n");
+  messages.emplace_back(std::string(), std::move(header));
   std::sort(messages.begin(), messages.end());
   const uint32_t n = uint32_t(messages.size());
   const uint32_t originals = 28, translations = originals + 8 * n;

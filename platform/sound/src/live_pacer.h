@@ -24,9 +24,9 @@ struct BlockPlan {
 
 class LivePacer {
  public:
-  // How far ahead of the device the machine may run: the largest block the
-  // device has asked for (at first `block`) and a slack (samples) for the
-  // jitter of the device's calls.
+  // How far ahead of the device the machine may run: the largest block, or
+  // burst of blocks, the device has asked for (at first `block`) and a slack
+  // (samples) for the jitter of the device's calls.
   LivePacer(uint64_t block, uint64_t slack) : block_(block), slack_(slack) {}
 
   // The device wants n samples. position: stream samples taken so far;
@@ -36,9 +36,24 @@ class LivePacer {
   // device starts a little before the stream, which is not a gap.
   BlockPlan plan(uint64_t n, uint64_t position, uint64_t safe_end);
 
+  // A device that asks for several blocks in a row (a driver that fills the
+  // server's buffer in bursts) gets them all from what the machine has
+  // made: burst is the samples it asked for in one go, and the lead grows
+  // to the largest.
+  void burst(uint64_t samples) {
+    if (samples > block_) block_ = samples;
+  }
+
   // The last stream sample the machine may reach before it waits.
   uint64_t limit(uint64_t position) const { return position + lead(); }
   uint64_t lead() const { return block_ + slack_; }
+
+  // A device being dropped asked for n samples and got silence: a gap.
+  void cut_off(uint64_t n) {
+    if (!in_gap_) ++gaps_;
+    in_gap_ = true;
+    gap_samples_ += n;
+  }
 
   // A new device takes the stream from here on: its first block leads in.
   void restart() { started_ = false; }

@@ -75,7 +75,7 @@ std::mutex g_recording_error_mutex;
 std::string g_recording_error;
 
 void Card::start(AudioDeviceFactory factory) {
-  if (live()) live_ = std::make_unique<LiveStream>(stream_, *recorder_, start_ns_, factory, config_.service_thread);
+  if (live()) live_ = std::make_unique<LiveStream>(stream_, *recorder_, start_ns_, factory, config_.threads);
   ports_.install(dos::kOplIndexStatus, dos::kOplData, &chip_);
   if (live_) live_->start();
 }

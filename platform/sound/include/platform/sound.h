@@ -28,11 +28,12 @@ inline constexpr int kSampleRate = 49716;
 struct Config {
   bool live_audio = false;   // open the host audio device
   std::string record_path;   // write everything played to this WAV file
-  // Live: a thread of the sound's own renders ahead of the device and
-  // reopens one that was lost. A host without threads (the browser page)
-  // says false: its one device is never lost, and is fed while the program
-  // waits; a recording is then written at the end.
-  bool service_thread = true;
+  // Live: the sound opens and closes devices on threads of its own, and one
+  // renders ahead of the device and reopens one that was lost. A host
+  // without threads (the browser page) says false: its one device is opened
+  // in place, is never lost, and is fed while the program waits; a
+  // recording is then written at the end.
+  bool threads = true;
 };
 
 // Puts the chip on ports 0x388/0x389 in its power-on state and starts the

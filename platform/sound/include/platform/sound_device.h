@@ -32,6 +32,10 @@ class AudioDevice {
   // What it plays reaches a listener (false for a driver that only
   // consumes, such as SDL's disk and dummy drivers).
   virtual bool audible() const { return true; }
+  // It asks for blocks as it plays them, in real time (not a simulation
+  // that runs as fast as it is let): its bursts of blocks are measured
+  // against the wall clock, and the lead covers them.
+  virtual bool plays_in_real_time() const { return false; }
 };
 
 using AudioDeviceFactory = std::unique_ptr<AudioDevice> (*)();

@@ -1,0 +1,392 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The sound at a real sound server's sink: click -> first sample at the
+// sink's monitor, for each way the program plays (PipeWire through SDL's
+// pipewire driver and through pipewire-pulse, PulseAudio), beside a plain
+// SDL client asked to sound on the same servers; the holes in the notes
+// over the session; the server's CPU share. Run from the build folder:
+//
+//   bench_sound_servers [CLICKS [PATHS]]   (default 20 clicks a path; PATHS:
+//                                          only the paths whose name has it)
+//
+// A click is a button press and release sent with XTest on "Камертон",
+// timed when the release (which the button acts on) is sent; the reference is a byte written to the plain client, timed the
+// same way. Both are timed to the arrival of the note's first sample from
+// the monitor (parec, 5 ms asked), so both include the monitor's capture.
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sound_server.h"
+#include "support/processes.h"
+#include "support/x_server.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using soundserver::Kind;
+
+extern char** environ;
+
+namespace {
+
+double now_ms() { return double(soundserver::monotonic_ns()) / 1e6; }
+
+// ---- The plain reference client -------------------------------------------
+std::atomic<int> g_tone_left{0};
+double g_phase = 0;
+
+void reference_callback(void*, Uint8* out, int len) {
+  auto* s = reinterpret_cast<int16_t*>(out);
+  const int n = len / 2;
+  for (int i = 0; i < n; ++i) {
+    if (g_tone_left.load(std::memory_order_relaxed) > 0) {
+      s[i] = int16_t(8000 * std::sin(g_phase));
+      g_phase += 2 * M_PI * 437.7 / 48000;
+      g_tone_left.fetch_sub(1, std::memory_order_relaxed);
+    } else {
+      s[i] = 0;
+    }
+  }
+}
+
+// Plays a 400 ms tone for each byte read on stdin, through SDL with 64-sample
+// blocks at 48 kHz.
+int reference_client() {
+  if (SDL_Init(SDL_INIT_AUDIO) != 0) return 1;
+  SDL_AudioSpec want{}, have{};
+  want.freq = 48000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 64;
+  want.callback = reference_callback;
+  const SDL_AudioDeviceID d = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!d) return 1;
+  SDL_PauseAudioDevice(d, 0);
+  std::printf("%s\n", SDL_GetCurrentAudioDriver());
+  std::fflush(stdout);
+  char c;
+  while (read(0, &c, 1) == 1) g_tone_left.store(48000 * 4 / 10);
+  SDL_CloseAudioDevice(d);
+  SDL_Quit();
+  return 0;
+}
+
+// ---- The monitor, read as it arrives ----------------------------------------
+class Monitor {
+ public:
+  Monitor() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t a;
+    posix_spawn_file_actions_init(&a);
+    posix_spawn_file_actions_adddup2(&a, fds[1], 1);
+    posix_spawn_file_actions_addclose(&a, fds[0]);
+    std::vector<std::string> argv = {"/usr/bin/parec", "-d",           soundserver::kMonitor, "--raw",
+                                     "--format=s16le", "--rate=48000", "--channels=1",        "--latency-msec=5"};
+    std::vector<char*> cargv;
+    for (auto& s : argv) cargv.push_back(s.data());
+    cargv.push_back(nullptr);
+    posix_spawn(&pid_, cargv[0], &a, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&a);
+    close(fds[1]);
+    fd_ = fds[0];
+    reader_ = std::thread([this] { read_loop(); });
+  }
+  ~Monitor() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (reader_.joinable()) reader_.join();
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    if (fd_ >= 0) close(fd_);
+  }
+  std::size_t size() {
+    std::lock_guard l(mutex_);
+    return samples_.size();
+  }
+  // The first sample at or after `from` above `threshold`, and when it arrived (ms).
+  std::optional<std::pair<std::size_t, double>> onset(std::size_t from, int threshold = 300) {
+    std::lock_guard l(mutex_);
+    for (std::size_t i = from; i < samples_.size(); ++i)
+      if (std::abs(int(samples_[i])) > threshold) {
+        const auto it = std::lower_bound(arrivals_.begin(), arrivals_.end(), std::make_pair(i + 1, 0.0));
+        return std::make_pair(i, it == arrivals_.end() ? now_ms() : it->second);
+      }
+    return std::nullopt;
+  }
+  // Runs of 16 or more samples (0.3 ms) of near silence in [begin, end).
+  int holes(std::size_t begin, std::size_t end) {
+    std::lock_guard l(mutex_);
+    int found = 0, run = 0;
+    for (std::size_t i = begin; i < std::min(end, samples_.size()); ++i) {
+      if (std::abs(int(samples_[i])) < 40) {
+        if (++run == 16) ++found;
+      } else {
+        run = 0;
+      }
+    }
+    return found;
+  }
+
+ private:
+  void read_loop() {
+    char buf[4096];
+    std::string carry;
+    for (;;) {
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return;
+      const double t = now_ms();
+      carry.append(buf, std::size_t(n));
+      std::lock_guard l(mutex_);
+      std::size_t i = 0;
+      for (; i + 1 < carry.size(); i += 2)
+        samples_.push_back(int16_t(uint16_t(uint8_t(carry[i])) | uint16_t(uint8_t(carry[i + 1])) << 8));
+      carry.erase(0, i);
+      arrivals_.emplace_back(samples_.size(), t);   // samples below this count had arrived by t
+    }
+  }
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<int16_t> samples_;
+  std::vector<std::pair<std::size_t, double>> arrivals_;
+};
+
+// ---- XTest, loaded at run time (no development headers needed) ------------
+struct XTest {
+  Display* display = nullptr;
+  int (*fake_button)(Display*, unsigned, Bool, unsigned long) = nullptr;
+  int (*fake_motion)(Display*, int, int, int, unsigned long) = nullptr;
+  bool open(const std::string& name) {
+    void* lib = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!lib) return false;
+    fake_button = reinterpret_cast<decltype(fake_button)>(dlsym(lib, "XTestFakeButtonEvent"));
+    fake_motion = reinterpret_cast<decltype(fake_motion)>(dlsym(lib, "XTestFakeMotionEvent"));
+    display = XOpenDisplay(name.c_str());
+    return display && fake_button && fake_motion;
+  }
+  void move(int x, int y) {
+    fake_motion(display, -1, x, y, 0);
+    XFlush(display);
+  }
+  void button(bool down) {
+    fake_button(display, 1, down ? True : False, 0);
+    XFlush(display);
+  }
+};
+
+double cpu_seconds(const std::vector<pid_t>& pids) {
+  double total = 0;
+  for (pid_t p : pids) {
+    std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+    std::string s;
+    std::getline(in, s);
+    const std::size_t close = s.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(s.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::stoull(field);
+      if (i == 15) stime = std::stoull(field);
+    }
+    total += double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+  }
+  return total;
+}
+
+struct Row {
+  std::string what;
+  std::vector<double> latencies;
+  int holes = 0;
+  double note_seconds = 0;
+  double server_cpu = 0;   // % of one core
+  std::string driver;
+};
+
+void print_row(const Row& r) {
+  std::vector<double> l = r.latencies;
+  std::sort(l.begin(), l.end());
+  if (l.empty()) {
+    std::printf("| %-44s | %-8s | nothing heard | | | |\n", r.what.c_str(), r.driver.c_str());
+    return;
+  }
+  std::printf("| %-44s | %-10s | %5.1f / %5.1f / %5.1f | %3zu | %3d in %4.1f s | %5.2f %% |\n", r.what.c_str(),
+              r.driver.c_str(), l.front(), l[l.size() / 2], l.back(), l.size(), r.holes, r.note_seconds, r.server_cpu);
+}
+
+struct PathSpec {
+  const char* what;
+  Kind server;
+  const char* driver;   // SDL_AUDIODRIVER, or nullptr: the program's choice
+  bool reference;       // the plain client instead of the program
+};
+
+Row run_path(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XTest& xt, int clicks,
+             const std::string& self) {
+  Row row;
+  row.what = p.what;
+  soundserver::SoundServer server(p.server, dir);
+  if (!server.ready()) {
+    row.driver = "no server";
+    std::fprintf(stderr, "%s\n", server.error().c_str());
+    return row;
+  }
+  std::vector<std::string> env = {p.driver ? std::string("SDL_AUDIODRIVER=") + p.driver : "SDL_AUDIODRIVER"};
+  std::unique_ptr<livetest::Child> program;
+  int to_reference = -1;
+  pid_t reference = -1;
+  unsigned long window = 0;
+  if (p.reference) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return row;
+    int outs[2];
+    if (pipe2(outs, O_CLOEXEC) != 0) return row;
+    posix_spawn_file_actions_t a;
+    posix_spawn_file_actions_init(&a);
+    posix_spawn_file_actions_adddup2(&a, fds[0], 0);
+    posix_spawn_file_actions_adddup2(&a, outs[1], 1);
+    posix_spawn_file_actions_addclose(&a, fds[1]);
+    posix_spawn_file_actions_addclose(&a, outs[0]);
+    std::vector<std::string> argv = {self, "--reference"};
+    std::vector<char*> cargv;
+    for (auto& s : argv) cargv.push_back(s.data());
+    cargv.push_back(nullptr);
+    if (p.driver) setenv("SDL_AUDIODRIVER", p.driver, 1);
+    posix_spawn(&reference, self.c_str(), &a, nullptr, cargv.data(), environ);
+    unsetenv("SDL_AUDIODRIVER");
+    posix_spawn_file_actions_destroy(&a);
+    close(fds[0]);
+    close(outs[1]);
+    to_reference = fds[1];
+    char name[64] = {};
+    const ssize_t got = read(outs[0], name, sizeof name - 1);
+    close(outs[0]);
+    row.driver = got > 0 ? std::string(name, std::size_t(got - 1)) : "?";
+  } else {
+    program = std::make_unique<livetest::Child>(
+        std::vector<std::string>{fs::absolute("tonmera").string(), "--scale", "1"}, env);
+    const auto w = livetest::find_window(x.name(), "Tonmera");
+    if (!w) return row;
+    window = *w;
+    livetest::command_output("xdotool key --window " + std::to_string(window) + " Return");
+    std::this_thread::sleep_for(1500ms);
+    const std::string err = program->err();
+    const std::size_t at = err.find("sound: ");
+    row.driver = at == std::string::npos ? "?" : err.substr(at + 7, err.find(',', at) - at - 7);
+  }
+  // The window's place on the screen, for the pointer.
+  int left = 0, top = 0;
+  if (window) {
+    if (const auto geo = livetest::command_output("xdotool getwindowgeometry " + std::to_string(window))) {
+      const std::size_t at = geo->find("Position: ");
+      if (at != std::string::npos) std::sscanf(geo->c_str() + at, "Position: %d,%d", &left, &top);
+    }
+  }
+  Monitor monitor;
+  std::this_thread::sleep_for(500ms);
+  const double cpu0 = cpu_seconds(server.pids()), wall0 = now_ms();
+  for (int i = 0; i < clicks + 3; ++i) {
+    const std::size_t from = monitor.size();
+    double sent;
+    if (p.reference) {
+      sent = now_ms();
+      if (write(to_reference, "x", 1) != 1) break;
+    } else {
+      xt.move(left + 540, top + 360);
+      std::this_thread::sleep_for(100ms);
+      xt.button(true);
+      std::this_thread::sleep_for(120ms);
+      sent = now_ms();   // the button acts when it is let go
+      xt.button(false);
+    }
+    std::this_thread::sleep_for(900ms);
+    const auto on = monitor.onset(from);
+    // The first clicks wait for a new stream to start (PulseAudio's take seconds).
+    if (i < 3) continue;
+    if (!on) continue;
+    row.latencies.push_back(on->second - sent);
+    // Holes within the note, its first and last 10 ms apart.
+    row.holes += monitor.holes(on->first + 480, on->first + 48000 * 39 / 100);
+    row.note_seconds += 0.38;
+  }
+  row.server_cpu = 100.0 * (cpu_seconds(server.pids()) - cpu0) / ((now_ms() - wall0) / 1000.0);
+  if (program) {
+    kill(program->pid(), SIGTERM);
+    program->wait(10s);
+  }
+  if (to_reference >= 0) close(to_reference);
+  if (reference > 0) waitpid(reference, nullptr, 0);
+  return row;
+}
+
+}   // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--reference") == 0) return reference_client();
+  const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  if (!fs::exists("tonmera")) {
+    std::fprintf(stderr, "run from the build folder\n");
+    return 1;
+  }
+  livetest::Xvfb x(1024, 768);
+  if (!x.running()) {
+    std::fprintf(stderr, "%s\n", x.error().c_str());
+    return 1;
+  }
+  setenv("DISPLAY", x.name().c_str(), 1);
+  XTest xt;
+  if (!xt.open(x.name())) {
+    std::fprintf(stderr, "XTest is not there\n");
+    return 1;
+  }
+  char scratch_template[] = "/tmp/tonmera-bench-servers-XXXXXX";
+  const char* scratch = mkdtemp(scratch_template);
+  if (!scratch) return 1;
+  setenv("XDG_DATA_HOME", (fs::path(scratch) / "data").c_str(), 1);
+  const std::string self_path = fs::read_symlink("/proc/self/exe").string();
+  const PathSpec paths[] = {
+      {"PipeWire, the program's choice", Kind::pipewire, nullptr, false},
+      {"PipeWire, plain SDL client (reference)", Kind::pipewire, "pipewire", true},
+      {"PipeWire via pipewire-pulse (SDL_AUDIODRIVER)", Kind::pipewire, "pulseaudio", false},
+      {"PipeWire via pipewire-pulse, plain SDL client", Kind::pipewire, "pulseaudio", true},
+      {"PulseAudio, the program's choice", Kind::pulseaudio, nullptr, false},
+      {"PulseAudio, plain SDL client (reference)", Kind::pulseaudio, "pulseaudio", true},
+  };
+  std::printf("Sound at a real server's sink: %d clicks a path (the first 3 more, left out), machine load %s\n", clicks,
+              livetest::command_output("cut -d' ' -f1-3 /proc/loadavg").value_or("?\n").c_str());
+  std::printf("| %-44s | %-10s | click -> sink ms min/med/max | n | holes in the notes | server CPU |\n", "path",
+              "driver");
+  std::printf("|---|---|---|---|---|---|\n");
+  int n = 0;
+  const std::string only = argc > 2 ? argv[2] : "";
+  for (const PathSpec& p : paths) {
+    if (std::string(p.what).find(only) == std::string::npos) continue;
+    const Row r = run_path(p, fs::path(scratch) / ("path" + std::to_string(++n)), x, xt, clicks, self_path);
+    print_row(r);
+    std::fflush(stdout);
+  }
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  return 0;
+}
