@@ -3,7 +3,9 @@
 // sink's monitor, for each way the program plays (PipeWire through SDL's
 // pipewire driver and through pipewire-pulse, PulseAudio), beside a plain
 // SDL client asked to sound on the same servers; the holes in the notes
-// over the session; the server's CPU share. Run from the build folder:
+// over the session; the server's CPU share; the program's own CPU while it
+// waits at the main screen (3 s before the clicks). A 60 s session is about
+// 55 clicks. Run from the build folder:
 //
 //   bench_sound_servers [CLICKS [PATHS]]   (default 20 clicks a path; PATHS:
 //                                          only the paths whose name has it)
@@ -221,6 +223,7 @@ struct Row {
   int holes = 0;
   double note_seconds = 0;
   double server_cpu = 0;   // % of one core
+  double idle_cpu = -1;    // the program's at the main screen, % of one core (-1: not measured)
   std::string driver;
 };
 
@@ -231,8 +234,11 @@ void print_row(const Row& r) {
     std::printf("| %-44s | %-8s | nothing heard | | | |\n", r.what.c_str(), r.driver.c_str());
     return;
   }
-  std::printf("| %-44s | %-10s | %5.1f / %5.1f / %5.1f | %3zu | %3d in %4.1f s | %5.2f %% |\n", r.what.c_str(),
-              r.driver.c_str(), l.front(), l[l.size() / 2], l.back(), l.size(), r.holes, r.note_seconds, r.server_cpu);
+  char idle[16] = "-";
+  if (r.idle_cpu >= 0) std::snprintf(idle, sizeof idle, "%.2f %%", r.idle_cpu);
+  std::printf("| %-44s | %-10s | %5.1f / %5.1f / %5.1f | %3zu | %3d in %4.1f s | %5.2f %% | %s |\n", r.what.c_str(),
+              r.driver.c_str(), l.front(), l[l.size() / 2], l.back(), l.size(), r.holes, r.note_seconds, r.server_cpu,
+              idle);
 }
 
 struct PathSpec {
@@ -294,6 +300,10 @@ Row run_path(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XT
     const std::string err = program->err();
     const std::size_t at = err.find("sound: ");
     row.driver = at == std::string::npos ? "?" : err.substr(at + 7, err.find(',', at) - at - 7);
+    // The program waiting at the main screen, its sound on.
+    const double idle0 = cpu_seconds({program->pid()}), idle_wall0 = now_ms();
+    std::this_thread::sleep_for(3s);
+    row.idle_cpu = 100.0 * (cpu_seconds({program->pid()}) - idle0) / ((now_ms() - idle_wall0) / 1000.0);
   }
   // The window's place on the screen, for the pointer.
   int left = 0, top = 0;
@@ -375,9 +385,10 @@ int main(int argc, char** argv) {
   };
   std::printf("Sound at a real server's sink: %d clicks a path (the first 3 more, left out), machine load %s\n", clicks,
               livetest::command_output("cut -d' ' -f1-3 /proc/loadavg").value_or("?\n").c_str());
-  std::printf("| %-44s | %-10s | click -> sink ms min/med/max | n | holes in the notes | server CPU |\n", "path",
-              "driver");
-  std::printf("|---|---|---|---|---|---|\n");
+  std::printf(
+      "| %-44s | %-10s | click -> sink ms min/med/max | n | holes in the notes | server CPU | program idle CPU |\n",
+      "path", "driver");
+  std::printf("|---|---|---|---|---|---|---|\n");
   int n = 0;
   const std::string only = argc > 2 ? argv[2] : "";
   for (const PathSpec& p : paths) {

@@ -41,6 +41,11 @@ struct TestDevice final : AudioDevice {
   static inline bool refuse = false;
   static inline bool gone = false;
   static inline int opened = 0;
+  // Blocks pulled in open(), before the stream has taken the device (a
+  // driver whose thread starts at once).
+  static inline int pulls_in_open = 0;
+  static inline std::vector<int16_t> pulled_in_open;
+  static inline int open_block = 0;   // the block the stream asked for
   bool open(int rate, int block, PullFn p, std::string& report) override {
     EXPECT_EQ(rate, kSampleRate);
     EXPECT_GT(block, 0);
@@ -49,6 +54,9 @@ struct TestDevice final : AudioDevice {
       return false;
     }
     ++opened;
+    open_block = block;
+    pulled_in_open.assign(std::size_t(pulls_in_open * block), int16_t(1));
+    for (int i = 0; i < pulls_in_open; ++i) p(pulled_in_open.data() + std::ptrdiff_t(i * block), block);
     pull = p;
     report = "test device";
     return true;
@@ -139,6 +147,7 @@ class LiveOutputTest : public ::testing::Test {
     TestDevice::refuse = false;
     TestDevice::gone = false;
     TestDevice::opened = 0;
+    TestDevice::pulls_in_open = 0;
   }
   void TearDown() override {
     platform::sound::stop();
@@ -196,6 +205,38 @@ TEST_F(LiveOutputTest, DeviceGetsTheHeadlessRenderSampleForSample) {
     EXPECT_TRUE(std::equal(device.heard.begin(), device.heard.end(), expected.begin()));
     EXPECT_EQ(ReadWav(path).samples, expected);
     TestDevice::opened = 0;
+  }
+}
+
+TEST_F(LiveOutputTest, PullsBeforeTheStreamTakesTheDeviceAreCountedLeadIn) {
+  const std::vector<int16_t> expected = Headless();
+  for (int pulls : {0, 1, 3}) {
+    SCOPED_TRACE(std::to_string(pulls) + " blocks pulled while the device opened");
+    DeviceSim device;
+    PacedBackend paced(device);
+    platform::sound::LiveStats opened, stats;
+    for (int run = 0; run < kRuns; ++run) {
+      platform::headless::reset();
+      TestDevice::pulls_in_open = pulls;
+      ASSERT_TRUE(StartLive(""));
+      opened = platform::sound::live_stats();
+      device = DeviceSim{};
+      device.lead_in_seen = opened.lead_in_samples;
+      platform::set_backend(&paced);
+      Program();
+      stats = platform::sound::live_stats();
+      platform::sound::stop();
+      platform::set_backend(nullptr);
+      if (stats.devices_lost == 0) break;
+    }
+    // Silence, said to be the device's lead-in: neither a gap nor the stream.
+    EXPECT_EQ(TestDevice::pulled_in_open, std::vector<int16_t>(std::size_t(pulls * TestDevice::open_block), 0));
+    EXPECT_EQ(opened.lead_in_samples, uint64_t(pulls * TestDevice::open_block));
+    EXPECT_EQ(stats.gaps, 0u);
+    EXPECT_EQ(stats.gap_samples, 0u);
+    ASSERT_LE(device.heard.size(), expected.size());
+    EXPECT_GE(device.heard.size() + 256 + std::size_t(device.block), expected.size());
+    EXPECT_TRUE(std::equal(device.heard.begin(), device.heard.end(), expected.begin()));
   }
 }
 

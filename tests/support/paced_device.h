@@ -34,6 +34,9 @@ class PacedDevice : public platform::sound::AudioDevice {
       auto next = std::chrono::steady_clock::now();
       while (!quit_) {
         pull(buf.data(), block);
+        // A block pulled once the close began may have come from no stream
+        // at all (the stream gave up waiting for the close): not handed on.
+        if (quit_) break;
         take(buf.data(), block);
         next += period;
         std::this_thread::sleep_until(next);

@@ -90,7 +90,9 @@ bool is_key_on(uint8_t reg, uint8_t value) { return reg >= 0xB0 && reg <= 0xB8 &
 // A device's way to the stream. Each open device pulls through a gate of
 // its own: a device being dropped is cut off at once, its later pulls get
 // silence, while its close may take its time. A gate is lent from the
-// opening of a device until its close has returned.
+// opening of a device until its close has returned. It points at the stream
+// from the opening on, so that the silence a device gets before the stream
+// takes it, or while it is dropped, is counted in the stream's figures.
 struct Gate {
   std::mutex mutex;           // held through a pull
   LiveStream* to = nullptr;   // nullptr: silence
@@ -105,7 +107,7 @@ void pull_through(int16_t* out, int n) {
   Gate& g = g_gates[I];
   std::lock_guard lock(g.mutex);
   if (g.to)
-    g.to->pull(out, n);
+    g.to->pull(I, out, n);
   else
     std::fill(out, out + n, int16_t(0));
 }
@@ -222,6 +224,8 @@ void LiveStream::stop() {
   }
   // An opening still under way is left to close what it opens.
   if (opening_ && !finish_open()) {
+    // Its pulls reach this stream no more, whatever becomes of it.
+    point_gate(opening_->gate, nullptr);
     std::lock_guard lock(opening_->mutex);
     if (!opening_->done)
       opening_->abandoned = true;
@@ -298,12 +302,18 @@ void LiveStream::count_key_ons() {
   }
 }
 
-void LiveStream::pull(int16_t* out, int n) {
+void LiveStream::pull(int gate, int16_t* out, int n) {
   {
-    // A device being dropped gets silence while it closes.
+    // A device still opening starts with silence (it leads in); one being
+    // dropped gets silence while it closes (a gap).
     std::lock_guard lock(render_mutex_);
-    if (!taking_) {
+    if (!taking_ || gate != gate_) {
       std::fill(out, out + n, int16_t(0));
+      if (gate == opening_gate_) {
+        opening_lead_in_ += uint64_t(n);
+        stats_.lead_in_samples = opening_lead_in_ + pacer_.lead_in_samples();
+        return;
+      }
       pacer_.cut_off(uint64_t(n));
       stats_.gaps = pacer_.gaps();
       stats_.gap_samples = pacer_.gap_samples();
@@ -343,7 +353,7 @@ void LiveStream::pull(int16_t* out, int n) {
     stats_.device_samples += uint64_t(n);
     stats_.gaps = pacer_.gaps();
     stats_.gap_samples = pacer_.gap_samples();
-    stats_.lead_in_samples = pacer_.lead_in_samples();
+    stats_.lead_in_samples = opening_lead_in_ + pacer_.lead_in_samples();
     stats_.late_writes = stream_.late_writes();
     limit = pacer_.limit(stream_.position());
   }
@@ -399,6 +409,11 @@ void LiveStream::begin_open(uint64_t wait_ns) {
   }
   const int gate = lend_gate();
   if (gate < 0) return;   // devices still closing hold every gate
+  {
+    std::lock_guard lock(render_mutex_);
+    opening_gate_ = gate;
+  }
+  point_gate(gate, this);
   auto opening = std::make_shared<Opening>();
   opening->gate = gate;
   opening_ = opening;
@@ -453,7 +468,14 @@ bool LiveStream::finish_open() {
 void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, const std::string& said) {
   const bool first = !said_first_;
   said_first_ = true;
+  // Cut off an opening that is not taken; no pull reaches the stream after.
+  const auto forget = [this, gate] {
+    point_gate(gate, nullptr);
+    std::lock_guard lock(render_mutex_);
+    opening_gate_ = -1;
+  };
   if (!ok || !d) {
+    forget();
     return_gate(gate);
     if (first)
       platform::report(said.empty() ? std::string(i18n::tr_utf8("no audio device, running silently"))
@@ -461,6 +483,7 @@ void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, 
     return;
   }
   if (stopped_) {
+    forget();
     close_in_background(std::move(d), gate, 0, threads_);
     return;
   }
@@ -480,6 +503,7 @@ void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, 
     pacer_.restart();
     device_ = std::move(d);
     gate_ = gate;
+    opening_gate_ = -1;
     taking_ = true;
     recent_bursts_ = {};   // the device's thread's, but no device pulls now
     ++stats_.devices_opened;
@@ -494,7 +518,6 @@ void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, 
     }
     set_limit(pacer_.limit(stream_.position()), true);
   }
-  point_gate(gate, this);
   if (say_now) platform::report(first ? said : i18n::format(i18n::tr_utf8("the audio device is back: %s"), said.c_str()));
 }
 

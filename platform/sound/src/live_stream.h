@@ -64,7 +64,7 @@ class LiveStream {
   LiveStats stats();
 
   // The device's thread, through the device's gate: the next n samples.
-  void pull(int16_t* out, int n);
+  void pull(int gate, int16_t* out, int n);
 
  private:
   struct KeyOn {
@@ -115,6 +115,8 @@ class LiveStream {
   std::deque<KeyOn> key_ons_rendering_;
   std::unique_ptr<AudioDevice> device_;
   int gate_ = -1;         // the gate device_ pulls through
+  int opening_gate_ = -1;          // the gate of the device being opened
+  uint64_t opening_lead_in_ = 0;   // silence devices got while they opened
   bool taking_ = false;   // device_'s pulls reach the stream
 
   std::mutex queue_mutex_;
