@@ -24,10 +24,15 @@ function(tonmera_warnings target)
   endif()
 endfunction()
 
-# One layer library from the sources listed in its folder.
+# One layer library from the sources listed in its folder; LAYER names its
+# place in cmake/Layers.cmake, which decides what it may link.
 function(tonmera_layer name)
-  cmake_parse_arguments(L "" "" "SOURCES;INCLUDE;DEPS;PRIVATE_INCLUDE;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "LAYER" "SOURCES;INCLUDE;DEPS;PRIVATE_INCLUDE;PRIVATE_DEPS" ${ARGN})
+  if(NOT L_LAYER)
+    message(FATAL_ERROR "tonmera_layer(${name}): no LAYER given")
+  endif()
   add_library(${name} STATIC ${L_SOURCES})
+  tonmera_in_layer(${name} ${L_LAYER})
   target_include_directories(${name} PUBLIC ${L_INCLUDE} PRIVATE ${L_PRIVATE_INCLUDE})
   target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
   tonmera_warnings(${name})

@@ -1,15 +1,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The browser page. Emscripten's toolchain; SDL2, adplug (with libbinio) and
-# zlib built from their Debian sources by scripts/web.sh into the prefix that
+# zlib built from their Debian sources by cmake/web-deps into the prefix that
 # the web preset points pkg-config at. No threads: the program waits through
 # Asyncify, and close and exit unwind by exceptions.
 pkg_check_modules(ZLIB_WEB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 add_library(ZLIB::ZLIB ALIAS PkgConfig::ZLIB_WEB)
 add_library(Threads::Threads INTERFACE IMPORTED)
-
-# Debian's emcc finds acorn, which the link's JavaScript passes need, there;
-# set for each link, so that a plain cmake --build works as the preset does.
-set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
@@ -30,10 +26,11 @@ function(tonmera_web_page target)
     list(APPEND preload_options "SHELL:--preload-file ${p}")
   endforeach()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TONMERA_WWW})
+  # What the page calls is exported where it is defined (EMSCRIPTEN_KEEPALIVE,
+  # platform/live/host/web); what the program calls is library_tonmera.js.
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=tonmera_web_sleep
     -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_tonmera_web_audio_pull,_tonmera_web_title_tap,_tonmera_web_audio_stat,_tonmera_web_audio_catch_up
     -sEXPORTED_RUNTIME_METHODS=ccall,HEAP16
     "SHELL:--js-library ${TONMERA_WEB_SOURCE}/library_tonmera.js"
     ${preload_options})

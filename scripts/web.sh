@@ -4,8 +4,9 @@
 # assets), from Debian packages only: Debian's Emscripten, and the Debian
 # source packages of SDL2, adplug, libbinio and zlib at the versions installed
 # on this machine, fetched through a private apt state whose deb-src entries
-# mirror the machine's own apt sources. The libraries are built once (a stamp
-# per library); later runs rebuild only the program.
+# mirror the machine's own apt sources. The libraries are built by
+# cmake/web-deps, which rebuilds what a change of their flags or files
+# touches; later runs otherwise rebuild only the program.
 #
 #   scripts/web.sh            install what is missing, build the page
 #   scripts/web.sh --serve    the same, then serve it on 127.0.0.1 (PORT, default 8037)
@@ -46,8 +47,6 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Debian's emcc finds acorn and its other node modules here.
-export NODE_PATH=/usr/share/nodejs
 # Emscripten's cache is read-only in Debian; nothing of it is rebuilt.
 export EM_FROZEN_CACHE=1
 
@@ -124,125 +123,19 @@ fetch() {
   echo "$dir"
 }
 
-# compile OUTPUT.a FLAGS... -- SOURCES...: compiles in parallel and archives.
-compile() {
-  local lib=$1; shift
-  local flags=()
-  while [[ $1 != -- ]]; do flags+=("$1"); shift; done
-  shift
-  local objdir=$lib.objs
-  rm -rf "$objdir" && mkdir -p "$objdir"
-  printf '%s\n' "$@" | xargs -P "$jobs" -I{} sh -c \
-    'f=$1; shift; o="$0/$(echo "$f" | tr / _).o"; case "$f" in *.c) c=emcc;; *) c=em++;; esac; $c "$@" -c "$f" -o "$o" 2>"$o.log" || head -20 "$o.log" >&2' \
-    "$objdir" {} "${flags[@]}" >/dev/null
-  # Every source must have made its object.
-  local n
-  n=$(find "$objdir" -name '*.o' | wc -l)
-  [[ $n -eq $# ]] || { echo "web.sh: $((${#} - n)) sources of $(basename "$lib") did not compile" >&2; exit 1; }
-  rm -f "$lib"
-  emar rcs "$lib" "$objdir"/*.o
-  rm -rf "$objdir"
-}
-
-opt=(-O2)
-
-# done_stamp NAME VERSION: true when the library was built from that version.
-stamp() { echo "$deps/stamp-$1-$(dpkg-query -W -f='${source:Version}' "$2" | tr : _)"; }
-
-# Writes $prefix/lib/pkgconfig/FILE.pc:
-#   write_pc FILE NAME DESCRIPTION VERSION REQUIRES "INCLUDE_DIR..." LIBRARY
-# with the include folders and the library relative to the prefix.
-write_pc() {
-  local cflags="" dir
-  for dir in $6; do cflags+="${cflags:+ }-I\${prefix}/$dir"; done
-  {
-    echo "prefix=$prefix"
-    echo "Name: $2"
-    echo "Description: $3 (Debian source, Emscripten)"
-    echo "Version: $4"
-    if [[ -n $5 ]]; then echo "Requires: $5"; fi
-    echo "Cflags: $cflags"
-    echo "Libs: \${prefix}/lib/$7"
-  } >"$prefix/lib/pkgconfig/$1.pc"
-}
-
-# ---- zlib -----------------------------------------------------------------------
-s=$(stamp zlib zlib1g-dev)
-if [[ ! -f $s ]]; then
-  src=$(fetch zlib zlib1g-dev)
-  echo "== zlib for Emscripten"
-  files=()
-  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
-    files+=("$src/$f.c")
-  done
-  compile "$prefix/lib/libz.a" "${opt[@]}" -DHAVE_UNISTD_H -DHAVE_STDARG_H -- "${files[@]}"
-  cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
-  ver=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$src/zlib.h")
-  write_pc zlib "zlib" "zlib compression library" "$ver" "" "include" libz.a
-  touch "$s"
-fi
-
-# ---- libbinio (adplug's file layer) -------------------------------------------------
-s=$(stamp libbinio libbinio-dev)
-if [[ ! -f $s ]]; then
-  src=$(fetch libbinio libbinio-dev)
-  echo "== libbinio for Emscripten"
-  mkdir -p "$prefix/include/libbinio"
-  # What its configure settles on by default: strings and iostreams on, an
-  # ISO C++ library, math, and the widest integer and float types.
-  sed -e 's/@ENABLE_STRING@/1/; s/@ENABLE_IOSTREAM@/1/; s/@ISO_STDLIB@/1/; s/@WITH_MATH@/1/' \
-      -e 's/@TYPE_INT@/long long/; s/@TYPE_FLOAT@/long double/' \
-      "$src/src/binio.h.in" >"$prefix/include/libbinio/binio.h"
-  cp "$src/src/binfile.h" "$src/src/binwrap.h" "$src/src/binstr.h" "$prefix/include/libbinio/"
-  compile "$prefix/lib/libbinio.a" "${opt[@]}" -I"$prefix/include/libbinio" -- \
-    "$src/src/binio.cpp" "$src/src/binfile.cpp" "$src/src/binwrap.cpp" "$src/src/binstr.cpp"
-  write_pc libbinio "libbinio" "Binary I/O stream class library" "$(basename "$src" | sed 's/^libbinio-//; s/+dfsg//')" "" "include/libbinio" libbinio.a
-  touch "$s"
-fi
-
-# ---- adplug ------------------------------------------------------------------------
-s=$(stamp adplug libadplug-dev)
-if [[ ! -f $s ]]; then
-  src=$(fetch adplug libadplug-dev)
-  echo "== adplug for Emscripten"
-  ver=$(basename "$src" | sed 's/^adplug-//; s/+dfsg//')
-  gen=$deps/adplug-gen
-  mkdir -p "$gen" "$prefix/include/adplug"
-  sed "s/@VERSION@/$ver/" "$src/src/version.h.in" >"$gen/version.h"
-  mapfile -t files < <(find "$src/src" -maxdepth 1 \( -name '*.cpp' -o -name '*.c' \) ! -name debug.c | sort)
-  compile "$prefix/lib/libadplug.a" "${opt[@]}" -I"$gen" -I"$src/src" -I"$prefix/include/libbinio" \
-    -Dstricmp=strcasecmp -include strings.h -Wno-deprecated-register -Wno-register -- "$src/src/debug.c" "${files[@]}"
-  # The headers its make install puts in include/adplug.
-  sed -n '/^pkginclude_HEADERS/,/^$/p' "$src/Makefile.am" | grep -o 'src/[^ \\]*\.h' |
-    while read -r h; do cp "$src/$h" "$prefix/include/adplug/"; done
-  write_pc adplug "AdPlug" "AdLib sound player library" "$ver" "libbinio" "include include/adplug" libadplug.a
-  touch "$s"
-fi
-
-# ---- SDL2 --------------------------------------------------------------------------
-# Built from the fixed file list its Emscripten configuration header implies
-# (no threads): SDL's own CMake configure takes minutes under emcc.
-s=$(stamp sdl2 libsdl2-dev)
-if [[ ! -f $s ]]; then
-  src=$(fetch libsdl2 libsdl2-dev)
-  echo "== SDL2 for Emscripten"
-  dirs=(. atomic audio audio/disk audio/dummy audio/emscripten cpuinfo dynapi events file
-        filesystem/emscripten haptic haptic/dummy hidapi joystick joystick/emscripten libm
-        loadso/dlopen locale locale/emscripten misc misc/emscripten power power/emscripten
-        render render/software render/opengles2 sensor sensor/dummy stdlib thread thread/generic
-        timer timer/unix video video/emscripten video/yuv2rgb)
-  files=()
-  for d in "${dirs[@]}"; do
-    for f in "$src/src/$d"/*.c; do files+=("$f"); done
-  done
-  compile "$prefix/lib/libSDL2.a" "${opt[@]}" -I"$src/include" -I"$src/src" \
-    -I"$src/src/video/khronos" -Wno-unused-command-line-argument -- "${files[@]}"
-  mkdir -p "$prefix/include/SDL2"
-  cp "$src/include/"*.h "$prefix/include/SDL2/"
-  ver=$(basename "$src" | sed 's/^libsdl2-//; s/+dfsg//')
-  write_pc sdl2 "sdl2" "Simple DirectMedia Layer" "$ver" "" "include/SDL2" libSDL2.a
-  touch "$s"
-fi
+# ---- the libraries ----------------------------------------------------------------
+# Built by a small CMake project over the unpacked trees (cmake/web-deps),
+# which keeps their file lists and flags: a change to either rebuilds the
+# library, and a build with nothing changed does nothing.
+trees=$deps/trees
+mkdir -p "$trees"
+src=$(fetch zlib zlib1g-dev) && ln -sfn "$src" "$trees/zlib"
+src=$(fetch libbinio libbinio-dev) && ln -sfn "$src" "$trees/libbinio"
+src=$(fetch adplug libadplug-dev) && ln -sfn "$src" "$trees/adplug"
+src=$(fetch libsdl2 libsdl2-dev) && ln -sfn "$src" "$trees/sdl2"
+echo "== the page's libraries (cmake/web-deps)"
+cmake -S cmake/web-deps -B "$deps/build" -DTONMERA_WEB_SOURCES="$trees" -DTONMERA_WEB_PREFIX="$prefix" >/dev/null
+cmake --build "$deps/build" -j"$jobs"
 
 # ---- the program -----------------------------------------------------------------------
 echo "== Tonmera for the browser"

@@ -4,26 +4,33 @@
 // without a hook.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
+#include "quiz.h"
+
 namespace tonquiz {
 
-// One checked exercise as the check window judges it. The arrays are the
-// model's own (see quiz.h): note numbers 0..11 in note and note2, key numbers
+// One checked exercise as the check window judges it, copied from the
+// model (see quiz.h): note numbers 0..11 in note and note2, key numbers
 // 1..12 or kNoAnswer in sn and ss; only the first count entries take part,
 // and note2 and ss only in an interval exercise.
 struct CheckedExercise {
+  using Row = std::array<int16_t, kMaxNotes>;
   bool intervals = false;
   int16_t count = 0;
   int32_t length_ms = 0;   // the note length of the last playback
-  const int16_t* note = nullptr;
-  const int16_t* note2 = nullptr;
-  const int16_t* sn = nullptr;
-  const int16_t* ss = nullptr;
+  Row note{};
+  Row note2{};
+  Row sn{};
+  Row ss{};
   bool first = true;       // the exercise's first check since it was played
   bool learning = false;   // checked in the learning mode
 };
+
+// The exercise as the model holds it now, as a check would hand it over.
+CheckedExercise CurrentExercise(bool first);
 
 using CheckHook = std::function<void(const CheckedExercise&)>;
 

@@ -4,17 +4,25 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "keyboards.h"
 #include "platform/command_line.h"
-#include "platform/session.h"
+#include "platform/program.h"
 
 namespace tonmera {
 
-// The program as --help describes it, in the language in use.
+// The program as --help describes it, in the language in use: the trainer's
+// session options, the joined ones, then the language's.
 const platform::cli::Program& program_description();
+
+// Adds the options of a part the product's entry wires to the trainer (the
+// history's): --help lists them after the trainer's session options, and the
+// command line hands them over as given, unchecked. Replaces any joined
+// before; the options must outlive their use.
+void join_options(std::span<const platform::cli::Option> options);
 
 // The language of the texts from --lang on the command line, else the
 // locale (see platform/i18n.h); a catalog that cannot be read is reported
@@ -28,10 +36,10 @@ struct CommandLine {
   bool learn = false;             // Run: --learn, the learning mode
   std::string error;              // UsageError: one line, without the program's name
   tonquiz::NoteNames note_names = tonquiz::NoteNames::FromCatalog;   // Run: --note-names
-  // Run: the history's options as given (no-history, history, stats, format,
-  // chart), for the product's entry to act on, and the first option of the
-  // session itself, "" when none was given.
-  std::vector<platform::cli::Given> history;
+  // Run: the joined options as given (see join_options), for the product's
+  // entry to act on, and the first option of the session itself, "" when
+  // none was given.
+  std::vector<platform::cli::Given> joined;
   std::string first_session_option;
 };
 
@@ -39,9 +47,8 @@ struct CommandLine {
 // (refused when FILE is, or would become, one of the program's data files as
 // the data lookup finds them), --seed N (0 to 4294967295), --learn,
 // -h/--help, -V/--version, --lang CODE (taken by choose_language),
-// --note-names solfege|letters, and the history's --no-history, --history
-// FILE, --stats, --format F, --chart FILE (checked by the history); no
-// operands.
+// --note-names solfege|letters, and the joined options (checked by their
+// part); no operands.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 using Start = int (*)(const platform::Options&, int (*)());

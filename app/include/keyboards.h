@@ -7,13 +7,14 @@
 
 #include <cstdint>
 
+#include "platform/note_names.h"
+
 namespace tonquiz {
 
-// How the keys are labelled: solfège (До … Си, or the catalog's spelling)
-// or letters (C … B). Default: what the language's catalog says.
-enum class NoteNames { FromCatalog, Solfege, Letters };
-void UseNoteNames(NoteNames names);
-NoteNames NoteNamesInUse();   // Solfege or Letters
+// How the keys are labelled (platform/note_names.h).
+using NoteNames = platform::NoteNames;
+inline void UseNoteNames(NoteNames names) { platform::use_note_names(names); }
+inline NoteNames NoteNamesInUse() { return platform::note_names_in_use(); }
 
 // Label of key k (1..12, CP866), the same on both keyboards.
 const char* KeyLabel(int k);

@@ -3,9 +3,10 @@
 #include "command_line.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -41,13 +42,10 @@ constexpr cli::Option kOptions[] = {
      N_("learning mode: the check shows and plays what sounded,\n"
         "the computer keyboard answers, and the notes missed\n"
         "most come more often")},
-    {"no-history", "", N_("do not record the exercises checked")},
-    {"history", "FILE",
-     N_("record into, and read statistics from, FILE (default:\n"
-        "$XDG_DATA_HOME/tonmera/history.sqlite)")},
-    {"stats", "", N_("print statistics of the history and end, without a window")},
-    {"format", "FORMAT", N_("with --stats: text (default) or csv")},
-    {"chart", "FILE", N_("draw the share right per day into FILE.png or FILE.svg\nand end, without a window")},
+};
+
+// The texts' language, listed after the options of the parts the entry joins.
+constexpr cli::Option kLanguageOptions[] = {
     {"lang", "CODE",
      N_("the language of the texts, e.g. en or ru (default: the\n"
         "locale's: LANGUAGE, LC_ALL, LC_MESSAGES, LANG)")},
@@ -56,7 +54,24 @@ constexpr cli::Option kOptions[] = {
         "letters (C, D, E ...) (default: the language's)")},
 };
 
-constexpr std::array<std::string_view, 5> kHistoryOptions = {"no-history", "history", "stats", "format", "chart"};
+// The options of the parts the entry joined to the trainer, after its own.
+std::vector<cli::Option>& joined_options() {
+  static std::vector<cli::Option> options;
+  return options;
+}
+
+// The session's options, the joined ones, then the language's.
+std::vector<cli::Option> options_with(std::span<const cli::Option> joined) {
+  std::vector<cli::Option> all(std::begin(kOptions), std::end(kOptions));
+  all.insert(all.end(), joined.begin(), joined.end());
+  all.insert(all.end(), std::begin(kLanguageOptions), std::end(kLanguageOptions));
+  return all;
+}
+
+std::vector<cli::Option>& all_options() {
+  static std::vector<cli::Option> options = options_with({});
+  return options;
+}
 
 std::string epilogue() {
   std::string text = i18n::tr_utf8(
@@ -110,6 +125,11 @@ std::string spoils_data_file(const std::string& path) {
 
 }   // namespace
 
+void join_options(std::span<const cli::Option> options) {
+  joined_options().assign(options.begin(), options.end());
+  all_options() = options_with(options);
+}
+
 const cli::Program& program_description() {
   // Made again when the language changed since: the epilogue is translated here.
   static std::string tail, tail_language = "-";
@@ -121,9 +141,10 @@ const cli::Program& program_description() {
                               "[OPTION]...",
                               N_("An ear trainer: it plays random notes or two-note chords on an emulated\n"
                                  "AdLib (OPL2) FM synthesiser, and you name them on two on-screen keyboards."),
-                              kOptions,
+                              {},
                               {}};
   static cli::Program now = p;
+  now.options = all_options();
   now.epilogue = tail;
   return now;
 }
@@ -148,8 +169,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   if (!parsed.operands.empty())
     return refuse(i18n::format(i18n::tr_utf8("extra operand '%s'"), parsed.operands.front().c_str()));
   for (const cli::Given& g : parsed.options) {
-    if (std::find(kHistoryOptions.begin(), kHistoryOptions.end(), g.name) != kHistoryOptions.end()) {
-      c.history.push_back(g);
+    const std::vector<cli::Option>& joined = joined_options();
+    if (std::any_of(joined.begin(), joined.end(), [&g](const cli::Option& o) { return o.name == g.name; })) {
+      c.joined.push_back(g);
       continue;
     }
     // The language and the note names go with the statistics too.

@@ -26,8 +26,6 @@ const char* const kLetters[12] = {
 };
 constexpr const char* kLetterContext = "note letter";
 
-NoteNames names_chosen = NoteNames::FromCatalog;
-
 constexpr int kChosenFace = 9;     // light blue
 constexpr int kInactiveFace = 8;   // keyboard 2 in a note exercise
 
@@ -47,15 +45,6 @@ void DrawKey(GSAttr** const keys[12], int16_t answer, int16_t i, bool grey) {
 }
 
 }   // namespace
-
-void UseNoteNames(NoteNames names) { names_chosen = names; }
-
-NoteNames NoteNamesInUse() {
-  if (names_chosen != NoteNames::FromCatalog) return names_chosen;
-  // TRANSLATORS: "letters" to label the keys C, C#, D ... B; "solfege" for До, Ре, Ми ...
-  return std::string_view(i18n::trc_utf8("note names", "solfege")) == "letters" ? NoteNames::Letters
-                                                                                : NoteNames::Solfege;
-}
 
 const char* KeyLabel(int k) {
   assert(k >= 1 && k <= 12);

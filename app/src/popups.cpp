@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "popups.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,25 +30,10 @@ CheckHook& Hook() {
   return hook;
 }
 
-// The exercise as the check window judges it.
-CheckedExercise Checked(bool first) {
-  CheckedExercise e;
-  e.first = first;
-  e.intervals = last == 1;
-  e.count = num_lists;
-  e.length_ms = wait;
-  e.note = note;
-  e.note2 = note2;
-  e.sn = sn;
-  e.ss = ss;
-  e.learning = Learning() != nullptr;
-  return e;
-}
-
 // Gives the hook the exercise checked, marked first on its first check since
 // it was played, and returns it as given.
 CheckedExercise ReportCheck() {
-  const CheckedExercise e = Checked(!checked);
+  const CheckedExercise e = CurrentExercise(!checked);
   checked = true;
   if (Hook()) Hook()(e);
   return e;
@@ -67,6 +54,20 @@ void Verdict(int x, int y, bool right, const char* text) {
 }   // namespace
 
 void SetCheckHook(CheckHook hook) { Hook() = std::move(hook); }
+
+CheckedExercise CurrentExercise(bool first) {
+  CheckedExercise e;
+  e.first = first;
+  e.intervals = last == 1;
+  e.count = num_lists;
+  e.length_ms = wait;
+  std::copy(std::begin(note), std::end(note), e.note.begin());
+  std::copy(std::begin(note2), std::end(note2), e.note2.begin());
+  std::copy(std::begin(sn), std::end(sn), e.sn.begin());
+  std::copy(std::begin(ss), std::end(ss), e.ss.begin());
+  e.learning = Learning() != nullptr;
+  return e;
+}
 
 PopUp PopUp::NoteWindow() {
   PopUp p;

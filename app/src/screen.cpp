@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "bgi.h"
@@ -17,6 +19,7 @@
 #include "platform/i18n.h"
 #include "popups.h"
 #include "quiz.h"
+#include "sunken_frame.h"
 #include "tonquiz.h"
 
 namespace tonquiz {
@@ -87,18 +90,7 @@ void Divider() {
 // A sunken frame around the black field of the position digits.
 void IndicatorBox() {
   const int x = Attributes->x, y = Attributes->y, x1 = Attributes->x1, y1 = Attributes->y1;
-  setcolor(0);
-  line(x, y, x, y1);
-  line(x, y, x1, y);
-  setcolor(7);
-  line(x + 1, y1, x1, y1);
-  line(x1, y1, x1, y + 1);
-  setcolor(15);
-  line(x + 2, y1 - 1, x1 - 1, y1 - 1);
-  line(x1 - 1, y1 - 1, x1 - 1, y + 1);
-  setcolor(8);
-  line(x + 1, y + 1, x1 - 1, y + 1);
-  line(x + 1, y + 1, x + 1, y1 - 1);
+  SunkenFrame(x, y, x1, y1);
   setfillstyle(SOLID_FILL, 0);
   bar(x + 2, y + 2, x1 - 2, y1 - 2);
 }
@@ -233,32 +225,30 @@ void TypedKey(LearningHook& l) {
 // One object of the main screen: its placement record (none for what is
 // only drawn), what goes into the record, how the object is made on it
 // (widgets draw themselves as they are made), how its widget is released,
-// and for what the main loop tests, the place of that test and the test
-// itself with its action.
+// and for what the main loop tests (see TestOrder), the test itself with
+// its action.
 struct ScreenObject {
   GSAttr** record = nullptr;
   GSAttr place{};                      // x, y, x1, y1 and color; number unused
   std::function<void(GSAttr*)> make;   // empty: a bare record
   std::function<void()> release;       // empty: no widget
-  int test = 0;                        // 1 is tested first; 0 not tested
-  std::function<bool()> press;         // true: leave the main loop
+  std::function<bool()> press;         // true: leave the main loop; empty: not tested
 };
 
 GSAttr At(int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t color) { return {x, y, x1, y1, color, 0}; }
 
 // A widget made by make(record), kept in its module-level pointer.
 template <class W, class Make>
-ScreenObject Widget(GSAttr*& record, W*& widget, GSAttr place, Make make, int test = 0,
-                    std::function<bool()> press = {}) {
-  return {&record, place,           [&widget, make](GSAttr* r) { widget = make(r); }, [&widget] { Remove(widget); },
-          test,    std::move(press)};
+ScreenObject Widget(GSAttr*& record, W*& widget, GSAttr place, Make make, std::function<bool()> press = {}) {
+  return {&record, place, [&widget, make](GSAttr* r) { widget = make(r); }, [&widget] { Remove(widget); },
+          std::move(press)};
 }
 
 // A button runs its action when clicked; the one without an action ends the
 // loop. Its caption is translated as the button is made.
-ScreenObject Button(GSAttr*& record, GButton*& button, GSAttr place, const char* caption, int test, void (*action)()) {
+ScreenObject Button(GSAttr*& record, GButton*& button, GSAttr place, const char* caption, void (*action)()) {
   return Widget(
-      record, button, place, [caption](GSAttr* r) { return new GButton(r, i18n::tr(caption)); }, test,
+      record, button, place, [caption](GSAttr* r) { return new GButton(r, i18n::tr(caption)); },
       [&button, action] {
         if (!CheckButtonPressed(button)) return false;
         if (action == nullptr) return true;
@@ -269,21 +259,19 @@ ScreenObject Button(GSAttr*& record, GButton*& button, GSAttr place, const char*
 
 // Lines drawn on the screen, on a record of their own when there is one.
 ScreenObject Drawing(GSAttr** record, GSAttr place, void (*draw)()) {
-  return {record, place, [draw](GSAttr*) { draw(); }, {}, 0, {}};
+  return {record, place, [draw](GSAttr*) { draw(); }, {}, {}};
 }
 
 // Key k of a keyboard: both keyboards share their rows, and key 1 is one
 // pixel taller than the rest.
-ScreenObject Key(GSAttr** const keys[12], int16_t k, int16_t x, int16_t x1, int test, std::function<bool()> press) {
+ScreenObject Key(GSAttr** const keys[12], int16_t k, int16_t x, int16_t x1, std::function<bool()> press) {
   const int16_t y = k == 1 ? 75 : static_cast<int16_t>(56 + 20 * k);
   const int16_t y1 = static_cast<int16_t>(75 + 20 * k);
-  return {keys[k - 1], At(x, y, x1, y1, 15), {}, {}, test, std::move(press)};
+  return {keys[k - 1], At(x, y, x1, y1, 15), {}, {}, std::move(press)};
 }
 
-// The main screen in the order it is made and released. The main loop runs
-// the tests by their numbers: "Выход", "<<", ">>", "Повтор", "Камертон",
-// "Проверка", "Прослушать", "Интервал", "Повтор. раздельно", the keys of
-// keyboard 1, those of keyboard 2, the length field, the count field.
+// The main screen in the order it is made and released; the main loop tests
+// its objects in another order (TestOrder).
 std::vector<ScreenObject> MakeObjects() {
   std::vector<ScreenObject> o = {
       Widget(SelectWindowS, SelectWindow, At(450, 10, 630, 470, 7),
@@ -299,9 +287,9 @@ std::vector<ScreenObject> MakeObjects() {
                bar(r->x + 2, r->y + 2, r->x1 - 2, r->y1 - 2);
                return w;
              }),
-      Button(PlayS, Play, At(20, 410, 130, 430, 7), N_("Прослушать"), 7, NewNoteExercise),
-      Button(Play2S, Play2, At(140, 410, 230, 430, 7), N_("Интервал"), 8, NewIntervalExercise),
-      Button(ExitS, Exit, At(240, 410, 340, 430, 7), N_("Выход"), 1, nullptr),
+      Button(PlayS, Play, At(20, 410, 130, 430, 7), N_("Прослушать"), NewNoteExercise),
+      Button(Play2S, Play2, At(140, 410, 230, 430, 7), N_("Интервал"), NewIntervalExercise),
+      Button(ExitS, Exit, At(240, 410, 340, 430, 7), N_("Выход"), nullptr),
       Widget(
           ListS, List, At(140, 440, 230, 460, 7),
           [](GSAttr* r) {
@@ -311,7 +299,6 @@ std::vector<ScreenObject> MakeObjects() {
             num_lists = TextToString(List_X);
             return f;
           },
-          35,
           [] {
             if (CheckInput(List)) CountChanged();
             return false;
@@ -322,29 +309,28 @@ std::vector<ScreenObject> MakeObjects() {
             std::snprintf(Miliseconds, sizeof Miliseconds, "%d", 400);
             return new GInput(r, Miliseconds, 4);
           },
-          34,
           [] {
             if (CheckInput(Delay)) LengthEdited();
             return false;
           }),
       Widget(ClockS, Clock, At(20, 440, 55, 445, 1), [](GSAttr* r) { return new GIcon(r, "icons.dat", 2); }),
-      Button(CheckS, Check, At(485, 320, 595, 340, 1), N_("Проверка"), 6, CheckWindow),
-      Button(KamS, Kam, At(485, 350, 595, 370, 1), N_("Камертон"), 5, PlayKam),
-      Button(RepeatS, Repeat, At(485, 380, 595, 400, 1), N_("Повтор"), 4, RepeatExercise),
-      Button(FirSecS, FirSec, At(455, 410, 625, 430, 1), N_("Повтор. раздельно"), 9, IntervalNoteByNote),
+      Button(CheckS, Check, At(485, 320, 595, 340, 1), N_("Проверка"), CheckWindow),
+      Button(KamS, Kam, At(485, 350, 595, 370, 1), N_("Камертон"), PlayKam),
+      Button(RepeatS, Repeat, At(485, 380, 595, 400, 1), N_("Повтор"), RepeatExercise),
+      Button(FirSecS, FirSec, At(455, 410, 625, 430, 1), N_("Повтор. раздельно"), IntervalNoteByNote),
       Drawing(nullptr, {}, Divider),
       Drawing(&Attributes, At(510, 47, 569, 70, 1), IndicatorBox),
-      Button(LeftS, Left, At(455, 47, 500, 70, 1), "<<", 2,
+      Button(LeftS, Left, At(455, 47, 500, 70, 1), "<<",
              [] {
                if (MoveLeft()) RedrawPosition();
              }),
-      Button(RightS, Right, At(579, 47, 624, 70, 1), ">>", 3,
+      Button(RightS, Right, At(579, 47, 624, 70, 1), ">>",
              [] {
                if (MoveRight()) RedrawPosition();
              }),
   };
   for (int16_t k = 1; k <= 12; ++k)
-    o.push_back(Key(NKey, k, 455, 538, 9 + k, [k] {
+    o.push_back(Key(NKey, k, 455, 538, [k] {
       if (InWindow(*NKey[k - 1]) && sn[list] != k) {
         ChooseOnKeyboard1(k);
         AfterClick();
@@ -352,7 +338,7 @@ std::vector<ScreenObject> MakeObjects() {
       return false;
     }));
   for (int16_t k = 1; k <= 12; ++k)
-    o.push_back(Key(SKey, k, 542, 624, 21 + k, [k] {
+    o.push_back(Key(SKey, k, 542, 624, [k] {
       if (InWindow(*SKey[k - 1]) && ss[list] != k && last == 1) {
         ChooseOnKeyboard2(k);
         AfterClick();
@@ -367,14 +353,40 @@ const std::vector<ScreenObject>& Objects() {
   return objects;
 }
 
-// The objects with a test, in the order the main loop runs them.
+// The order the main loop tests the objects in, by their records: "Выход",
+// "<<", ">>", "Повтор", "Камертон", "Проверка", "Прослушать", "Интервал",
+// "Повтор. раздельно", the keys of keyboard 1, those of keyboard 2, the
+// length field, the count field.
+std::vector<GSAttr**> TestOrder() {
+  std::vector<GSAttr**> order = {&ExitS, &LeftS, &RightS, &RepeatS, &KamS, &CheckS, &PlayS, &Play2S, &FirSecS};
+  order.insert(order.end(), std::begin(NKey), std::end(NKey));
+  order.insert(order.end(), std::begin(SKey), std::end(SKey));
+  order.push_back(&DelayS);
+  order.push_back(&ListS);
+  return order;
+}
+
+// The objects with a test, in TestOrder. Every tested object is in the
+// order once, and everything in it is tested: checked in every build, at
+// the first use, since a slip here would leave a button dead.
 const std::vector<const ScreenObject*>& Tests() {
   static const std::vector<const ScreenObject*> tests = [] {
     std::vector<const ScreenObject*> t;
-    for (const ScreenObject& o : Objects())
-      if (o.test != 0) t.push_back(&o);
-    std::sort(t.begin(), t.end(), [](const ScreenObject* a, const ScreenObject* b) { return a->test < b->test; });
-    for (std::size_t i = 0; i < t.size(); ++i) assert(t[i]->test == static_cast<int>(i) + 1 && t[i]->press);
+    for (GSAttr** record : TestOrder()) {
+      const auto o = std::find_if(Objects().begin(), Objects().end(),
+                                  [record](const ScreenObject& x) { return x.record == record && x.press; });
+      if (o == Objects().end()) {
+        std::fputs("main screen: an object in the test order has no test\n", stderr);
+        std::abort();
+      }
+      t.push_back(&*o);
+    }
+    const auto tested =
+        std::count_if(Objects().begin(), Objects().end(), [](const ScreenObject& x) { return bool(x.press); });
+    if (std::size_t(tested) != t.size()) {
+      std::fputs("main screen: a tested object is missing from the test order\n", stderr);
+      std::abort();
+    }
     return t;
   }();
   return tests;

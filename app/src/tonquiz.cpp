@@ -16,14 +16,11 @@
 #include "mouse_1.h"
 #include "platform/i18n.h"
 #include "pointer_file.h"
-#include "platform/session.h"
+#include "platform/program.h"
 #include "quiz.h"
 
-#ifndef TONMERA_AUTHORS
-#define TONMERA_AUTHORS "команда Tonmera"
-#endif
-#ifndef TONMERA_CONTACT
-#define TONMERA_CONTACT "tonmera@example.org"
+#if !defined(TONMERA_AUTHORS) || !defined(TONMERA_CONTACT)
+#error "TONMERA_AUTHORS and TONMERA_CONTACT come from the build"
 #endif
 
 namespace tonquiz {

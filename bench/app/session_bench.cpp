@@ -11,7 +11,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "quiz.h"
-#include "support/session.h"
+#include "support/scripted_run.h"
 
 namespace hl = platform::headless;
 namespace tq = tonquiz;
@@ -26,7 +26,7 @@ struct Result {
 };
 
 Result OneSession() {
-  testkit::Session s;
+  testkit::ScriptedRun s;
   s.Then(testkit::PastTitle);
   s.Then([] {
     testkit::MoveTo(180, 450);   // the count field

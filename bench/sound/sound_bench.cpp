@@ -34,7 +34,7 @@ extern "C" {
 #include "opl_stream.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 #include "sdl_audio.h"
 #include "signal.h"
 #include "support/offscreen_video.h"

@@ -14,6 +14,22 @@
 
 namespace history {
 
+namespace {
+
+constexpr platform::cli::Option kOptions[] = {
+    {"no-history", "", N_("do not record the exercises checked")},
+    {"history", "FILE",
+     N_("record into, and read statistics from, FILE (default:\n"
+        "$XDG_DATA_HOME/tonmera/history.sqlite)")},
+    {"stats", "", N_("print statistics of the history and end, without a window")},
+    {"format", "FORMAT", N_("with --stats: text (default) or csv")},
+    {"chart", "FILE", N_("draw the share right per day into FILE.png or FILE.svg\nand end, without a window")},
+};
+
+}   // namespace
+
+std::span<const platform::cli::Option> CommandLineOptions() { return kOptions; }
+
 StatsOptions Options::stats_options() const {
   StatsOptions s;
   s.path = path.empty() ? DefaultPath() : path;

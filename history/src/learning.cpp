@@ -83,7 +83,7 @@ std::string FormatWeightsCsv(const learn::Weights& w) {
   return out;
 }
 
-std::unique_ptr<learn::LearningMode> MakeLearningMode(const Options& options, int64_t now, std::FILE* messages) {
+LearningAnswers ReadLearningAnswers(const Options& options, int64_t now, std::FILE* messages) {
   std::vector<Exercise> exercises;
   const std::string path = options.path.empty() ? DefaultPath() : options.path;
   if (!options.off && !path.empty()) {
@@ -101,8 +101,7 @@ std::unique_ptr<learn::LearningMode> MakeLearningMode(const Options& options, in
       std::fflush(messages);
     }
   }
-  return std::make_unique<learn::LearningMode>(AnswersOfLastDays(exercises, now, kLearningDays),
-                                               AnswersOfLastDays(exercises, now, kWeekDays));
+  return {AnswersOfLastDays(exercises, now, kLearningDays), AnswersOfLastDays(exercises, now, kWeekDays)};
 }
 
 }   // namespace history

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "keyboards.h"
+#include "platform/note_names.h"
 #include "platform/i18n.h"
 
 namespace history {
@@ -31,7 +31,7 @@ const char* const kIntervalNames[13] = {
 
 // A note's name in the language and naming in use.
 std::string Note(int note, bool short_name) {
-  if (tonquiz::NoteNamesInUse() == tonquiz::NoteNames::Letters)
+  if (platform::note_names_in_use() == platform::NoteNames::Letters)
     return i18n::trc_utf8("note letter", kLetterNames[note]);
   return i18n::translate(short_name ? kShortNames[note] : kNoteNames[note]);
 }

@@ -8,15 +8,12 @@
 #include <cstdlib>
 
 #include "ending_signals.h"
-#include "host_wait.h"
-#include "host_window.h"
-#include "keep_loaded.h"
+#include "host/host.h"
 #include "key_map.h"
 #include "platform/diagnostics.h"
 #include "platform/i18n.h"
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 #include "screen_image.h"
-#include "x11_watch.h"
 
 namespace platform::live {
 namespace {
@@ -29,8 +26,8 @@ constexpr uint64_t kPumpIntervalNs = 1'000'000;
 
 class SystemClock final : public HostClock {
  public:
-  uint64_t now_ns() const override { return host_monotonic_ns(); }
-  void sleep_ns(uint64_t ns) override { host_sleep_ns(ns); }
+  uint64_t now_ns() const override { return host::monotonic_ns(); }
+  void sleep_ns(uint64_t ns) override { host::sleep_ns(ns); }
 };
 
 const char* env(const char* name) {
@@ -103,7 +100,7 @@ bool LiveBackend::open(const Options& options, std::string& error) {
     close();
     return false;
   }
-  x11::watch(window_);
+  host::watch_window(window_);
 
   SDL_ShowCursor(SDL_DISABLE);   // the program draws its own pointer
   SDL_StartTextInput();
@@ -129,7 +126,7 @@ SDL_Window* LiveBackend::create_window(const Options& options) {
   const ScaleChoice choice = choose_scale(options.scale, usable.w, usable.h);
   if (!choice.note.empty()) report(choice.note);
   Uint32 flags = SDL_WINDOW_SHOWN;
-  if (host_window_resizable()) flags |= SDL_WINDOW_RESIZABLE;
+  if (host::window_resizable()) flags |= SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * choice.scale, kScreenHeight * choice.scale, flags);
@@ -232,7 +229,7 @@ std::string LiveBackend::describe() const {
 }
 
 void LiveBackend::close() {
-  if (x11::lost()) {
+  if (host::window_lost()) {
     // Xlib would wait for the server's answers forever: the window and the
     // video are left to the end of the process.
     texture_ = nullptr;
@@ -241,8 +238,8 @@ void LiveBackend::close() {
     video_started_ = false;
     return;
   }
-  x11::forget();
-  keep_loaded_libraries();   // the graphics driver, before the video unloads it
+  host::forget_window();
+  host::keep_loaded_libraries();   // the graphics driver, before the video unloads it
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -305,7 +302,7 @@ void LiveBackend::time_advanced(uint64_t now) {
 // How far the machine may run: a lead ahead of what the audio device has
 // played, or of the wall clock when no device plays.
 uint64_t LiveBackend::run_limit(uint64_t now, uint64_t wall) {
-  if (const auto device = host_output_limit_ns()) {
+  if (const auto device = host::output_limit_ns()) {
     wall_pacer_.follow(*device, wall);
     return *device;
   }
@@ -322,7 +319,7 @@ void LiveBackend::wait_for_output(uint64_t now) {
     present_if_due(wall);
     run_limit_ns_ = run_limit(now, wall);
     if (now <= run_limit_ns_) return;
-    const bool output = host_output_limit_ns().has_value();
+    const bool output = host::output_limit_ns().has_value();
     uint64_t wait = std::min(now - run_limit_ns_, kPumpIntervalNs);
     // The wall clock moves on continuously: a busy-polling program would
     // otherwise sleep for each poll's few microseconds, thousands of times a
@@ -331,7 +328,7 @@ void LiveBackend::wait_for_output(uint64_t now) {
     if (pacer_.pending(screen_generation()))
       wait = std::min(wait, std::max<uint64_t>(pacer_.next_allowed(), wall + 1) - wall);
     if (output)
-      host_wait_for_output(now, wait);
+      host::wait_for_output(now, wait);
     else
       host_->sleep_ns(wait);
   }
@@ -349,10 +346,10 @@ void LiveBackend::mouse_warped(int x, int y) {
 void LiveBackend::pump(uint64_t wall) {
   last_pump_ns_ = wall;
   if (ending_signal() != 0) window_closed();   // Ctrl+C, SIGTERM, SIGHUP
-  if (x11::lost()) return;
+  if (host::window_lost()) return;
   SDL_Event e;
-  while (!x11::lost() && SDL_PollEvent(&e)) handle(e);
-  if (x11::lost()) {
+  while (!host::window_lost() && SDL_PollEvent(&e)) handle(e);
+  if (host::window_lost()) {
     window_closed();   // the server went away, or the window was destroyed
     return;
   }
@@ -377,7 +374,7 @@ void LiveBackend::window_closed() {
   closed_ = true;
   host_close();
   // Gone at once for the user; the program still runs its shut-down.
-  if (window_ && !x11::lost()) SDL_HideWindow(window_);
+  if (window_ && !host::window_lost()) SDL_HideWindow(window_);
 }
 
 void LiveBackend::handle(const SDL_Event& e) {

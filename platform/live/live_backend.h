@@ -21,7 +21,7 @@
 #include "frame_pacer.h"
 #include "mouse_queue.h"
 #include "platform/machine.h"
-#include "platform/session.h"
+#include "platform/program.h"
 #include "window_scale.h"
 
 struct SDL_Window;

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <string>
 
-#include "live_audio.h"
+#include "host/host.h"
 #include "platform/i18n.h"
 
 namespace platform::live {
@@ -229,7 +229,7 @@ std::unique_ptr<sound::AudioDevice> make_sdl_audio() { return std::make_unique<S
 // priority, so that SDL_AUDIODRIVER still chooses.
 void install_sdl_audio() {
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, kAudioDriverOrder, SDL_HINT_DEFAULT);
-  quiet_audio_library();
+  host::quiet_audio_library();
   sound::set_audio_device_factory(&make_sdl_audio);
 }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 
 namespace platform::live {
 

@@ -294,6 +294,9 @@ TEST_F(TonmeraCommandLine, LearnTurnsOnTheLearningMode) {
       {{"--no-history", "--learn", "--seed", "3"}, true, "--learn"},
       {{"--scale", "2", "--learn"}, true, "--scale"},
   };
+  // --no-history as the product's entry joins it (the history's own).
+  static constexpr platform::cli::Option kJoined[] = {{"no-history", "", "do not record the exercises checked"}};
+  tonmera::join_options(kJoined);
   for (const LearnCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const tonmera::CommandLine l = Parse(c.args);
@@ -301,6 +304,7 @@ TEST_F(TonmeraCommandLine, LearnTurnsOnTheLearningMode) {
     EXPECT_EQ(l.learn, c.learn);
     EXPECT_EQ(l.first_session_option, c.first_session_option);
   }
+  tonmera::join_options({});
   EXPECT_EQ(Parse({"--learn=yes"}).action, A::UsageError);
 }
 

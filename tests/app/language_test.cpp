@@ -23,14 +23,14 @@
 #include "popups.h"
 #include "quiz.h"
 #include "support/files.h"
-#include "support/session.h"
+#include "support/scripted_run.h"
 #include "tonquiz.h"
 
 namespace hl = platform::headless;
 namespace tq = tonquiz;
 using testkit::Rect;
 using testkit::Screen;
-using testkit::Session;
+using testkit::ScriptedRun;
 using namespace testkit::main_screen;
 
 namespace {
@@ -140,7 +140,7 @@ struct Tour {
 
 Tour Take() {
   Tour tour;
-  Session s;
+  ScriptedRun s;
   tq::use_seed(1234);
   auto shot = [&tour](const char* name, std::vector<Box> boxes) {
     return [&tour, name, boxes] { tour.shots.push_back({name, testkit::screen(), hl::drawn_texts(), boxes}); };
@@ -210,7 +210,7 @@ std::vector<Shot> TakeLearning() {
   std::vector<Shot> shots;
   learn::LearningMode mode({}, {});
   tq::SetLearningHook(&mode);
-  Session s;
+  ScriptedRun s;
   tq::use_seed(1234);
   const Rect frame{tq::kLearningFrame.x, tq::kLearningFrame.y, tq::kLearningFrame.x1, tq::kLearningFrame.y1};
   auto check = [&shots, frame](const char* name) {

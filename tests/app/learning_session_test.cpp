@@ -19,14 +19,14 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "quiz.h"
-#include "support/session.h"
+#include "support/scripted_run.h"
 #include "tonquiz.h"
 
 namespace hl = platform::headless;
 namespace tq = tonquiz;
 using testkit::Rect;
 using testkit::Screen;
-using testkit::Session;
+using testkit::ScriptedRun;
 using namespace testkit::main_screen;
 
 namespace {
@@ -138,7 +138,7 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
       }
     }
     Screen before;
-    Session s;
+    ScriptedRun s;
     s.Then(testkit::PastTitle);
     s.Then([&] { Retype(kList, std::to_string(c.count)); });
     s.Then([&] { ClickOn(c.intervals ? kPlay2 : kPlay); });
@@ -237,7 +237,7 @@ std::string On(int voice, int note) {
 TEST_F(Learning, KeyOnePlaysTheExerciseAsRepeatDoesKeyTwoTheAnswers) {
   std::vector<std::pair<int, int>> repeat;
   std::string repeat_ops;
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
   // Position 1 right, 2 without an answer, 3 wrong.
   s.Then([] { Keys(std::string(1, kPiano[tq::note[0]]) + " " + kPiano[(tq::note[2] + 5) % 12]); });
@@ -331,7 +331,7 @@ TEST_F(Learning, KeyOnePlaysTheExerciseAsRepeatDoesKeyTwoTheAnswers) {
 
 // A key typed as the window closes leaves nothing behind for the main loop.
 TEST_F(Learning, TheClosingKeyHeldDoesNotAnswer) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
   s.Then([] { ClickOn(kCheck); }, {}, PointerHidden);
   s.Then(
@@ -352,7 +352,7 @@ TEST_F(Learning, TheClosingKeyHeldDoesNotAnswer) {
 // ---- answering from the keyboard ------------------------------------------------------
 
 TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle, [] {
     // The status line names the layout.
     const Screen f = testkit::screen();
@@ -425,7 +425,7 @@ TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
 
 // Without the mode, the main loop does not read the keyboard.
 TEST(NoLearning, KeysAnswerNothing) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); });
   s.Then([] { Keys("zx"); },
          [] {

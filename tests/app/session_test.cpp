@@ -20,14 +20,14 @@
 #include "platform/sound.h"
 #include "quiz.h"
 #include "support/files.h"
-#include "support/session.h"
+#include "support/scripted_run.h"
 #include "tonquiz.h"
 
 namespace hl = platform::headless;
 namespace tq = tonquiz;
 using testkit::PointerShown;
 using testkit::Screen;
-using testkit::Session;
+using testkit::ScriptedRun;
 
 namespace {
 
@@ -74,7 +74,7 @@ std::string Keyboards(const Screen& f) {
 
 TEST(Startup, TitleScreenThenTheMainScreen) {
   const auto eight = testkit::text_mask("8"), four_hundred = testkit::text_mask("400");
-  Session s;
+  ScriptedRun s;
   s.Then(
       nullptr,
       [] {
@@ -134,7 +134,7 @@ TEST(Startup, AnExtendedKeyOnTheTitleScreenIsTakenWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    Session s;
+    ScriptedRun s;
     s.Then([&] {
       hl::key(0, c.scan);
       testkit::Park();
@@ -168,7 +168,7 @@ TEST(Startup, AnExtendedKeyOnTheTitleScreenIsTakenWhole) {
 // ---- exit ------------------------------------------------------------------
 
 TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kExit); }, nullptr, [] { return false; });
   EXPECT_EQ(s.Run(false), 0);
   EXPECT_FALSE(s.hung());
@@ -186,7 +186,7 @@ TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
 
 // Runs the program, past the title screen, in a fresh folder of its own that
 // holds what `fill` puts there, then comes back; gives the exit code.
-int RunPastTitleIn(const char* tag, Session& s, const std::function<void(const std::filesystem::path&)>& fill) {
+int RunPastTitleIn(const char* tag, ScriptedRun& s, const std::function<void(const std::filesystem::path&)>& fill) {
   const auto back = std::filesystem::current_path();
   const testkit::ScratchFolder dir(tag);
   fill(dir.path());
@@ -218,7 +218,7 @@ TEST(Exit, ABadDataFileOfOnesOwnEndsWithCodeOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    Session s;
+    ScriptedRun s;
     const int code = RunPastTitleIn(
         "own", s, [&](const std::filesystem::path& dir) { std::ofstream(dir / c.file, std::ios::binary) << c.bytes; });
     EXPECT_EQ(code, 1);
@@ -227,7 +227,7 @@ TEST(Exit, ABadDataFileOfOnesOwnEndsWithCodeOne) {
     EXPECT_EQ(M, nullptr);
   }
   // And the program still runs normally afterwards in the same process.
-  Session again;
+  ScriptedRun again;
   again.Then(testkit::PastTitle);
   EXPECT_EQ(again.Run(), 0);
   EXPECT_EQ(again.phases_done(), 1u);
@@ -270,7 +270,7 @@ TEST(Exit, ABadDataFileEndsTheProgramBeforeTheTitleScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    Session s;
+    ScriptedRun s;
     const int code = RunPastTitleIn("bad", s, [&](const std::filesystem::path& dir) {
       for (const char* name : {"icons.dat", "mouse.dat"}) {
         std::string bytes(std::filesystem::file_size(build / name), '\0');
@@ -290,7 +290,7 @@ TEST(Exit, ABadDataFileEndsTheProgramBeforeTheTitleScreen) {
 // No screen to show graphics on: the mode set fails, and the program says so
 // on the text screen it is still in and ends with code 1.
 TEST(Exit, AGraphicsScreenThatCannotOpenEndsWithCodeOne) {
-  Session s;
+  ScriptedRun s;
   hl::refuse_graphics();
   s.Then(testkit::PastTitle, {}, [] { return true; });
   const int code = s.Run();
@@ -306,16 +306,16 @@ TEST(Exit, AGraphicsScreenThatCannotOpenEndsWithCodeOne) {
 
 struct CloseCase {
   const char* state;
-  std::function<void(Session&)> reach;
+  std::function<void(ScriptedRun&)> reach;
 };
 std::ostream& operator<<(std::ostream& os, const CloseCase& c) { return os << "closed " << c.state; }
 
 TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
   const CloseCase cases[] = {
-      {"on the title screen", [](Session&) {}},
-      {"in the main loop", [](Session& s) { s.Then(testkit::PastTitle); }},
+      {"on the title screen", [](ScriptedRun&) {}},
+      {"in the main loop", [](ScriptedRun& s) { s.Then(testkit::PastTitle); }},
       {"with the mouse button held on a button",
-       [](Session& s) {
+       [](ScriptedRun& s) {
          s.Then(testkit::PastTitle)
              .Then(
                  [] {
@@ -325,16 +325,16 @@ TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
                  nullptr, [] { return true; });
        }},
       {"while notes play",
-       [](Session& s) { s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); }, nullptr, PointerHidden); }},
+       [](ScriptedRun& s) { s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); }, nullptr, PointerHidden); }},
       {"while an interval plays",
-       [](Session& s) { s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); }, nullptr, PointerHidden); }},
+       [](ScriptedRun& s) { s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); }, nullptr, PointerHidden); }},
       {"while the reference tone sounds",
-       [](Session& s) {
+       [](ScriptedRun& s) {
          s.Then(testkit::PastTitle)
              .Then([] { ClickOn(kKam); }, nullptr, [] { return (platform::sound::chip_register(0xB0) & 0x20) != 0; });
        }},
       {"while a field is edited",
-       [](Session& s) {
+       [](ScriptedRun& s) {
          s.Then(testkit::PastTitle)
              .Then(
                  [] {
@@ -344,14 +344,14 @@ TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
                  nullptr, PointerHidden);
        }},
       {"while the check window waits",
-       [](Session& s) {
+       [](ScriptedRun& s) {
          s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); }).Then([] { ClickOn(kCheck); }, nullptr, PointerHidden);
        }},
   };
   const std::string contact = Cp("Написание программ на заказ: ") + Cp(TONMERA_CONTACT);
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    Session s;
+    ScriptedRun s;
     c.reach(s);
     EXPECT_EQ(s.Run(), 0);
     EXPECT_FALSE(s.hung());
@@ -376,7 +376,7 @@ TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
 
 TEST(Exercise, PlayPlaysEveryNoteInTheWindowThenWipesIt) {
   Screen during;
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle);
   s.Then(
       [] {
@@ -409,7 +409,7 @@ TEST(Exercise, PlayPlaysEveryNoteInTheWindowThenWipesIt) {
 }
 
 TEST(Exercise, IntervalUnlocksAllThreeAndWakesKeyboardTwo) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle);
   s.Then(
       [] {
@@ -451,7 +451,7 @@ TEST(Exercise, IntervalUnlocksAllThreeAndWakesKeyboardTwo) {
 }
 
 TEST(Exercise, RepeatAndKamPlayWithThePointerShownAndNoWindow) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); });
   for (const Rect* r : {&kRepeat, &kKam}) {
     s.Then([r] { ClickOn(*r); },
@@ -468,7 +468,7 @@ TEST(Exercise, RepeatAndKamPlayWithThePointerShownAndNoWindow) {
 
 TEST(Exercise, ReleasingOutsideOrPressingALockedButtonDoesNothing) {
   Screen before;
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then(testkit::Park, [&] { before = testkit::screen(); });
   for (const Rect* r : {&kCheck, &kRepeat, &kFirSec}) {
     s.Then(
@@ -512,7 +512,7 @@ TEST(Exercise, ReleasingOutsideOrPressingALockedButtonDoesNothing) {
 // ---- keys and position -------------------------------------------------------
 
 TEST(Keys, ChoosingSlidingAndEdges) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle);
   s.Then([] { ClickOn(Key(1, 7)); },
          [] {
@@ -578,7 +578,7 @@ TEST(Keys, ChoosingSlidingAndEdges) {
 }
 
 TEST(Position, MovesRedrawTheKeyboardsAndTheIndicator) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); });
   s.Then(
       [] {
@@ -616,7 +616,7 @@ TEST(Position, MovesRedrawTheKeyboardsAndTheIndicator) {
 }
 
 TEST(Position, TwoDigitsFromTen) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "18"); }, [] { EXPECT_EQ(tq::num_lists, 18); });
   s.Then(
       [] {
@@ -647,7 +647,7 @@ TEST(Position, TwoDigitsFromTen) {
 
 TEST(Count, EditsBoundTheCountMoveThePositionAndLockTheButtons) {
   const auto t18 = testkit::text_mask("18"), t1 = testkit::text_mask("1");
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); });
   s.Then([] { Retype(kList, "8"); },
          [] {
@@ -691,7 +691,7 @@ TEST(Count, EditsBoundTheCountMoveThePositionAndLockTheButtons) {
 // A count that pulls the position back shows the answers of the position it
 // lands on, not those of the one it left.
 TEST(Count, APositionMovedByTheCountShowsItsOwnAnswers) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "18"); });
   s.Then([] { ClickOn(kPlay2); });
   s.Then(
@@ -719,7 +719,7 @@ TEST(Count, APositionMovedByTheCountShowsItsOwnAnswers) {
 
 TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
   const auto t400 = testkit::text_mask("400");
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { Retype(kDelay, "-5"); }, [] { EXPECT_STREQ(tq::Miliseconds, "400"); });
   s.Then(
       [] {
@@ -764,7 +764,7 @@ TEST(Count, AFieldShowsTheValueInEffectWhenItsEditEnds) {
     SCOPED_TRACE(e);
     const auto mask = testkit::text_mask(e.shown);   // first: it needs a scratch machine
     const Rect& field = e.length ? kDelay : kList;
-    Session s;
+    ScriptedRun s;
     // A length of 250 and a count of 3 in effect: played once.
     s.Then(testkit::PastTitle).Then([] { Retype(kDelay, "250"); }).Then([] { Retype(kList, "3"); });
     s.Then([] { ClickOn(kPlay); });
@@ -803,7 +803,7 @@ TEST(Count, AFieldShowsTheValueInEffectWhenItsEditEnds) {
 // "Проверка" while its window waits for a key, or on "Прослушать" while the
 // notes play, does nothing once the program is back in its loop.
 TEST(Check, ClicksWhileBusyAreNotReplayedAfterwards) {
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); });
   s.Then([] { ClickOn(kCheck); }, {}, PointerHidden);
   // The pointer stays on the button, where a kept press would land.
@@ -852,7 +852,7 @@ TEST(Check, NoteExerciseVerdictsInBlackAndRed) {
   const auto l1 = testkit::text_mask(Cp("1-я нота угадана правильно").c_str());
   const auto l2 = testkit::text_mask(Cp("2-я нота угадана неправильно").c_str());
   const auto l3 = testkit::text_mask(Cp("3-я нота угадана правильно").c_str());
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
   s.Then([] {
     // Right, wrong, right.
@@ -905,7 +905,7 @@ TEST(Check, IntervalVerdictsShiftedAnswersMakeARightInterval) {
   const auto right = testkit::text_mask(Cp("} Интервал угадан").c_str());
   const auto first2 = testkit::text_mask(Cp("2(1)-я нота угадана правильно").c_str());
   const auto wrong2 = testkit::text_mask(Cp("} Интервал не угадан").c_str());
-  Session s;
+  ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "2"); }).Then([] { ClickOn(kPlay2); });
   s.Then([] {
     // Position 1: both one key off the same way, on the same side of До (which
@@ -947,7 +947,7 @@ std::vector<int16_t> FirstExercise(const std::vector<const char*>& given) {
   args.insert(args.end(), given.begin(), given.end());
   g_notes.clear();
   auto headless = [](const platform::Options&, int (*)()) {
-    Session s;
+    ScriptedRun s;
     s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); }, [] { g_notes.assign(tq::note, tq::note + tq::num_lists); });
     return s.Run();
   };

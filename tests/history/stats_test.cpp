@@ -7,8 +7,8 @@
 
 #include "history/stats.h"
 #include "history_kit.h"
-#include "keyboards.h"
 #include "platform/i18n.h"
+#include "platform/note_names.h"
 
 using history::Exercise;
 using history::kNone;
@@ -191,10 +191,10 @@ TEST(Stats, InEnglishNotesAreLettersAndIntervalsHaveTheirShortNames) {
   const history::Stats s = history::Compute(KnownHistory(), kNow);
   const std::vector<std::string> text = historytest::Lines(history::FormatText(s));
   const std::vector<std::string> csv = historytest::Lines(history::FormatCsv(s));
-  tonquiz::UseNoteNames(tonquiz::NoteNames::Solfege);
+  platform::use_note_names(platform::NoteNames::Solfege);
   const std::vector<std::string> solfege = historytest::Lines(history::FormatText(s));
   i18n::use(std::nullopt);
-  tonquiz::UseNoteNames(tonquiz::NoteNames::FromCatalog);
+  platform::use_note_names(platform::NoteNames::FromCatalog);
   const std::vector<std::string> original = historytest::Lines(history::FormatText(s));
 
   struct Case {

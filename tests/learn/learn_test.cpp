@@ -337,7 +337,8 @@ TEST(Mode, WhatSoundedAndTheScore) {
   EXPECT_EQ(mode.PlayedInterval(8, 11), cp866::from_utf8("Соль # и Си: м3"));
   EXPECT_EQ(cp866::to_utf8(mode.StatusLine()), learn::kKeysStatusLine);
 
-  const int16_t note[18] = {0, 4, 7}, note2[18] = {}, sn[18] = {1, 6, -100}, ss[18] = {};
+  using Row = tonquiz::CheckedExercise::Row;
+  const Row note = {0, 4, 7}, note2 = {}, sn = {1, 6, -100}, ss = {};
   tonquiz::CheckedExercise e{false, 3, 400, note, note2, sn, ss};
   ASSERT_TRUE(e.first);
   EXPECT_EQ(cp866::to_utf8(mode.Checked(e)), "Верно 1 из 3, за неделю верно 40%");
@@ -351,11 +352,11 @@ TEST(Mode, WhatSoundedAndTheScore) {
   EXPECT_GT(mode.weights().note[4], mode.weights().note[1]);
 
   // Intervals are scored as they sound: До+Ми (8 semitones) answered Ре+Фа# (4).
-  const int16_t i1[18] = {0}, i2[18] = {4}, a1[18] = {3}, a2[18] = {7};
+  const Row i1 = {0}, i2 = {4}, a1 = {3}, a2 = {7};
   tonquiz::CheckedExercise chords{true, 1, 400, i1, i2, a1, a2};
   EXPECT_EQ(cp866::to_utf8(mode.Checked(chords)), "Верно 0 из 1, за неделю верно 33%");
   // Ре# and Си (keys 4 and 12) sound 8 semitones apart, as До and Ми do: right.
-  const int16_t b1[18] = {4}, b2[18] = {12};
+  const Row b1 = {4}, b2 = {12};
   tonquiz::CheckedExercise sixth{true, 1, 400, i1, i2, b1, b2};
   EXPECT_EQ(cp866::to_utf8(mode.Checked(sixth)), "Верно 1 из 1, за неделю верно 43%");
 }

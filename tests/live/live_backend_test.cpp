@@ -25,7 +25,7 @@
 #include "mousedrv.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 #include "support/offscreen_video.h"
 #include "support/paced_device.h"
 

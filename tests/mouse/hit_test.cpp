@@ -23,7 +23,7 @@ namespace {
 namespace headless = platform::headless;
 
 // A 3 x 3 pointer with its hot spot in the middle, so that it covers little.
-const PointerRecordSpec kDot = Solid(3, 3, 1, 1, 13);
+const PointerImage kDot = Solid(3, 3, 1, 1, 13);
 
 class HitTest : public testing::Test {
  protected:

@@ -28,7 +28,7 @@ void PaintPattern() {
 }
 
 // The screen as it should be with `image` drawn at (x, y) over `under`.
-testkit::Screen Composite(const testkit::Screen& under, const PointerRecordSpec& image, int x, int y) {
+testkit::Screen Composite(const testkit::Screen& under, const PointerImage& image, int x, int y) {
   testkit::Screen s = under;
   for (int r = 0; r < image.height; ++r)
     for (int c = 0; c < image.width; ++c) {
@@ -41,13 +41,13 @@ testkit::Screen Composite(const testkit::Screen& under, const PointerRecordSpec&
 
 // 4 x 3, hot spot (1, 1); zeros are transparent, and the 5s equal hide_pixel
 // but are drawn.
-const PointerRecordSpec kArrow = Record(4, 3, 1, 1, {9, 0, 9, 0, 0, 14, 14, 0, 12, 12, 0, 5}, 5);
+const PointerImage kArrow = Record(4, 3, 1, 1, {9, 0, 9, 0, 0, 14, 14, 0, 12, 12, 0, 5}, 5);
 
 class MouseTest : public testing::Test {
  protected:
   void SetUp() override { Start(kArrow); }
 
-  void Start(const PointerRecordSpec& image) {
+  void Start(const PointerImage& image) {
     testkit::open_screen(2);
     PaintPattern();
     background_ = testkit::screen();
@@ -69,7 +69,7 @@ class MouseTest : public testing::Test {
   }
 
   testkit::Screen background_;
-  PointerRecordSpec image_;
+  PointerImage image_;
   std::unique_ptr<Mouse> mouse_;
 };
 
@@ -98,7 +98,7 @@ TEST_F(MouseTest, HotSpotLiesOnThePositionAndZeroIsTransparent) {
   };
   for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 2}, Case{2, 0}}) {
     SCOPED_TRACE(testing::Message() << "hot spot (" << c.seg_x << "," << c.seg_y << ")");
-    PointerRecordSpec image = kArrow;
+    PointerImage image = kArrow;
     image.seg_x = c.seg_x;
     image.seg_y = c.seg_y;
     Start(image);
@@ -235,7 +235,7 @@ TEST_F(MouseTest, TitleStripTest) {
 }
 
 TEST_F(MouseTest, SetCursorKeepsTheAskedRecord) {
-  const PointerRecordSpec records[] = {
+  const PointerImage records[] = {
       Solid(2, 2, 0, 0, 1),
       Record(3, 1, 1, 0, {4, 4, 4}),
       Record(5, 2, 4, 1, {1, 2, 3, 4, 5, 6, 7, 0, 9, 10}, 7),
@@ -249,7 +249,7 @@ TEST_F(MouseTest, SetCursorKeepsTheAskedRecord) {
     SCOPED_TRACE(testing::Message() << "record " << c.number);
     Start(kArrow);
     mouse_->SetCursor(path.c_str(), c.number);
-    const PointerRecordSpec& r = records[c.want];
+    const PointerImage& r = records[c.want];
     EXPECT_EQ(mouse_->MWAH->width, r.width);
     EXPECT_EQ(mouse_->MWAH->height, r.height);
     EXPECT_EQ(mouse_->MWAH->seg_x, r.seg_x);

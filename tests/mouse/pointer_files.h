@@ -10,7 +10,9 @@
 
 #include "support/files.h"
 
-struct PointerRecordSpec {
+// One pointer image as a record of the pointer file holds it: its size, the
+// hot spot, the colour shown as see-through, and the pixels row by row.
+struct PointerImage {
   int16_t width, height, seg_x, seg_y, hide_pixel;
   std::vector<uint8_t> pixels;
 };
@@ -20,9 +22,9 @@ inline void AppendLE16(std::vector<uint8_t>& out, int16_t v) {
   out.push_back(uint8_t(uint16_t(v) >> 8));
 }
 
-inline std::vector<uint8_t> EncodePointerFile(const std::vector<PointerRecordSpec>& records) {
+inline std::vector<uint8_t> EncodePointerFile(const std::vector<PointerImage>& records) {
   std::vector<uint8_t> out;
-  for (const PointerRecordSpec& r : records) {
+  for (const PointerImage& r : records) {
     AppendLE16(out, r.width);
     AppendLE16(out, r.height);
     AppendLE16(out, r.seg_x);
@@ -41,12 +43,12 @@ inline std::string WriteTestFile(const std::vector<uint8_t>& bytes, const std::s
 }
 
 // A record with every pixel given row by row.
-inline PointerRecordSpec Record(int16_t w, int16_t h, int16_t sx, int16_t sy, std::vector<uint8_t> px,
+inline PointerImage Record(int16_t w, int16_t h, int16_t sx, int16_t sy, std::vector<uint8_t> px,
                                 int16_t hide = 0) {
   return {w, h, sx, sy, hide, std::move(px)};
 }
 
 // A record whose pixels are all `color`.
-inline PointerRecordSpec Solid(int16_t w, int16_t h, int16_t sx, int16_t sy, uint8_t color) {
+inline PointerImage Solid(int16_t w, int16_t h, int16_t sx, int16_t sy, uint8_t color) {
   return {w, h, sx, sy, 0, std::vector<uint8_t>(size_t(w) * size_t(h), color)};
 }

@@ -13,7 +13,7 @@
 #include "mousedrv.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "platform/session.h"
+#include "platform/program.h"
 #include "ports.h"
 
 namespace hl = platform::headless;

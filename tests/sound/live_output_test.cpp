@@ -23,7 +23,7 @@
 #include "platform/diagnostics.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 #include "support/files.h"
 #include "wav_file.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound.h"
+#include "platform/sound_device.h"
 
 namespace testkit {
 

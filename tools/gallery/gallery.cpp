@@ -36,7 +36,7 @@
 #include "mouse_1.h"
 #include "platform/diagnostics.h"
 #include "platform/i18n.h"
-#include "platform/session.h"
+#include "platform/program.h"
 #include "samples.h"
 
 namespace gallery {

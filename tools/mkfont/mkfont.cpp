@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // mkfont OUT.cpp GRAPHICS-8x8.psf[.gz] TEXT-8x16.psf[.gz]: writes the glyphs
-// of the two console fonts as C++ arrays (platform/src/fonts.h), so that the
+// of the two console fonts as C++ arrays (platform/machine/src/fonts.h), so that the
 // program carries its fonts and reads no font file at run time.
 #include <cstdio>
 #include <string>

@@ -4,6 +4,7 @@
 #include "gbutton.h"
 
 #include "bgi.h"
+#include "sunken_frame.h"
 
 GButton::GButton(GSAttr* Attr, const char* text) : GWindow(), title(text) {
   Attributes = Attr;
@@ -72,19 +73,7 @@ void GButton::ClickButton() {
   // through the hit-testing helper.
   setfillstyle(SOLID_FILL, 7);
   bar(x, y, x1, y1);
-  // A sunken two-ring edge.
-  setcolor(0);
-  line(x, y, x, y1);
-  line(x, y, x1, y);
-  setcolor(7);
-  line(x + 1, y1, x1, y1);
-  line(x1, y1, x1, y + 1);
-  setcolor(15);
-  line(x + 2, y1 - 1, x1 - 1, y1 - 1);
-  line(x1 - 1, y1 - 1, x1 - 1, y + 1);
-  setcolor(8);
-  line(x + 1, y + 1, x1 - 1, y + 1);
-  line(x + 1, y + 1, x + 1, y1 - 1);
+  SunkenFrame(x, y, x1, y1);
   // One pixel right and down of the released place.
   DrawCaption(x + (x1 - x) / 2 - halfwidth + 1, y + (y1 - y) / 2 - halfheight + 1);
 }

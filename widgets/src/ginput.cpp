@@ -7,6 +7,7 @@
 
 #include "bgi.h"
 #include "console.h"
+#include "sunken_frame.h"
 
 namespace {
 
@@ -49,18 +50,7 @@ GInput::~GInput() { Attributes = nullptr; }
 void GInput::Repaint() {
   const GSAttr& A = *Attributes;
   const int x = A.x, y = A.y, x1 = A.x1, y1 = A.y1;
-  setcolor(0);
-  line(x, y, x1, y);
-  line(x, y, x, y1);
-  setcolor(8);
-  line(x + 1, y + 1, x1 - 1, y + 1);
-  line(x + 1, y + 1, x + 1, y1 - 1);
-  setcolor(15);
-  line(x1, y1, x1, y + 1);
-  line(x1, y1, x + 1, y1);
-  setcolor(7);
-  line(x1 - 1, y1 - 1, x1 - 1, y + 2);
-  line(x1 - 1, y1 - 1, x + 2, y1 - 1);
+  SunkenFrame(x, y, x1, y1, 15, 7);
   setfillstyle(SOLID_FILL, 15);
   bar(x + 2, y + 2, x1 - 2, y1 - 2);
   RepaintText();

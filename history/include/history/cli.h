@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The history's command-line options and the statistics run. The program's
-// command line hands these options over as given; its entry runs the
-// statistics instead of a session when asked.
+// The history's command-line options and the statistics run. The product's
+// entry joins these options to the program's command line, which hands them
+// over as given; the entry runs the statistics instead of a session when asked.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,10 @@ struct Options {
   bool statistics() const { return stats || !chart.empty(); }
   StatsOptions stats_options() const;
 };
+
+// The history's options, with their help: --no-history, --history FILE,
+// --stats, --format FORMAT, --chart FILE.
+std::span<const platform::cli::Option> CommandLineOptions();
 
 // Reads the history's options from the program's command line, in the order
 // given; first_session_option is the first option of the session itself

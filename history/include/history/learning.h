@@ -5,13 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "history/cli.h"
 #include "history/record.h"
-#include "learn/mode.h"
 #include "learn/weights.h"
 
 namespace history {
@@ -29,10 +27,14 @@ std::vector<learn::Answered> AnswersOfLastDays(const std::vector<Exercise>& hist
 std::string FormatWeightsText(const learn::Weights& w);
 std::string FormatWeightsCsv(const learn::Weights& w);
 
-// The learning mode for a session: with the history's answers unless it is
-// off, missing or unreadable (then the plain draw, an unreadable file said
-// in one line on messages; the file is never changed).
-std::unique_ptr<learn::LearningMode> MakeLearningMode(const Options& options, int64_t now,
-                                                      std::FILE* messages = stderr);
+// The answers the learning mode leans on for a session (the last
+// kLearningDays) and shows the week of (the last kWeekDays): from the
+// history unless it is off, missing or unreadable (then none, an unreadable
+// file said in one line on messages; the file is never changed).
+struct LearningAnswers {
+  std::vector<learn::Answered> lean_on;
+  std::vector<learn::Answered> week;
+};
+LearningAnswers ReadLearningAnswers(const Options& options, int64_t now, std::FILE* messages = stderr);
 
 }   // namespace history

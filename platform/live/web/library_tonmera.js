@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // JavaScript the page's program links with: its AudioWorklet output
-// (web_audio.cpp), and the clock and the wait that follow it
-// (web_host_wait.cpp).
+// (host/web/audio.cpp), and the clock and the wait that follow it
+// (host/web/clock.cpp).
 //
 // The worklet plays in quanta of 128 frames and reports after each one. The
 // feed runs while the program waits, and takes the stream only up to the
 // program's machine clock, so that every sample taken has all its register
 // writes: no note is cut short or stretched by a feed that came before the
 // program wrote it. While the worklet plays, what the feed has taken paces
-// the machine (web_audio.cpp): the program waits for the next report, which
+// the machine (host/web/audio.cpp): the program waits for the next report, which
 // feeds it. The program's clock is the time of the frame a ring's depth past
 // the last one played; it paces the machine before the worklet starts, while
 // the sound sleeps and should the reports stop.
@@ -114,7 +114,7 @@ mergeInto(LibraryManager.library, {
     },
 
     // Tops the ring up from the program's stream, as far as the program's
-    // clock allows (web_audio.cpp), while the program waits; true when it
+    // clock allows (host/web/audio.cpp), while the program waits; true when it
     // took something.
     fill: function() {
       var a = tonmeraAudio;

@@ -2,14 +2,17 @@
 // The live entry: a program in a window on the desktop, with sound.
 #pragma once
 
-#include "platform/session.h"
+#include "platform/program.h"
 
 namespace platform::live {
 
 // Boots the machine (text mode, standard colours, devices on the bus) with
-// the window and the sound device, runs program through run_session and
+// the window and the sound device, runs program through run_program and
 // returns its exit code. A window that cannot open (no display) prints one
 // line on stderr and gives 1, as does a recording that cannot be created.
+// A program that records calls fail_writes_past_size_limit first thing in
+// main (platform/diagnostics.h), so that a recording past ulimit -f ends
+// with its message and the credits rather than by the signal.
 //
 // Ctrl+C (SIGINT), SIGTERM and SIGHUP close the window as the window manager
 // would, so that the program ends its own way (the credits, the recording

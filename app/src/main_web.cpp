@@ -1,8 +1,0 @@
-// SPDX-License-Identifier: GPL-2.0-or-later
-// tonmera in the browser: the ear trainer on the page's canvas, without the
-// history the desktop entry adds.
-#include "command_line.h"
-#include "platform/live.h"
-#include "tonquiz.h"
-
-int main(int argc, char** argv) { return tonmera::main(argc, argv, platform::live::run, tonmera_main); }

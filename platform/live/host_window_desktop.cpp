@@ -1,7 +1,0 @@
-#include "host_window.h"
-
-namespace platform::live {
-
-bool host_window_resizable() { return true; }
-
-}   // namespace platform::live
