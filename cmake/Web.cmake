@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The browser page. Emscripten's toolchain; SDL2, adplug (with libbinio) and
-# zlib built from their Debian sources by cmake/web-deps into the prefix that
+# zlib and SQLite built from their Debian sources by cmake/web-deps into the prefix that
 # the web preset points pkg-config at. No threads: the program waits through
 # Asyncify, and close and exit unwind by exceptions.
 pkg_check_modules(ZLIB_WEB REQUIRED IMPORTED_TARGET GLOBAL zlib)
@@ -21,6 +21,20 @@ function(tonmera_web_page target)
   set(preloads
     ${CMAKE_BINARY_DIR}/icons.dat@/icons.dat
     ${CMAKE_BINARY_DIR}/mouse.dat@/mouse.dat)
+  # The catalogs, where the page's program looks for them (--lang).
+  find_program(MSGFMT msgfmt REQUIRED)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/po/LINGUAS languages)
+  set(catalogs)
+  foreach(lang ${languages})
+    set(mo ${CMAKE_BINARY_DIR}/locale/${lang}/LC_MESSAGES/tonmera.mo)
+    add_custom_command(OUTPUT ${mo}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/locale/${lang}/LC_MESSAGES
+      COMMAND ${MSGFMT} --check --output-file=${mo} ${CMAKE_SOURCE_DIR}/po/${lang}.po
+      DEPENDS ${CMAKE_SOURCE_DIR}/po/${lang}.po)
+    list(APPEND catalogs ${mo})
+    list(APPEND preloads ${mo}@/locale/${lang}/LC_MESSAGES/tonmera.mo)
+  endforeach()
+  add_custom_target(web_catalogs DEPENDS ${catalogs})
   set(preload_options)
   foreach(p ${preloads})
     list(APPEND preload_options "SHELL:--preload-file ${p}")
@@ -31,12 +45,13 @@ function(tonmera_web_page target)
   target_link_options(${target} PRIVATE
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=tonmera_web_sleep
     -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME -sENVIRONMENT=web
-    -sEXPORTED_RUNTIME_METHODS=ccall,HEAP16
+    -sEXPORTED_RUNTIME_METHODS=ccall,HEAP16,FS,UTF8ToString,stringToUTF8,lengthBytesUTF8,getValue -lidbfs.js
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     "SHELL:--js-library ${TONMERA_WEB_SOURCE}/library_tonmera.js"
     ${preload_options})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    ${TONMERA_WEB_SOURCE}/library_tonmera.js ${CMAKE_BINARY_DIR}/icons.dat ${CMAKE_BINARY_DIR}/mouse.dat)
-  add_dependencies(${target} data_files)
+    ${TONMERA_WEB_SOURCE}/library_tonmera.js ${CMAKE_BINARY_DIR}/icons.dat ${CMAKE_BINARY_DIR}/mouse.dat ${catalogs})
+  add_dependencies(${target} data_files web_catalogs)
 
   set(copied)
   foreach(f ${TONMERA_WEB_PAGE_FILES})

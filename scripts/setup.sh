@@ -13,7 +13,7 @@ if [[ ${1:-} == --test ]]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils imagemagick sox
-    desktop-file-utils appstream man-db lintian fakeroot
+    desktop-file-utils appstream man-db lintian fakeroot sqlite3 tcl
     pipewire pipewire-bin wireplumber pipewire-pulse pulseaudio pulseaudio-utils dbus-daemon
   )
 fi

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds Tonmera as a static web page in build-web/www/ (index.html and its
 # assets), from Debian packages only: Debian's Emscripten, and the Debian
-# source packages of SDL2, adplug, libbinio and zlib at the versions installed
+# source packages of SDL2, adplug, libbinio, zlib and SQLite at the versions installed
 # on this machine, fetched through a private apt state whose deb-src entries
 # mirror the machine's own apt sources. The libraries are built by
 # cmake/web-deps, which rebuilds what a change of their flags or files
@@ -34,7 +34,7 @@ sudo=""
 
 # ---- what the build needs from Debian ---------------------------------------
 packages=(emscripten dpkg-dev cmake pkg-config chromium console-data
-          libsdl2-dev libadplug-dev libbinio-dev zlib1g-dev)
+          libsdl2-dev libadplug-dev libbinio-dev zlib1g-dev libsqlite3-dev tcl)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 missing=()
@@ -133,6 +133,7 @@ src=$(fetch zlib zlib1g-dev) && ln -sfn "$src" "$trees/zlib"
 src=$(fetch libbinio libbinio-dev) && ln -sfn "$src" "$trees/libbinio"
 src=$(fetch adplug libadplug-dev) && ln -sfn "$src" "$trees/adplug"
 src=$(fetch libsdl2 libsdl2-dev) && ln -sfn "$src" "$trees/sdl2"
+src=$(fetch sqlite3 libsqlite3-dev) && ln -sfn "$src" "$trees/sqlite3"
 echo "== the page's libraries (cmake/web-deps)"
 cmake -S cmake/web-deps -B "$deps/build" -DTONMERA_WEB_SOURCES="$trees" -DTONMERA_WEB_PREFIX="$prefix" >/dev/null
 cmake --build "$deps/build" -j"$jobs"

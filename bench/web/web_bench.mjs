@@ -104,7 +104,7 @@ try {
     total += body.length;
     gz += zlib.gzipSync(body, {level: 9}).length;
   }
-  console.log(`1. download size: ${(gz / 1024).toFixed(0)} KB gzip (target <= 500 KB), ${(total / 1024).toFixed(0)} KB as served`);
+  console.log(`1. download size: ${(gz / 1024).toFixed(0)} KB gzip (target <= 700 KB), ${(total / 1024).toFixed(0)} KB as served`);
 
   const loads = [];
   for (let i = 0; i < 3; ++i) {
@@ -139,7 +139,7 @@ try {
     rate: Module.tonmeraAudio.context.sampleRate, baseLatency: Module.tonmeraAudio.context.baseLatency,
     outputLatency: Module.tonmeraAudio.context.outputLatency,
     keyOns: [0, 1, 2].map((i) => Module._tonmera_web_audio_stat(i))}));
-  console.log(`3. click (release) to the first sounding sample the worklet plays: ${ms(stats(audio.latencies))} (target <= 20 ms)`);
+  console.log(`3. click (release) to the first sounding sample the worklet plays: ${ms(stats(audio.latencies))} (target: median <= 13 ms)`);
   console.log(`   context ${audio.rate} Hz, base latency ${(audio.baseLatency * 1000).toFixed(1)} ms, ` +
               `output latency ${(audio.outputLatency * 1000).toFixed(1)} ms (the device's, after the worklet); ` +
               `${audio.underruns - shortBefore} quanta short meanwhile (${audio.underruns} since the start)`);

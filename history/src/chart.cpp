@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "history/chart.h"
 
-#include <cairo-svg.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -12,11 +9,11 @@
 #include <memory>
 #include <strings.h>
 
+#include "chart_drawing.h"
 #include "platform/i18n.h"
 #include "platform/replacing_file.h"
-#include "quiet_fonts.h"
 
-namespace history {
+namespace history::chart {
 namespace {
 
 constexpr double kLeft = 70, kRight = 70, kTop = 50, kBottom = 70;
@@ -50,36 +47,92 @@ std::string DateText(int64_t day) {
   return b;
 }
 
-void Colour(cairo_t* cr, uint32_t c) {
-  cairo_set_source_rgb(cr, (c >> 16 & 0xFF) / 255.0, (c >> 8 & 0xFF) / 255.0, (c & 0xFF) / 255.0);
-}
-
-void Text(cairo_t* cr, double x, double y, const std::string& s, double align) {
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, s.c_str(), &e);
-  cairo_move_to(cr, x - align * e.x_advance, y);
-  cairo_show_text(cr, s.c_str());
-}
-
 // A day of learning-mode practice: a small triangle on the time axis.
-void LearningMark(cairo_t* cr, double x, double y) {
-  Colour(cr, kInk);
-  cairo_move_to(cr, x, y - 7);
-  cairo_line_to(cr, x - 4, y);
-  cairo_line_to(cr, x + 4, y);
-  cairo_close_path(cr);
-  cairo_fill(cr);
+void LearningMark(Painter& p, double x, double y) {
+  p.Colour(kInk);
+  p.FillPolygon({{x, y - 7}, {x - 4, y}, {x + 4, y}});
 }
 
-void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
+std::string Escaped(const std::string& s) {
+  std::string out;
+  for (const char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Number(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", v);
+  std::string s = b;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+class SvgPainter : public Painter {
+ public:
+  SvgPainter() {
+    out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           std::to_string(kChartWidth) + "\" height=\"" + std::to_string(kChartHeight) + "\" viewBox=\"0 0 " +
+           std::to_string(kChartWidth) + " " + std::to_string(kChartHeight) + "\" font-family=\"sans-serif\">\n";
+  }
+  std::string Finish() { return out_ + "</svg>\n"; }
+
+  void Colour(uint32_t rgb) override {
+    char b[8];
+    std::snprintf(b, sizeof b, "#%06x", static_cast<unsigned>(rgb & 0xFFFFFF));
+    colour_ = b;
+  }
+  void FillRect(double x, double y, double w, double h) override {
+    out_ += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) + "\" height=\"" +
+            Number(h) + "\" fill=\"" + colour_ + "\"/>\n";
+  }
+  void FillPolygon(const Points& points) override {
+    out_ += "<polygon points=\"" + List(points) + "\" fill=\"" + colour_ + "\"/>\n";
+  }
+  void FillCircle(double x, double y, double r) override {
+    out_ += "<circle cx=\"" + Number(x) + "\" cy=\"" + Number(y) + "\" r=\"" + Number(r) + "\" fill=\"" + colour_ +
+            "\"/>\n";
+  }
+  void Polyline(const Points& points, double width) override {
+    if (points.empty()) return;
+    out_ += "<polyline points=\"" + List(points) + "\" fill=\"none\" stroke=\"" + colour_ + "\" stroke-width=\"" +
+            Number(width) + "\" stroke-linejoin=\"round\"/>\n";
+  }
+  void Text(double x, double y, double size, double align, double degrees, const std::string& utf8) override {
+    const char* anchor = align <= 0.25 ? "start" : align >= 0.75 ? "end" : "middle";
+    out_ += "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" font-size=\"" + Number(size) +
+            "\" text-anchor=\"" + anchor + "\" fill=\"" + colour_ + "\"";
+    if (degrees != 0)
+      out_ += " transform=\"rotate(" + Number(degrees) + " " + Number(x) + " " + Number(y) + ")\"";
+    out_ += ">" + Escaped(utf8) + "</text>\n";
+  }
+
+ private:
+  static std::string List(const Points& points) {
+    std::string s;
+    for (const auto& [x, y] : points) s += (s.empty() ? "" : " ") + Number(x) + "," + Number(y);
+    return s;
+  }
+  std::string out_, colour_ = "#000000";
+};
+
+}   // namespace
+
+void Draw(Painter& p, const std::vector<Exercise>& history) {
   const double w = kChartWidth, h = kChartHeight;
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 16);
-  Colour(cr, kInk);
-  Text(cr, w / 2, 28, i18n::tr_utf8("Tonmera: share right per day (lines), exercises checked (bars)"), 0.5);
-  cairo_set_font_size(cr, 12);
+  p.Colour(0xFFFFFF);
+  p.FillRect(0, 0, w, h);
+  p.Colour(kInk);
+  p.Text(w / 2, 28, 16, 0.5, 0, i18n::tr_utf8("Tonmera: share right per day (lines), exercises checked (bars)"));
+  constexpr double kSize = 12;
 
   std::map<int64_t, Day> days;
   for (const Exercise& e : history) {
@@ -89,11 +142,11 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     ++d.exercises[k];
     d.learning |= e.learning;
     d.positions[k] += e.count;
-    for (const Position& p : e.positions) d.right[k] += PositionRight(e.kind, p);
+    for (const Position& pos : e.positions) d.right[k] += PositionRight(e.kind, pos);
   }
   const double x0 = kLeft, x1 = w - kRight, y0 = kTop, y1 = h - kBottom;
   if (days.empty()) {
-    Text(cr, w / 2, h / 2, i18n::tr_utf8("No exercises recorded yet."), 0.5);
+    p.Text(w / 2, h / 2, kSize, 0.5, 0, i18n::tr_utf8("No exercises recorded yet."));
     return;
   }
   const int64_t last = days.rbegin()->first;
@@ -113,26 +166,16 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
   auto ycount = [&](double n) { return y1 - n / static_cast<double>(top) * (y1 - y0); };
 
   // Grid and axes: share on the left, count on the right.
-  cairo_set_line_width(cr, 1);
   for (int pct = 0; pct <= 100; pct += 20) {
-    Colour(cr, kGrid);
-    cairo_move_to(cr, x0, yshare(pct / 100.0));
-    cairo_line_to(cr, x1, yshare(pct / 100.0));
-    cairo_stroke(cr);
-    Colour(cr, kInk);
-    Text(cr, x0 - 6, yshare(pct / 100.0) + 4, std::to_string(pct) + "%", 1);
+    p.Colour(kGrid);
+    p.Polyline({{x0, yshare(pct / 100.0)}, {x1, yshare(pct / 100.0)}}, 1);
+    p.Colour(kInk);
+    p.Text(x0 - 6, yshare(pct / 100.0) + 4, kSize, 1, 0, std::to_string(pct) + "%");
   }
-  for (int64_t n = 0; n <= top; n += step) Text(cr, x1 + 6, ycount(static_cast<double>(n)) + 4, std::to_string(n), 0);
-  cairo_save(cr);
-  cairo_translate(cr, 20, (y0 + y1) / 2);
-  cairo_rotate(cr, -3.14159265358979 / 2);
-  Text(cr, 0, 0, i18n::tr_utf8("share right"), 0.5);
-  cairo_restore(cr);
-  cairo_save(cr);
-  cairo_translate(cr, w - 18, (y0 + y1) / 2);
-  cairo_rotate(cr, 3.14159265358979 / 2);
-  Text(cr, 0, 0, i18n::tr_utf8("exercises"), 0.5);
-  cairo_restore(cr);
+  for (int64_t n = 0; n <= top; n += step)
+    p.Text(x1 + 6, ycount(static_cast<double>(n)) + 4, kSize, 0, 0, std::to_string(n));
+  p.Text(20, (y0 + y1) / 2, kSize, 0.5, -90, i18n::tr_utf8("share right"));
+  p.Text(w - 18, (y0 + y1) / 2, kSize, 0.5, 90, i18n::tr_utf8("exercises"));
 
   // Bars, the two kinds stacked.
   const double bar = std::max(1.0, slot * 0.7);
@@ -142,72 +185,66 @@ void Draw(cairo_t* cr, const std::vector<Exercise>& history) {
     for (int k = 0; k < kKinds; ++k) {
       if (d.exercises[k] == 0) continue;
       const double n = static_cast<double>(d.exercises[k]);
-      Colour(cr, kChartBar[k]);
-      cairo_rectangle(cr, xc(day) - bar / 2, ycount(base + n), bar, ycount(base) - ycount(base + n));
-      cairo_fill(cr);
+      p.Colour(kChartBar[k]);
+      p.FillRect(xc(day) - bar / 2, ycount(base + n), bar, ycount(base) - ycount(base + n));
       base += n;
     }
   }
   // Lines through the days with exercises of each kind.
-  cairo_set_line_width(cr, 2);
   for (int k = 0; k < kKinds; ++k) {
-    Colour(cr, kLine[k]);
-    bool started = false;
+    p.Colour(kLine[k]);
+    Points line;
     for (const auto& [day, d] : days) {
       if (day < first || d.positions[k] == 0) continue;
-      const double y = yshare(static_cast<double>(d.right[k]) / static_cast<double>(d.positions[k]));
-      if (started)
-        cairo_line_to(cr, xc(day), y);
-      else
-        cairo_move_to(cr, xc(day), y);
-      started = true;
+      line.emplace_back(xc(day), yshare(static_cast<double>(d.right[k]) / static_cast<double>(d.positions[k])));
     }
-    cairo_stroke(cr);
-    for (const auto& [day, d] : days) {
-      if (day < first || d.positions[k] == 0) continue;
-      cairo_arc(cr, xc(day), yshare(static_cast<double>(d.right[k]) / static_cast<double>(d.positions[k])), 3, 0,
-                2 * 3.14159265358979);
-      cairo_fill(cr);
-    }
+    p.Polyline(line, 2);
+    for (const auto& [x, y] : line) p.FillCircle(x, y, 3);
   }
   bool any_learning = false;
   for (const auto& [day, d] : days) {
     if (day < first || !d.learning) continue;
-    LearningMark(cr, xc(day), y1 - 1);
+    LearningMark(p, xc(day), y1 - 1);
     any_learning = true;
   }
   // Frame, dates, legend.
-  Colour(cr, kInk);
-  cairo_set_line_width(cr, 1);
-  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-  cairo_stroke(cr);
+  p.Colour(kInk);
+  p.Polyline({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}, 1);
   const int64_t labels = std::min<int64_t>(span, 6);
   for (int64_t i = 0; i < labels; ++i) {
     const int64_t day = labels == 1 ? first : first + i * (span - 1) / (labels - 1);
-    Text(cr, xc(day), y1 + 18, DateText(day), 0.5);
+    p.Text(xc(day), y1 + 18, kSize, 0.5, 0, DateText(day));
   }
   const char* names[kKinds] = {i18n::tr_utf8("notes (share right, exercises)"),
                                i18n::tr_utf8("intervals (share right, exercises)")};
   double lx = x0;
   for (int k = 0; k < kKinds; ++k) {
-    Colour(cr, kLine[k]);
-    cairo_rectangle(cr, lx, h - 30, 24, 3);
-    cairo_fill(cr);
-    Colour(cr, kChartBar[k]);
-    cairo_rectangle(cr, lx + 30, h - 38, 12, 12);
-    cairo_fill(cr);
-    Colour(cr, kInk);
-    Text(cr, lx + 48, h - 27, names[k], 0);
+    p.Colour(kLine[k]);
+    p.FillRect(lx, h - 30, 24, 3);
+    p.Colour(kChartBar[k]);
+    p.FillRect(lx + 30, h - 38, 12, 12);
+    p.Colour(kInk);
+    p.Text(lx + 48, h - 27, kSize, 0, 0, names[k]);
     lx += 300;
   }
   if (any_learning) {
-    LearningMark(cr, lx + 6, h - 26);
-    Colour(cr, kInk);
-    Text(cr, lx + 16, h - 27, i18n::tr_utf8("learning mode"), 0);
+    LearningMark(p, lx + 6, h - 26);
+    p.Colour(kInk);
+    p.Text(lx + 16, h - 27, kSize, 0, 0, i18n::tr_utf8("learning mode"));
   }
 }
 
-}   // namespace
+std::string Svg(const std::vector<Exercise>& history) {
+  SvgPainter p;
+  Draw(p, history);
+  return p.Finish();
+}
+
+}   // namespace history::chart
+
+namespace history {
+
+std::string ChartSvg(const std::vector<Exercise>& history) { return chart::Svg(history); }
 
 bool ChartFormatOf(const std::string& path, ChartFormat& format) {
   if (path.size() < 5) return false;
@@ -229,45 +266,31 @@ bool DrawChart(const std::vector<Exercise>& history, const std::string& path, st
     error = i18n::format(i18n::tr_utf8("%s: a chart is a .png or an .svg file"), path.c_str());
     return false;
   }
-  // cairo's own file writing follows links at any name and tells only
-  // "error while writing to output stream"; the bytes go through the
-  // platform's writer instead, which knows why a write failed.
   platform::ReplacingFile out(path);
   if (!out.ok()) {
     error = out.error();
     return false;
   }
-  const cairo_write_func_t put = [](void* closure, const unsigned char* data, unsigned int length) {
-    return static_cast<platform::ReplacingFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                               : CAIRO_STATUS_WRITE_ERROR;
-  };
-  quiet_font_library();   // only the program's own lines on stderr
-  cairo_status_t status;
-  if (format == ChartFormat::Png) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);
-    cairo_t* cr = cairo_create(s);
-    Draw(cr, history);
-    cairo_destroy(cr);
-    status = cairo_surface_write_to_png_stream(s, put, &out);
-    cairo_surface_destroy(s);
+  bool written = false;
+  if (format == ChartFormat::Svg) {
+    const std::string svg = ChartSvg(history);
+    written = out.write(svg.data(), svg.size());
   } else {
-    cairo_surface_t* s = cairo_svg_surface_create_for_stream(put, &out, kChartWidth, kChartHeight);
-    cairo_t* cr = cairo_create(s);
-    Draw(cr, history);
-    cairo_destroy(cr);
-    cairo_surface_finish(s);
-    status = cairo_surface_status(s);
-    cairo_surface_destroy(s);
+#ifdef TONMERA_CHART_PNG
+    written = chart::WritePng(history, out, error);
+#else
+    error = i18n::tr_utf8("PNG charts are drawn by the desktop program; this one writes SVG");
+#endif
+    if (!written && out.ok()) {
+      error = path + ": " + error;
+      return false;
+    }
   }
-  if (!out.ok() || (status == CAIRO_STATUS_SUCCESS && !out.commit())) {
+  if (!out.ok() || (written && !out.commit())) {
     error = out.error();
     return false;
   }
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = path + ": " + cairo_status_to_string(status);
-    return false;
-  }
-  return true;
+  return written;
 }
 
 }   // namespace history

@@ -26,9 +26,6 @@ std::string DefaultPath() {
   return std::string(home) + "/.local/share/tonmera/history.sqlite";
 }
 
-namespace {
-
-// mkdir -p of the folders above path.
 bool MakeFolders(const std::string& path, std::string& error) {
   for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
     const std::string folder = path.substr(0, at);
@@ -39,8 +36,6 @@ bool MakeFolders(const std::string& path, std::string& error) {
   }
   return true;
 }
-
-}   // namespace
 
 Recorder::Recorder(std::string path, bool make_folders, std::FILE* messages)
     : path_(std::move(path)), make_folders_(make_folders), messages_(messages) {}

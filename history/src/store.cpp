@@ -225,8 +225,10 @@ bool Exists(const std::string& path) {
 // neither followed nor clobbered); where the file system cannot say so
 // atomically, the name is looked at first. 0, or -1 with errno set.
 int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifndef __EMSCRIPTEN__   // the page's file system is its own, and has no renameat2
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
   if (Exists(to)) {
     errno = EEXIST;
     return -1;

@@ -18,12 +18,19 @@ constexpr std::chrono::milliseconds kRetryPause{50};
 
 Writer::Writer(Recorder& recorder) : recorder_(recorder) {
   recorder_.set_busy_timeout(kLockWaitMs);
+#ifndef __EMSCRIPTEN__
   thread_ = std::thread([this] { Run(); });
+#endif
 }
 
 Writer::~Writer() { Finish(kEndWait); }
 
 void Writer::Add(Exercise e) {
+#ifdef __EMSCRIPTEN__
+  if (finishing_) return;
+  if (recorder_.Write(e) == Recorder::Outcome::Written && on_written_) on_written_();
+  return;
+#endif
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (finishing_) return;
@@ -33,6 +40,11 @@ void Writer::Add(Exercise e) {
 }
 
 void Writer::Finish(std::chrono::milliseconds wait) {
+#ifdef __EMSCRIPTEN__
+  finishing_ = true;
+  (void)wait;
+  return;
+#endif
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!thread_.joinable()) return;
@@ -54,6 +66,7 @@ void Writer::Run() {
     lock.lock();
     if (outcome != Recorder::Outcome::Busy) {
       queue_.pop_front();
+      if (outcome == Recorder::Outcome::Written && on_written_) on_written_();
       continue;
     }
     if (finishing_ && std::chrono::steady_clock::now() >= deadline_) break;

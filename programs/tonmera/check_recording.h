@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "check_hook.h"
@@ -32,6 +33,11 @@ class CheckRecording {
   // The end of the session: no more records taken; what is queued is
   // written (see Writer::Finish). Later calls do nothing.
   void Finish();
+
+  // Called after each record written (the page stores its file then).
+  void set_on_written(std::function<void()> f) {
+    if (writer_) writer_->set_on_written(std::move(f));
+  }
 
  private:
   void Install(Recorder* recorder);

@@ -1,12 +1,38 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// tonmera in the browser: the ear trainer on the page's canvas, without the
-// history the desktop entry adds.
+// tonmera in the browser: the ear trainer on the page's canvas, with the
+// history in the browser's storage (the page mounts it at the data home
+// before the program starts, and stores it after every record).
+#include <ctime>
+#include <memory>
+
+#include "check_recording.h"
 #include "command_line.h"
+#include "history/cli.h"
+#include "keyboards.h"
+#include "learning_start.h"
 #include "platform/diagnostics.h"
 #include "platform/live.h"
+#include "product.h"
 #include "tonquiz.h"
+
+extern "C" void tonmera_web_history_written();   // library_tonmera.js
 
 int main(int argc, char** argv) {
   platform::set_program_name("tonmera");   // the page's argv[0] is a placeholder
-  return tonmera::main(argc, argv, platform::live::run, tonmera_main);
+  tonmera::choose_language(argc, argv);
+  tonmera::CommandLine c = tonmera::product::parse_command_line(argc, argv);
+  if (const auto status = tonmera::answer(c)) return *status;
+  history::Options history_options;
+  std::string error;
+  if (!history::FromCommandLine(c.joined, c.first_session_option, history_options, error))
+    return platform::cli::usage_error(tonmera::program_description().name, error);
+  tonquiz::UseNoteNames(c.note_names);
+  history::CheckRecording recording(history_options);
+  recording.set_on_written(tonmera_web_history_written);
+  std::unique_ptr<learn::LearningMode> learning;
+  if (c.learn) learning = history::MakeLearningMode(history_options, static_cast<int64_t>(std::time(nullptr)));
+  tonquiz::SetLearningHook(learning.get());
+  const int code = tonmera::start(c, platform::live::run, tonmera_main);
+  tonquiz::SetLearningHook(nullptr);
+  return code;
 }

@@ -76,6 +76,31 @@ TEST(Chart, BarsForTheDaysWithExercisesOfEachKind) {
   const std::string svg = testkit::read_file(dir / "c.svg");
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  EXPECT_EQ(svg, history::ChartSvg(ThreeDays()));
+}
+
+// The SVG is written by the chart's own code: the same bars as the PNG
+// (one per day and kind, and each kind's legend box).
+TEST(Chart, TheSvgHoldsTheDrawingsBars) {
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  struct Case {
+    const char* name;
+    std::vector<history::Exercise> history;
+    int notes, intervals;   // rects in the bar colours
+  } cases[] = {
+      {"three days", ThreeDays(), 2 + 1, 1 + 1},
+      {"nothing yet", {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = history::ChartSvg(c.history);
+    EXPECT_EQ(count(svg, "fill=\"#b3ccf2\""), c.notes) << svg;
+    EXPECT_EQ(count(svg, "fill=\"#f7cc9e\""), c.intervals) << svg;
+  }
 }
 
 TEST(Chart, AChartThatCannotBeWrittenSaysSoAndLeavesNothingBehind) {

@@ -34,8 +34,10 @@ export function serve(www) {
   });
 }
 
-export async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tonmera-chromium-'));
+// A browser on a fresh profile, removed at close; or on the profile folder
+// given, kept (a browser closed and started again on it).
+export async function launch({profile: kept} = {}) {
+  const profile = kept || fs.mkdtempSync(path.join(os.tmpdir(), 'tonmera-chromium-'));
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--no-first-run', '--disable-quic', '--disable-gpu', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -43,7 +45,7 @@ export async function launch() {
                                           userDataDir: profile});
   const close = async () => {
     await browser.close();
-    fs.rmSync(profile, {recursive: true, force: true});
+    if (!kept) fs.rmSync(profile, {recursive: true, force: true});
   };
   return {browser, close};
 }
@@ -157,11 +159,51 @@ export async function key(page, name) {
 }
 
 // Writes the desktop program's headless picture of the main screen (pointer
-// at 505,190) and gives its path.
-export function desktopPicture(buildDir) {
+// at 505,190), with the tool's options given (--lang CODE), and gives its path.
+export function desktopPicture(buildDir, options = []) {
   const tool = path.join(buildDir, 'tonmera-screenshot');
   const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tonmera-shot-')), 'main.png');
-  execFileSync(tool, [out], {cwd: buildDir, stdio: ['ignore', 'ignore', 'inherit']});
+  execFileSync(tool, [...options, out], {cwd: buildDir, stdio: ['ignore', 'ignore', 'inherit']});
   return out;
 }
 export const kPictureX = 505, kPictureY = 190;
+
+// The screens and buttons the tests press.
+export const kPlay = [75, 420], kExit = [290, 420], kCheck = [540, 330], kKam = [540, 360];
+export const noteKey = (k) => [496, k === 1 ? 85 : 66 + 20 * k];   // the left keyboard's key k
+const titleShown = (f) => {
+  const i = (48 * 640 + 8) * 3;   // the title bar's first pixel
+  return (f[i] | f[i + 1] | f[i + 2]) !== 0;
+};
+
+// From the title screen to the main screen.
+export async function toMainScreen(page) {
+  const title = await settle(page, titleShown);
+  await moveTo(page, 400, 455);
+  await key(page, 'Space');
+  return settle(page, (f) => (difference(f, title)?.count ?? 0) > 100000);
+}
+
+// A note exercise played, answered on key 1, checked, and the check window closed.
+export async function checkAnExercise(page) {
+  await click(page, ...kPlay);
+  const playing = await grab(page);
+  await settle(page, (f) => (difference(f, playing)?.count ?? 0) > 1000, {timeout: 20000});
+  await click(page, ...noteKey(1));
+  const answered = await settle(page, () => true);
+  await click(page, ...kCheck);
+  const checked = await settle(page, (f) => (difference(f, answered)?.count ?? 0) > 2000);
+  await key(page, 'Enter');
+  return settle(page, (f) => (difference(f, checked)?.count ?? 0) > 2000);
+}
+
+// The program's history as the page's statistics panel shows it.
+export async function panelText(page) {
+  await page.waitForFunction(() => Module.calledRun, {timeout: 30000});
+  const open = await page.evaluate(() => document.body.classList.contains('panel'));
+  if (!open) await page.click('#stats');
+  await page.waitForFunction(() => document.body.classList.contains('panel'), {timeout: 5000});
+  const text = await page.$eval('#stats-text', (e) => e.textContent);
+  await page.click('#close-panel');
+  return text;
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A picture of a history: the share right per day for each kind as lines,
-// the exercises checked per day as bars. PNG or SVG, drawn with cairo.
+// the exercises checked per day as bars. SVG written as text, or PNG
+// painted by cairo from the same drawing.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,7 @@ bool ChartFormatOf(const std::string& path, ChartFormat& format);
 // write leaves what was there). Days are local calendar days. false with a
 // message when it cannot be written.
 bool DrawChart(const std::vector<Exercise>& history, const std::string& path, std::string& error);
+// The chart as the SVG file DrawChart writes.
+std::string ChartSvg(const std::vector<Exercise>& history);
 
 }   // namespace history

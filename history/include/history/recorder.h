@@ -18,6 +18,8 @@ namespace history {
 // $XDG_DATA_HOME/tonmera/history.sqlite, else ~/.local/share/tonmera/history.sqlite;
 // "" when neither a data home nor a home folder is known.
 std::string DefaultPath();
+// mkdir -p of the folders above path (mode 0700); false with a message.
+bool MakeFolders(const std::string& path, std::string& error);
 
 class Recorder {
  public:

@@ -3,13 +3,16 @@
 // window never waits for the file: for another program's lock, a slow disk
 // or the first opening's integrity check. Every record is kept until it is
 // written (in the order given); a lock held elsewhere is waited out, and
-// what is still unwritten when the session ends is said in one line.
+// what is still unwritten when the session ends is said in one line. The
+// page has no threads: there each record is written as it comes (the file
+// is in memory until the page stores it), and nothing else holds its lock.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +35,9 @@ class Writer {
 
   // Queues one record; returns at once.
   void Add(Exercise e);
+  // Called after each record written, on the writing thread (the page
+  // stores its file from there).
+  void set_on_written(std::function<void()> f) { on_written_ = std::move(f); }
   // Writes what is queued, waiting up to `wait` for a lock to go, then ends
   // the thread; a record still unwritten is named in one line. Later calls
   // do nothing.
@@ -47,6 +53,7 @@ class Writer {
   bool finishing_ = false;
   std::chrono::steady_clock::time_point deadline_;
   std::thread thread_;
+  std::function<void()> on_written_;
 };
 
 }   // namespace history

@@ -133,6 +133,9 @@ std::vector<std::string> catalog_names(std::string_view language) {
 }
 
 std::vector<std::string> locale_folders() {
+#ifdef __EMSCRIPTEN__
+  return {"/locale"};   // the page preloads its catalogs there
+#endif
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || !exe.has_parent_path()) return {};

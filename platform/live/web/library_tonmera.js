@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // JavaScript the page's program links with: its AudioWorklet output
-// (host/web/audio.cpp), and the clock and the wait that follow it
-// (host/web/clock.cpp).
+// (host/web/audio.cpp), the clock and the wait that follow it
+// (host/web/clock.cpp), and the history's storing (page.js keeps it).
 //
 // The worklet plays in quanta of 128 frames and reports after each one. The
 // feed runs while the program waits, and takes the stream only up to the
@@ -256,4 +256,9 @@ mergeInto(LibraryManager.library, {
   // SDL's browser audio calls these from its own JavaScript, which C never names.
   tonmera_web_audio_installed__deps: ['$autoResumeAudioContext', '$dynCall'],
   tonmera_web_audio_installed: function() {},
+
+  // A record was written to the history in memory: the page stores it.
+  tonmera_web_history_written: function() {
+    if (Module.tonmeraStore) Module.tonmeraStore.save();
+  },
 });
