@@ -18,11 +18,14 @@
 #include "history/stats.h"
 #include "history/store.h"
 #include "history_kit.h"
+#include "sql_kit.h"
 #include "migration.h"
 #include "support/files.h"
 
 using history::Exercise;
 using history::Store;
+using historytest::Sql;
+using historytest::SqlInt;
 using testkit::ScratchFolder;
 
 namespace {
@@ -54,25 +57,6 @@ std::string Schema1() {
          "; PRAGMA user_version = 1;";
 }
 
-void Sql(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-int64_t SqlInt(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* s = nullptr;
-  int64_t v = -1;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-    v = sqlite3_column_int64(s, 0);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
-  return v;
-}
 std::vector<Exercise> ReadBack(const std::string& path) {
   Store::Opened o = Store::OpenForReading(path);
   EXPECT_EQ(o.status, Store::Status::Ok) << o.message;

@@ -16,11 +16,14 @@
 #include "history/recorder.h"
 #include "history/store.h"
 #include "history_kit.h"
+#include "sql_kit.h"
 
 using history::Exercise;
 using history::kNone;
 using history::Recorder;
 using history::Store;
+using historytest::Sql;
+using historytest::SqlInt;
 using testkit::ScratchFolder;
 
 namespace {
@@ -49,27 +52,6 @@ std::vector<Exercise> ReadBack(const std::string& path, int* skipped = nullptr) 
   return all;
 }
 
-// A raw SQL statement on a file, outside the store.
-void Sql(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql;
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-int64_t SqlInt(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* s = nullptr;
-  int64_t v = -1;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-    v = sqlite3_column_int64(s, 0);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
-  return v;
-}
 
 // Messages of a recorder, in a file of their own.
 struct Messages {
