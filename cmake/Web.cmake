@@ -51,6 +51,11 @@ function(tonmera_web_page target)
     ${preload_options})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
     ${TONMERA_WEB_SOURCE}/library_tonmera.js ${CMAKE_BINARY_DIR}/icons.dat ${CMAKE_BINARY_DIR}/mouse.dat ${catalogs})
+  # The libraries scripts/web.sh built into the prefix: the link does not
+  # name them as its inputs, and a library rebuilt with other flags would
+  # otherwise not reach the page.
+  file(GLOB prefix_libraries ${CMAKE_BINARY_DIR}/deps/prefix/lib/*.a)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${prefix_libraries})
   add_dependencies(${target} data_files web_catalogs)
 
   set(copied)
