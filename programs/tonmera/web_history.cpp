@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the page asks of the history, by the same code as the desktop's
-// --stats and --chart: the figures as text and the chart as SVG.
+// --stats and --chart: the figures as text and the chart as SVG; and a
+// history file the user picked, merged into the page's.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "history/chart.h"
 #include "history/cli.h"
+#include "history/merge.h"
 #include "history/recorder.h"
 #include "history/store.h"
 #include "platform/i18n.h"
@@ -66,5 +68,23 @@ EMSCRIPTEN_KEEPALIVE const char* tonmera_web_chart() {
   g_answer = history::ChartSvg(exercises);
   return g_answer.c_str();
 }
+
+// Merges the history file at from into the page's (made when there is
+// none): 1 with the counts set, or 0 with the one line saying why, for
+// tonmera_web_answer. The page calls it from the program's own wait (see
+// library_tonmera.js), never while the program is unwound.
+EMSCRIPTEN_KEEPALIVE int tonmera_web_import(const char* from, int* added, int* already) {
+  const std::string into = history::DefaultPath();
+  history::Merged merged;
+  std::string error;
+  const bool ok = history::MakeFolders(into, error) && history::Merge(from, into, merged, error);
+  *added = merged.added;
+  *already = merged.already;
+  g_answer = ok ? "" : error;
+  return ok ? 1 : 0;
+}
+
+// The line the last call left.
+EMSCRIPTEN_KEEPALIVE const char* tonmera_web_answer() { return g_answer.c_str(); }
 
 }

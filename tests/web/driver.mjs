@@ -207,3 +207,41 @@ export async function panelText(page) {
   await page.click('#close-panel');
   return text;
 }
+
+// What the desktop program prints for a history file, in the page's locale.
+export function desktopStats(buildDir, file) {
+  return execFileSync(path.join(buildDir, 'tonmera'), ['--history', file, '--stats'],
+                      {env: {...process.env, LANG: 'C.UTF-8', LANGUAGE: '', LC_ALL: '', LC_MESSAGES: ''}})
+    .toString();
+}
+
+// Downloads the history through the panel's button into a new folder under
+// scratch; gives the file's path.
+export async function exportHistory(page, scratch) {
+  const folder = fs.mkdtempSync(path.join(scratch, 'download-'));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+  await page.click('#stats');
+  await page.click('#export');
+  const file = path.join(folder, 'tonmera-history.sqlite');
+  for (const end = Date.now() + 20000; Date.now() < end; await sleep(100)) {
+    if (fs.existsSync(file) && !fs.readdirSync(folder).some((n) => n.endsWith('.crdownload'))) break;
+  }
+  await page.click('#close-panel');
+  if (!fs.existsSync(file)) throw new Error('nothing was downloaded');
+  return file;
+}
+
+// Picks file in the panel's import button's file chooser, as a person does,
+// and waits until the program has merged it; gives the line the panel says.
+export async function importHistory(page, file) {
+  await page.waitForFunction(() => Module.calledRun, {timeout: 30000});
+  const before = await page.evaluate(() => Module.tonmeraImported);
+  if (!await page.evaluate(() => document.body.classList.contains('panel'))) await page.click('#stats');
+  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), page.click('#import')]);
+  await chooser.accept([file]);
+  await page.waitForFunction((n) => Module.tonmeraImported > n, {timeout: 20000}, before);
+  const line = await page.$eval('#panel-result', (e) => e.textContent);
+  await page.click('#close-panel');
+  return line;
+}

@@ -7,7 +7,6 @@
 //
 //   node --test tests/web/practice_test.mjs   (WWW and BUILD name the page and the desktop build)
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -20,31 +19,10 @@ const buildDir = process.env.BUILD || path.join(d.root, 'build');
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tonmera-practice-'));
 process.on('exit', () => fs.rmSync(scratch, {recursive: true, force: true}));
 
-// What the desktop program prints for a history file, in the page's locale.
-function desktopStats(file) {
-  return execFileSync(path.join(buildDir, 'tonmera'), ['--history', file, '--stats'],
-                      {env: {...process.env, LANG: 'C.UTF-8', LANGUAGE: '', LC_ALL: '', LC_MESSAGES: ''}})
-    .toString();
-}
+const desktopStats = (file) => d.desktopStats(buildDir, file);
 
 async function waitSaved(page, n) {
   await page.waitForFunction((k) => Module.tonmeraStore.saved >= k, {timeout: 20000}, n);
-}
-
-// Downloads the history through the panel's button into a folder of its own.
-async function exportHistory(page) {
-  const folder = fs.mkdtempSync(path.join(scratch, 'download-'));
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
-  await page.click('#stats');
-  await page.click('#export');
-  const file = path.join(folder, 'tonmera-history.sqlite');
-  for (const end = Date.now() + 20000; Date.now() < end; await d.sleep(100)) {
-    if (fs.existsSync(file) && !fs.readdirSync(folder).some((n) => n.endsWith('.crdownload'))) break;
-  }
-  await page.click('#close-panel');
-  assert.ok(fs.existsSync(file), 'nothing was downloaded');
-  return file;
 }
 
 test('the history is kept, shown and carried to the desktop', {timeout: 240000}, async (t) => {
@@ -82,7 +60,7 @@ test('the history is kept, shown and carried to the desktop', {timeout: 240000},
     try {
       const {page} = await d.open(browser, server.url);
       assert.equal(await d.panelText(page), figures, 'the restarted browser lost the exercise');
-      exported = await exportHistory(page);
+      exported = await d.exportHistory(page, scratch);
     } finally {
       await close();
     }

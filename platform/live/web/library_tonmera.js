@@ -178,6 +178,16 @@ mergeInto(LibraryManager.library, {
       var w = tonmeraWait;
       if (w.waiting && _tonmera_web_clock_ms() >= w.untilMs) w.resume();
     },
+    runJobs: function() {
+      var jobs = Module['tonmeraJobs'];
+      while (jobs && jobs.length) {
+        try {
+          jobs.shift()();
+        } catch (e) {
+          console.info('tonmera: ' + e);
+        }
+      }
+    },
     wake: function() {
       var w = tonmeraWait;
       if (!w.waiting) return;
@@ -192,6 +202,11 @@ mergeInto(LibraryManager.library, {
     // at once: the program waits longer and wakes less often.
     var a = tonmeraAudio;
     if ((a.asleep || !a.context) && ms < tonmeraWait.kIdleMs) ms = tonmeraWait.kIdleMs;
+    // The page's work on the history (an import) is done here, at the
+    // start of a wait: the program's stack is whole and it is between two
+    // steps of its own, as when it writes a checked exercise. Not while the
+    // stack is rewound, when this is called again to end the wait.
+    if (Asyncify.state === Asyncify.State.Normal) tonmeraWait.runJobs();
     return Asyncify.handleSleep(function(wakeUp) {
       var w = tonmeraWait;
       var timer = 0;

@@ -3,7 +3,7 @@
 // button, the first key or tap that starts the sound, the credits at exit,
 // and the history: kept in the browser's IndexedDB (Emscripten's IDBFS,
 // stored after every checked exercise), shown with its chart in a panel,
-// and exported as the desktop's file.
+// exported as the desktop's file, and a history file merged into it.
 'use strict';
 
 const kWidth = 640, kHeight = 480;
@@ -20,11 +20,13 @@ const kTexts = {
     notKept: 'Браузер не даёт места для истории: проверенные упражнения не сохранятся (',
     mayClear: 'Браузер не обещает хранить историю постоянно: при нехватке места он может её стереть.',
     exportName: 'tonmera-history.sqlite',
+    imported: (added, already) => `Из файла добавлено упражнений: ${added}; уже были в истории: ${already}.`,
   },
   en: {
     notKept: 'The browser gives the history no storage: checked exercises will not be kept (',
     mayClear: 'The browser does not promise to keep the history: it may clear it when short of space.',
     exportName: 'tonmera-history.sqlite',
+    imported: (added, already) => `Added from the file: ${added} exercises; already in the history: ${already}.`,
   },
 };
 // The learning mode and the language: from the address (?learn, ?lang=en),
@@ -70,6 +72,7 @@ langMenu.addEventListener('change', () => restartWith({lang: langMenu.value}));
 if (chosen.lang === 'en') {
   document.documentElement.lang = 'en';
   for (const [id, label] of [['stats', 'Statistics'], ['fullscreen', 'Full screen'], ['export', 'Save the history to a file'],
+                             ['import', 'Add a history from a file'],
                              ['close-panel', 'Close'], ['learn-label', 'Learning mode']])
     document.getElementById(id).textContent = label;
 }
@@ -247,6 +250,42 @@ document.getElementById('export').addEventListener('click', () => {
   setTimeout(() => URL.revokeObjectURL(a.href), 10000);
 });
 
+// A history file picked by the user, merged into the page's by the
+// program's own code (the desktop's merge: no exercise twice), then stored.
+// The program runs it at its next wait (library_tonmera.js), never while
+// its stack is unwound by one; the file waits meanwhile in memory, outside
+// the stored folder.
+const importPicker = document.getElementById('import-file');
+let imports = 0;
+document.getElementById('import').addEventListener('click', () => importPicker.click());
+importPicker.addEventListener('change', async () => {
+  const file = importPicker.files[0];
+  importPicker.value = '';
+  if (!file) return;
+  const data = new Uint8Array(await file.arrayBuffer());
+  const from = '/import-' + ++imports + '.sqlite';
+  FS.writeFile(from, data);
+  Module.tonmeraJobs.push(() => {
+    const size = lengthBytesUTF8(from) + 1;
+    const counts = Module._malloc(8 + size);
+    let line;
+    try {
+      stringToUTF8(from, counts + 8, size);
+      const ok = Module._tonmera_web_import(counts + 8, counts, counts + 4);
+      const added = getValue(counts, 'i32'), already = getValue(counts + 4, 'i32');
+      line = ok ? texts.imported(added, already) : call('tonmera_web_answer').split(from).join(file.name);
+      if (added > 0) store.save();
+    } finally {
+      Module._free(counts);
+      try { FS.unlink(from); } catch (e) {}
+    }
+    panelResult.textContent = line;
+    ++Module.tonmeraImported;
+    refreshPanel();
+  });
+  if (Module.tonmeraWake) Module.tonmeraWake();
+});
+
 function showCredits() {
   credits.textContent = output.join('\n');
   document.body.classList.add('ended');
@@ -270,6 +309,8 @@ var Module = {
     store.mount();
   }],
   tonmeraStore: store,
+  tonmeraJobs: [],       // the page's work on the history, done at the program's next wait
+  tonmeraImported: 0,    // imports done (tests wait on it)
   print: (text) => output.push(text),
   printErr: (text) => console.info(text),
   setStatus: (text) => { statusLine.textContent = text; },
