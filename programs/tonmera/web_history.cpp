@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,23 @@ std::string Captured(const history::StatsOptions& options, int& status) {
   std::free(out_text);
   std::free(err_text);
   return text;
+}
+
+// The desktop keeps its history in WAL mode, which the page's SQLite is
+// built without (it takes such a file for no database at all). A closed
+// history holds everything in the file itself, and marked as a rollback-mode
+// file it reads the same. Changes the file at path, the page's own copy.
+void AsRollbackFile(const char* path) {
+  std::FILE* f = std::fopen(path, "r+b");
+  if (!f) return;
+  unsigned char header[20];
+  static const char kMagic[] = "SQLite format 3";   // with its NUL, 16 bytes
+  if (std::fread(header, 1, sizeof header, f) == sizeof header && std::memcmp(header, kMagic, 16) == 0 &&
+      header[18] == 2 && header[19] == 2) {
+    const unsigned char legacy[2] = {1, 1};
+    if (std::fseek(f, 18, SEEK_SET) == 0) std::fwrite(legacy, 1, sizeof legacy, f);
+  }
+  std::fclose(f);
 }
 
 }   // namespace
@@ -69,11 +87,13 @@ EMSCRIPTEN_KEEPALIVE const char* tonmera_web_chart() {
   return g_answer.c_str();
 }
 
-// Merges the history file at from into the page's (made when there is
-// none): 1 with the counts set, or 0 with the one line saying why, for
-// tonmera_web_answer. The page calls it from the program's own wait (see
-// library_tonmera.js), never while the program is unwound.
+// Merges the history file at from (the page's copy of the file picked,
+// which this may change) into the page's, made when there is none: 1 with
+// the counts set, or 0 with the one line saying why, for tonmera_web_answer.
+// The page calls it from the program's own wait (see library_tonmera.js),
+// never while the program is unwound.
 EMSCRIPTEN_KEEPALIVE int tonmera_web_import(const char* from, int* added, int* already) {
+  AsRollbackFile(from);
   const std::string into = history::DefaultPath();
   history::Merged merged;
   std::string error;

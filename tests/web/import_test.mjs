@@ -2,8 +2,9 @@
 // A history carried between the page and the desktop, in Debian's headless
 // chromium: exported, read by the desktop program, imported into another
 // browser's page (in the middle of an exercise, and while the page is still
-// storing a checked one) with no exercise twice; a file that is not a
-// history refused in one line with the page's history as it was.
+// storing a checked one) with no exercise twice, also as the desktop keeps
+// it (WAL mode); a file that is not a history refused in one line with the
+// page's history as it was.
 //
 //   node --test tests/web/import_test.mjs   (WWW and BUILD name the page and the desktop build)
 import assert from 'node:assert/strict';
@@ -138,6 +139,24 @@ test('a history carried to the desktop and into another browser, no exercise twi
       const {page} = await d.open(browser, server.url);
       assert.equal(await d.panelText(page), kept, 'the restarted browser lost what was imported');
       assert.equal(d.desktopStats(buildDir, await d.exportHistory(page, scratch)), kept);
+    } finally {
+      await close();
+    }
+  });
+
+  await t.test('a history as the desktop keeps it (WAL mode): the same figures', async () => {
+    const wal = path.join(scratch, 'desktop.sqlite');
+    fs.copyFileSync(exported, wal);
+    execFileSync('python3', ['-c', `import sqlite3, sys
+c = sqlite3.connect(sys.argv[1])
+assert c.execute('PRAGMA journal_mode = WAL').fetchone()[0] == 'wal'
+c.close()`, wal]);
+    assert.deepEqual([...fs.readFileSync(wal).subarray(18, 20)], [2, 2], 'not a WAL-mode file');
+    const {browser, close} = await d.launch();
+    try {
+      const {page} = await d.open(browser, server.url);
+      assert.match(await d.importHistory(page, wal), /добавлено упражнений: 1; уже были в истории: 0/);
+      assert.equal(await d.panelText(page), figures);
     } finally {
       await close();
     }
