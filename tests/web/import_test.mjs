@@ -162,6 +162,17 @@ c.close()`, wal]);
     }
   });
 
+  await t.test('in English: the button and the line', async () => {
+    const {browser, close} = await d.launch();
+    try {
+      const {page} = await d.open(browser, server.url + '?lang=en');
+      assert.equal(await page.$eval('#import', (b) => b.textContent), 'Add a history from a file');
+      assert.equal(await d.importHistory(page, exported), 'Exercises added from the file: 1; already in the history: 0.');
+    } finally {
+      await close();
+    }
+  });
+
   await t.test('a file that is not a history: refused in one line, the history as it was', async (t) => {
     const profile = fs.mkdtempSync(path.join(scratch, 'profile-'));
     const cases = [

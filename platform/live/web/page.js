@@ -26,7 +26,7 @@ const kTexts = {
     notKept: 'The browser gives the history no storage: checked exercises will not be kept (',
     mayClear: 'The browser does not promise to keep the history: it may clear it when short of space.',
     exportName: 'tonmera-history.sqlite',
-    imported: (added, already) => `Added from the file: ${added} exercises; already in the history: ${already}.`,
+    imported: (added, already) => `Exercises added from the file: ${added}; already in the history: ${already}.`,
   },
 };
 // The learning mode and the language: from the address (?learn, ?lang=en),
@@ -289,6 +289,7 @@ importPicker.addEventListener('change', async () => {
 function showCredits() {
   credits.textContent = output.join('\n');
   document.body.classList.add('ended');
+  document.body.classList.remove('panel');   // its figures and buttons need the program
   if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
 }
 
