@@ -21,12 +21,14 @@ const kTexts = {
     mayClear: 'Браузер не обещает хранить историю постоянно: при нехватке места он может её стереть.',
     exportName: 'tonmera-history.sqlite',
     imported: (added, already) => `Из файла добавлено упражнений: ${added}; уже были в истории: ${already}.`,
+    unreadable: (name, why) => `Файл ${name} не читается (${why}); ничего не добавлено.`,
   },
   en: {
     notKept: 'The browser gives the history no storage: checked exercises will not be kept (',
     mayClear: 'The browser does not promise to keep the history: it may clear it when short of space.',
     exportName: 'tonmera-history.sqlite',
     imported: (added, already) => `Exercises added from the file: ${added}; already in the history: ${already}.`,
+    unreadable: (name, why) => `${name} cannot be read (${why}); nothing imported.`,
   },
 };
 // The learning mode and the language: from the address (?learn, ?lang=en),
@@ -262,9 +264,15 @@ importPicker.addEventListener('change', async () => {
   const file = importPicker.files[0];
   importPicker.value = '';
   if (!file) return;
-  const data = new Uint8Array(await file.arrayBuffer());
   const from = '/import-' + ++imports + '.sqlite';
-  FS.writeFile(from, data);
+  try {
+    const data = new Uint8Array(await file.arrayBuffer());
+    while (!Module.calledRun) await new Promise((r) => setTimeout(r, 50));   // a pick made while loading
+    FS.writeFile(from, data);
+  } catch (e) {
+    panelResult.textContent = texts.unreadable(file.name, e && (e.message || e.name) || e);
+    return;
+  }
   Module.tonmeraJobs.push(() => {
     const size = lengthBytesUTF8(from) + 1;
     const counts = Module._malloc(8 + size);
