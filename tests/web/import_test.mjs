@@ -99,6 +99,9 @@ test('a history carried to the desktop and into another browser, no exercise twi
     let kept;
     try {
       const {page, errors} = await d.open(browser, server.url);
+      await d.panelText(page);
+      const chart = () => page.$eval('#stats-chart', (img) => img.src);
+      const emptyChart = await chart();
       await d.toMainScreen(page);
       // In the middle of an exercise: it plays on meanwhile.
       await d.click(page, ...d.kPlay);
@@ -107,6 +110,9 @@ test('a history carried to the desktop and into another browser, no exercise twi
       assert.ok((d.difference(await d.grab(page), playing)?.count ?? 0) < 1000,
                 'the exercise had ended before the import: not a test of an import during one');
       assert.match(line, /добавлено упражнений: 1; уже были в истории: 0/);
+      // The panel as the import left it, then as opened afresh.
+      assert.equal(await page.$eval('#stats-text', (e) => e.textContent), figures);
+      assert.notEqual(await chart(), emptyChart, 'the chart did not follow the import');
       assert.equal(await d.panelText(page), figures);
       await page.waitForFunction(() => Module.tonmeraStore.saved >= 1, {timeout: 20000});
       // Again: nothing doubled, nothing to store.
