@@ -106,5 +106,4 @@ EMSCRIPTEN_KEEPALIVE int tonmera_web_import(const char* from, int* added, int* a
 
 // The line the last call left.
 EMSCRIPTEN_KEEPALIVE const char* tonmera_web_answer() { return g_answer.c_str(); }
-
 }
