@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // JavaScript the page's program links with: its AudioWorklet output
 // (host/web/audio.cpp), the clock and the wait that follow it
-// (host/web/clock.cpp), and the history's storing (page.js keeps it).
+// (host/web/clock.cpp), and the history's storing and importing (page.js
+// keeps them; an import runs at the start of the program's next wait).
 //
 // The worklet plays in quanta of 128 frames and reports after each one. The
 // feed runs while the program waits, and takes the stream only up to the

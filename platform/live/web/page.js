@@ -254,9 +254,9 @@ document.getElementById('export').addEventListener('click', () => {
 
 // A history file picked by the user, merged into the page's by the
 // program's own code (the desktop's merge: no exercise twice), then stored.
-// The program runs it at its next wait (library_tonmera.js), never while
-// its stack is unwound by one; the file waits meanwhile in memory, outside
-// the stored folder.
+// The program runs it at the start of its next wait (library_tonmera.js),
+// never while a wait holds its stack unwound; the file waits meanwhile in
+// memory, outside the stored folder.
 const importPicker = document.getElementById('import-file');
 let imports = 0;
 document.getElementById('import').addEventListener('click', () => importPicker.click());
