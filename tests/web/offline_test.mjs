@@ -3,7 +3,7 @@
 // chromium: after one visit it opens, reaches the main screen and plays
 // Камертон with the server stopped and the browser offline; a new build
 // served is the whole of the next load, while a page opened before keeps
-// its own build; a server caught half way through an update gives no new
+// its own build and the history stays; a server caught half way through an update gives no new
 // build; the manifest and icons are valid and chromium finds the page
 // installable.
 //
@@ -48,11 +48,14 @@ function recordResponses(page) {
   return async () => Promise.all(seen);
 }
 
-// Until a worker of this page is active and the cache of `version` holds every file.
+// Until the worker of `version` is the one in charge and its cache holds
+// every file: once that cache is there, no worker installing or waiting
+// means that the worker which filled it is the active one.
 async function waitKept(page, version, names) {
   await page.waitForFunction(async (cache, want) => {
     const r = await navigator.serviceWorker.getRegistration();
-    if (!r || !r.active || r.active.state !== 'activated' || !(await caches.has(cache))) return false;
+    if (!r || r.installing || r.waiting || !r.active || r.active.state !== 'activated') return false;
+    if (!(await caches.has(cache))) return false;
     const kept = (await (await caches.open(cache)).keys()).map((q) => new URL(q.url).pathname.slice(1));
     return want.every((n) => kept.includes(n));
   }, {timeout: 30000, polling: 200}, cacheOf(version), names);
@@ -132,7 +135,11 @@ test('a new build is the whole of the next load; an open page keeps its own', {t
   await waitKept(first, old, names);
   await first.reload();   // now opened through the worker, as every visit after the first
   assert.ok(await first.evaluate(() => !!navigator.serviceWorker.controller), 'the worker does not serve the page');
-  const databases = await first.evaluate(async () => (await indexedDB.databases()).map((b) => b.name).sort());
+  // Progress made before the update.
+  await d.toMainScreen(first);
+  await d.checkAnExercise(first);
+  await first.waitForFunction(() => Module.tonmeraStore.saved >= 1, {timeout: 20000});
+  const figures = await d.panelText(first);
 
   // The new build: two files changed, the worker stamped again.
   fs.appendFileSync(path.join(dir, 'audio-worklet.js'), '// rebuilt\n');
@@ -147,12 +154,8 @@ test('a new build is the whole of the next load; an open page keeps its own', {t
   // The first page, opened with the old build, still gets the old build's files.
   const worklet = await first.evaluate(() => fetch('audio-worklet.js').then((r) => r.text()));
   if (worklet !== oldWorklet) {
-    const state = await first.evaluate(async () => {
-      const pages = await caches.open('tonmera-pages');
-      const notes = await Promise.all((await pages.keys()).map(async (q) => q.url + ' ' + await (await pages.match(q)).text()));
-      return {keys: await caches.keys(), notes, clients: 'x'};
-    });
-    assert.fail(`a page of the old build was given a file of the new one: ${JSON.stringify(state)}`);
+    assert.fail(`a page of the old build was given a file of the new one (caches: ${
+      await first.evaluate(() => caches.keys())})`);
   }
 
   // The next load: every file from the worker, and every one the new build's.
@@ -167,15 +170,14 @@ test('a new build is the whole of the next load; an open page keeps its own', {t
     assert.ok(r.worker, `${name} did not come from the worker`);
     assert.equal(sha256(r.body), sha256(fs.readFileSync(path.join(dir, name))), `${name} is not the new build's`);
   }
-  // The old build's cache goes once no page uses it; the history stays.
+  assert.equal(await d.panelText(third), figures, 'the update lost the history');
+  // The old build's cache goes once no page uses it.
   await first.close();
   await second.close();
   await third.reload();
   await third.waitForFunction(async (keep, gone) => (await caches.has(keep)) && !(await caches.has(gone)),
                               {timeout: 20000, polling: 200}, cacheOf(fresh), cacheOf(old))
     .catch(async () => assert.fail(`caches left: ${await third.evaluate(() => caches.keys())}`));
-  assert.deepEqual(await third.evaluate(async () => (await indexedDB.databases()).map((b) => b.name).sort()),
-                   databases);
 });
 
 test('a server caught half way through an update gives no new build', {timeout: 120000}, async (t) => {
