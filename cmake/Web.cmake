@@ -64,6 +64,7 @@ function(tonmera_web_page target)
   # Offline and installable: the manifest, the desktop's icon at the sizes
   # an installed page asks for, and the service worker stamped with the
   # version of everything above (WebVersion.cmake), rewritten after any of it.
+  # It keeps every file in www/: one added there belongs in its DEPENDS too.
   set(TONMERA_WEB_BACKGROUND "#000000")   # the palette's black, the page's own
   set(TONMERA_WEB_THEME "#0000aa")        # the palette's blue, the title bar's
   configure_file(${TONMERA_WEB_SOURCE}/manifest.webmanifest.in ${TONMERA_WWW}/manifest.webmanifest @ONLY)
