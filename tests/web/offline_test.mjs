@@ -94,25 +94,24 @@ test('after one visit the page opens and plays with the network off', {timeout: 
   t.diagnostic(`load to the title screen: ${online.toFixed(0)} ms from the server, ${offline.toFixed(0)} ms offline ` +
                `(${(offline / online).toFixed(2)} of it)`);
   await d.toMainScreen(page);
-  await page.evaluate(() => { Module.tonmeraAudio.tap = []; });
+  const before = await page.evaluate(() => {
+    Module.tonmeraAudio.tap = [];
+    return Module.tonmeraAudio.latencies.length;
+  });
   await d.click(page, ...d.kKam);
-  // A fifth of a second of the tone played by the worklet, itself loaded offline.
-  await page.waitForFunction(() => {
+  // A fifth of a second of the tone handed to the worklet (itself loaded
+  // offline), and its first sounding sample played: the press's latency noted.
+  const heard = () => page.evaluate(() => {
     const a = Module.tonmeraAudio;
-    const rate = a.context.sampleRate;
     let loud = 0;
     for (const c of a.tap) for (const s of c) if (Math.abs(s) > 0.01) ++loud;
-    return loud >= rate / 5 && a.consumed > rate / 2;
-  }, {timeout: 30000, polling: 200}).catch(async (e) => {
-    const a = await page.evaluate(() => {
-      const a = Module.tonmeraAudio;
-      let loud = 0, max = 0;
-    for (const c of a.tap) for (const s of c) { if (Math.abs(s) > 0.01) ++loud; max = Math.max(max, Math.abs(s)); }
-    return {node: !!a.node, running: a.running, consumed: a.consumed, chunks: a.tap.length, state: a.context?.state,
-            loud, max, rate: a.context.sampleRate};
-    });
-    throw new Error(`no tone played offline: ${JSON.stringify(a)}; ${errors.join('; ')}`, {cause: e});
+    return {loud, rate: a.context.sampleRate, played: a.latencies.length};
   });
+  let h = await heard();
+  for (const end = Date.now() + 30000; (h.loud < h.rate / 5 || h.played <= before) && Date.now() < end;
+       h = await heard())
+    await d.sleep(200);
+  assert.ok(h.loud >= h.rate / 5 && h.played > before, `no tone played offline: ${JSON.stringify(h)}; ${errors}`);
   const got = await responses();
   const local = got.filter((r) => r.url.startsWith(server.url));
   // The worklet's module is fetched out of the page's sight: the tone is its proof.
