@@ -65,9 +65,34 @@ function(tonmera_web_page target)
       DEPENDS ${TONMERA_WEB_SOURCE}/${f})
     list(APPEND copied ${TONMERA_WWW}/${f})
   endforeach()
-  add_custom_target(web_page ALL DEPENDS ${copied})
+
+  # Offline and installable: the manifest, the desktop's icon at the sizes
+  # an installed page asks for, and the service worker stamped with the
+  # version of everything above (WebVersion.cmake), rewritten after any of it.
+  # It keeps every file in www/: one added there belongs in its DEPENDS too.
+  set(TONMERA_WEB_BACKGROUND "#000000")   # the palette's black, the page's own
+  set(TONMERA_WEB_THEME "#0000aa")        # the palette's blue, the title bar's
+  configure_file(${TONMERA_WEB_SOURCE}/manifest.webmanifest.in ${TONMERA_WWW}/manifest.webmanifest @ONLY)
+  set(icons)
+  foreach(size 192 512)
+    set(icon ${TONMERA_WWW}/icon-${size}.png)
+    add_custom_command(OUTPUT ${icon}
+      COMMAND mkicon --png ${CMAKE_SOURCE_DIR}/data/icons/01-fork.txt ${icon} ${size}
+      DEPENDS mkicon ${CMAKE_SOURCE_DIR}/data/icons/01-fork.txt
+      COMMENT "Drawing the page's ${size} px icon")
+    list(APPEND icons ${icon})
+  endforeach()
+  set(worker ${TONMERA_WWW}/sw.js)
+  add_custom_command(OUTPUT ${worker}
+    COMMAND ${CMAKE_COMMAND} -DWWW=${TONMERA_WWW} -DTEMPLATE=${TONMERA_WEB_SOURCE}/sw.js.in
+            -P ${CMAKE_SOURCE_DIR}/cmake/WebVersion.cmake
+    DEPENDS ${target} ${copied} ${icons} ${TONMERA_WWW}/manifest.webmanifest
+            ${TONMERA_WEB_SOURCE}/sw.js.in ${CMAKE_SOURCE_DIR}/cmake/WebVersion.cmake
+    COMMENT "Stamping the service worker with the page's version")
+  add_custom_target(web_page ALL DEPENDS ${copied} ${icons} ${worker})
 
   # The data-file and font builders run under node at build time, on the real files.
   target_link_options(mkdata PRIVATE -sNODERAWFS -sENVIRONMENT=node)
   target_link_options(mkfont PRIVATE -sNODERAWFS -sENVIRONMENT=node)
+  target_link_options(mkicon PRIVATE -sNODERAWFS -sENVIRONMENT=node)
 endfunction()

@@ -74,7 +74,7 @@ stage_web() {
   normal_build >/dev/null   # its screenshot tool draws the desktop's picture beside the page's
   scripts/web.sh
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-  WWW=$PWD/build-web/www BUILD=$PWD/build node --test tests/web/browser_test.mjs tests/web/practice_test.mjs tests/web/import_test.mjs
+  WWW=$PWD/build-web/www BUILD=$PWD/build node --test tests/web/*_test.mjs
 }
 
 stage_sound() {

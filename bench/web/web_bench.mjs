@@ -106,16 +106,23 @@ try {
   }
   console.log(`1. download size: ${(gz / 1024).toFixed(0)} KB gzip (target <= 700 KB), ${(total / 1024).toFixed(0)} KB as served`);
 
-  const loads = [];
+  // Each a first visit, in a context of its own: after one, the service worker serves the page.
+  const loads = [], kept = [];
   for (let i = 0; i < 3; ++i) {
-    const page = await browser.newPage();
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
     await page.evaluateOnNewDocument(instrument);
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.__titleAt >= 0, {timeout: 20000});
-    loads.push(await page.evaluate(() => window.__titleAt));
-    await page.close();
+    for (const times of [loads, kept]) {
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.__titleAt >= 0, {timeout: 20000});
+      times.push(await page.evaluate(() => window.__titleAt));
+      await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
+                                 {timeout: 20000});
+    }
+    await context.close();
   }
-  console.log(`2. page load to the title screen: ${ms(stats(loads))} (target <= 1000 ms)`);
+  console.log(`2. page load to the title screen: ${ms(stats(loads))} (target <= 1000 ms); ` +
+              `again from the service worker's cache: ${ms(stats(kept))}`);
 
   const page = await browser.newPage();
   await page.setViewport({width: 800, height: 600});

@@ -102,6 +102,39 @@ TEST(MkIcon, DrawsEverySizeAndAScalableIcon) {
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
+// The page's sizes, one file each: the same drawing as the hicolor ones,
+// the picture scaled by whole pixels.
+TEST(MkIcon, DrawsOneSizeAsOnePng) {
+  const std::string dot = testkit::temp_file("dot.txt", kDot);
+  for (uint32_t size : {192u, 512u}) {
+    SCOPED_TRACE(::testing::Message() << size << " px");
+    const fs::path file = testkit::temp_path("mkicon-" + std::to_string(size) + ".png");
+    fs::remove(file);
+    const std::string command = std::string(MKICON_PATH) + " --png " + dot + " " + file.string() + " " +
+                                std::to_string(size);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Image image;
+    ASSERT_TRUE(Decode(testkit::read_file(file.string()), image)) << file;
+    EXPECT_EQ(image.width, size);
+    EXPECT_EQ(image.height, size);
+    EXPECT_EQ(image.colour_type, 6) << "RGBA";
+    EXPECT_EQ(image.at(0, 0)[3], 0) << "the corner is transparent";
+    EXPECT_EQ(image.at(size / 2, size / 2), (std::vector<uint8_t>{0, 0, 170, 255})) << "the program's blue";
+    const uint32_t face = size / 16 + std::max(1u, size / 64);
+    EXPECT_EQ(image.at(face, size / 2), (std::vector<uint8_t>{170, 170, 170, 255})) << "the light grey tile";
+  }
+  for (const char* size : {"15", "1025", "x"}) {
+    SCOPED_TRACE(size);
+    const fs::path file = testkit::temp_path("mkicon-refused.png");
+    fs::remove(file);
+    const std::string command = std::string(MKICON_PATH) + " --png " + dot + " " + file.string() + " " + size +
+                                " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    EXPECT_FALSE(fs::exists(file));
+  }
+}
+
 TEST(MkIcon, RefusesAFaultyPictureAndWritesNothing) {
   struct Case {
     const char* what;

@@ -3,7 +3,8 @@
 // program's own pictures (a data/icons source) in the program's colours on a
 // raised light grey tile like its buttons. Writes the hicolor theme's
 // OUTDIR/SIZExSIZE/apps/NAME.png for each size and OUTDIR/scalable/apps/NAME.svg.
-// With --source, the same icon at one size as a C++ source for the window.
+// With --source, the same icon at one size as a C++ source for the window;
+// with --png, at one size as one PNG file (the page's icons).
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -253,8 +254,21 @@ int main(int argc, char** argv) {
     const Picture pic = Cropped(source);
     return WriteFile(argv[3], IconSource(size, Render(size, pic, ProgramPalette()))) ? 0 : 1;
   }
+  // mkicon --png PICTURE.txt FILE.png SIZE: one size alone, up to 1024.
+  if (argc == 5 && std::string(argv[1]) == "--png") {
+    Picture source;
+    if (!ReadPicture(argv[2], source)) return 1;
+    const int size = std::atoi(argv[4]);
+    if (size < 16 || size > 1024) {
+      Fail(std::string("icon size ") + argv[4] + " is not 16..1024");
+      return 2;
+    }
+    const Picture pic = Cropped(source);
+    return WritePng(argv[3], size, Render(size, pic, ProgramPalette())) ? 0 : 1;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: mkicon PICTURE.txt OUTDIR NAME\n       mkicon --source PICTURE.txt FILE.cpp SIZE\n");
+    std::fprintf(stderr, "usage: mkicon PICTURE.txt OUTDIR NAME\n       mkicon --source PICTURE.txt FILE.cpp SIZE\n"
+                         "       mkicon --png PICTURE.txt FILE.png SIZE\n");
     return 2;
   }
   Picture source;

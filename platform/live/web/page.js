@@ -326,3 +326,11 @@ var Module = {
   onRuntimeInitialized: () => { statusLine.textContent = ''; canvas.focus(); },
   onExit: () => showCredits(),
 };
+
+// The page's files kept for use without the network (sw.js), registered once
+// the page has loaded so that the worker's downloads come after the page's.
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  window.addEventListener('load', () => {
+    navigator.serviceWorker.register('sw.js').catch((e) => console.info('tonmera: not kept for offline use (' + e + ')'));
+  });
+}

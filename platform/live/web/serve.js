@@ -11,6 +11,7 @@ const port = Number(process.argv[3] || 8037);
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.css': 'text/css',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
 const server = http.createServer((req, res) => {
