@@ -92,8 +92,7 @@ TEST(Resampler, EverySecondOfOutputTakesExactlyASecondOfInput) {
   }
 }
 
-// Output sample k is the input signal at k / rate seconds (its latency is
-// the look-ahead, not a delay of the waveform).
+// Output sample k is the input signal at k / rate seconds, less the delay.
 TEST(Resampler, TheOutputIsTheInputsWaveformAtTheOutputsInstants) {
   struct Case {
     int rate;
@@ -109,8 +108,11 @@ TEST(Resampler, TheOutputIsTheInputsWaveformAtTheOutputsInstants) {
     ASSERT_GT(out.size(), std::size_t(c.rate / 2));
     double worst = 0;
     // Past the silence before the input's start.
-    for (std::size_t k = 64; k < out.size(); ++k)
-      worst = std::max(worst, std::abs(out[k] - amplitude * std::sin(2 * M_PI * c.hz * double(k) / c.rate)));
+    const double delay = double(Resampler::kHalfTaps) / kSampleRate;
+    for (std::size_t k = 64; k < out.size(); ++k) {
+      const double t = double(k) / c.rate - delay;
+      worst = std::max(worst, std::abs(out[k] - amplitude * std::sin(2 * M_PI * c.hz * t)));
+    }
     EXPECT_LT(20 * std::log10(worst / amplitude), c.max_error_db);
   }
 }
@@ -147,13 +149,13 @@ TEST(Resampler, SilenceStaysSilenceAndAConstantStaysItself) {
     for (std::size_t k = 32; k < out.size(); ++k) ASSERT_EQ(out[k], level) << "at " << k;
   }
   // A tone that ends: the output is silence exactly from the first sample
-  // whose taps are all past it; nothing rings on.
+  // whose taps are all past it; nothing rings on longer than the taps.
   std::vector<int16_t> in = Sine(3000, 20000, 5000, kSampleRate);
   in.resize(10000, 0);
   const std::vector<int16_t> out = Resample(in, 48000, {64});
   for (std::size_t k = 0; k < out.size(); ++k) {
-    const double position = double(k) * kSampleRate / 48000;
-    if (position >= 5000 + Resampler::kHalfTaps - 1) {
+    const auto last_tap = std::size_t(uint64_t(k) * kSampleRate / 48000);
+    if (last_tap >= 5000 + Resampler::kTaps - 1) {
       ASSERT_EQ(out[k], 0) << "at " << k;
     }
   }
@@ -165,7 +167,7 @@ TEST(Resampler, TheChipsOwnRatePassesThroughUnchanged) {
   in[18] = 32767;
   Resampler r(kSampleRate, kSampleRate);
   EXPECT_TRUE(r.passes_through());
-  EXPECT_EQ(r.look_ahead(), 0);
+  EXPECT_EQ(r.delay(), 0);
   for (const std::size_t n : {std::size_t(1), std::size_t(128), std::size_t(67)}) EXPECT_EQ(r.input_for(n), n);
   const std::vector<int16_t> out = Resample(in, kSampleRate, {128, 1, 67});
   ASSERT_GE(out.size(), in.size() - 200);

@@ -53,7 +53,8 @@ Resampler::Resampler(int in_rate, int out_rate) : in_rate_(in_rate), out_rate_(o
   table_.resize(std::size_t(kPhases + 1) * 2 * kTaps);
   std::vector<double> row(kTaps);
   for (int p = 0; p <= kPhases; ++p) {
-    // Tap j weighs the input sample (kHalfTaps - 1 - j) before the position.
+    // Tap j weighs the input sample (kHalfTaps - 1 - j) before the delayed
+    // position.
     double sum = 0;
     for (int j = 0; j < kTaps; ++j) {
       row[std::size_t(j)] = kernel(double(p) / kPhases + kHalfTaps - 1 - j, cutoff, kHalfTaps);
@@ -68,14 +69,14 @@ Resampler::Resampler(int in_rate, int out_rate) : in_rate_(in_rate), out_rate_(o
       r[kTaps + j] = r[2 * kTaps + j] - r[j];
     }
   // Before the first input sample, silence.
-  history_.assign(std::size_t(kHalfTaps - 1), 0.0f);
-  base_ = -(kHalfTaps - 1);
+  history_.assign(std::size_t(kTaps - 1), 0.0f);
+  base_ = -(kTaps - 1);
 }
 
 uint64_t Resampler::needed_for(uint64_t k) const {
   if (k == 0) return 0;
   if (passes_through()) return k;
-  return (k - 1) * num_ / den_ + uint64_t(kHalfTaps) + 1;
+  return (k - 1) * num_ / den_ + 1;
 }
 
 uint64_t Resampler::input_for(uint64_t n) const { return needed_for(given_ + n) - taken_; }
@@ -96,7 +97,7 @@ void Resampler::run(const int16_t* in, std::size_t m, int16_t* out, std::size_t 
     const std::size_t p = std::size_t(at / den_);
     const float a = float(at % den_) * to_phase;
     const float* c = &table_[p * 2 * kTaps];
-    const float* w = x + (int64_t(whole_) - (kHalfTaps - 1) - base_);
+    const float* w = x + (int64_t(whole_) - (kTaps - 1) - base_);
     float y0 = 0, y1 = 0;
     for (int j = 0; j < kTaps; ++j) {
       y0 += w[j] * c[j];
@@ -109,7 +110,7 @@ void Resampler::run(const int16_t* in, std::size_t m, int16_t* out, std::size_t 
     frac_ %= den_;
   }
   // What the next output needs stays; the rest goes.
-  const int64_t keep_from = int64_t(whole_) - (kHalfTaps - 1);
+  const int64_t keep_from = int64_t(whole_) - (kTaps - 1);
   const auto drop = std::size_t(std::clamp<int64_t>(keep_from - base_, 0, int64_t(history_.size())));
   history_.erase(history_.begin(), history_.begin() + std::ptrdiff_t(drop));
   base_ += int64_t(drop);

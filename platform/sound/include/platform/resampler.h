@@ -4,11 +4,13 @@
 // length the pitch is the chip's, never drifting.
 //
 // Output sample k is the input at position k * in_rate / out_rate (in input
-// samples, the fraction reduced), interpolated from the kTaps input samples
-// around it: it needs the input up to kLookAhead samples past that position,
-// the resampler's whole latency. The output depends only on the input, never
-// on how either is cut into blocks. A rate equal to the input's passes the
-// samples through unchanged, without latency.
+// samples, the fraction reduced) less a delay of kHalfTaps input samples,
+// interpolated from the kTaps input samples around it, the last of which is
+// the one at k * in_rate / out_rate: the delay is the resampler's whole
+// latency, and each block of output takes just the input it spans. The
+// output depends only on the input, never on how either is cut into blocks.
+// A rate equal to the input's passes the samples through unchanged, without
+// delay.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +33,8 @@ class Resampler {
   int in_rate() const { return in_rate_; }
   int out_rate() const { return out_rate_; }
   bool passes_through() const { return num_ == den_; }
-  // The input samples an output sample waits for past its own position.
-  int look_ahead() const { return passes_through() ? 0 : kHalfTaps; }
+  // The output's delay behind the input, in input samples.
+  int delay() const { return passes_through() ? 0 : kHalfTaps; }
 
   // The input samples the next n output samples need, beyond those given.
   uint64_t input_for(uint64_t n) const;
