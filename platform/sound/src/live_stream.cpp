@@ -21,19 +21,21 @@ namespace platform::sound {
 
 namespace {
 
-// The block asked of a live device: 2.6 ms. On PipeWire (SDL's pipewire
-// driver) 128 samples at the chip's rate is a graph quantum of 64 at
-// 48 kHz; 64 samples forced a quantum of 32 on the whole desktop, at twice
-// the server's CPU (9.2 % against 5.1 %, a plain client's at 64: 5.0 %) and
-// twice the holes on a loaded machine, for 0.5 ms less from click to sink.
-constexpr int kDeviceBlock = 128;
+// The block asked of a live device, in its own samples: 64 at a server's
+// 48 kHz (1.3 ms) is one graph quantum of PipeWire's, as a plain client's.
+// At the chip's rate no block maps to a quantum: 128 samples (2.6 ms) were
+// resampled by the server into a quantum of 64 and pulled twice now and
+// then, 64 forced a quantum of 32 on the whole desktop at twice the
+// server's CPU.
+constexpr int kDeviceBlock = 64;
 // The lead before the device has asked for anything: one 64-sample block.
 constexpr uint64_t kFirstBlock = 64;
 // How far the machine may run ahead of what the device has taken: the
 // device's next block (the largest it asked for, or its burst of blocks) and
 // a slack for the jitter of the device's calls, 64 samples (1.3 ms); a
 // program a little late to wake is covered by the device's patience below.
-// With 128-sample blocks the lead is 3.9 ms, and with the note's own
+// With 64-sample blocks at 48 kHz (67 of the stream's samples) the lead is
+// 2.6 ms, and with the note's own
 // register time (the chip reset and the voice, 6.7 ms at ISA speed) a click
 // reaches the device within 11 ms. The slack does not grow after gaps: the
 // host stalls that cause gaps (2 to 5 ms) are longer than any slack worth
