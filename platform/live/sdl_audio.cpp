@@ -128,6 +128,11 @@ class SdlAudio final : public sound::AudioDevice {
     want.callback = &SdlAudio::callback;
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    if (device_ == 0 && want.freq != rate) {
+      // A device that refuses that rate may still take the chip's own.
+      want.freq = rate;
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    }
     if (device_ == 0) {
       report = i18n::format(i18n::tr_utf8("no audio device (%s)"), SDL_GetError());
       close();
