@@ -24,7 +24,9 @@ namespace {
 // At the chip's rate no block maps to a quantum: 128 samples (2.6 ms) were
 // resampled by the server into a quantum of 64 and pulled twice now and
 // then, 64 forced a quantum of 32 on the whole desktop at twice the
-// server's CPU.
+// server's CPU. On PulseAudio 128 samples took a third less of the server's
+// CPU but 3 ms more from click to sink; 64 costs it what a plain client's
+// 64 do.
 constexpr int kDeviceBlock = 64;
 // The lead before the device has asked for anything: one 64-sample block.
 constexpr uint64_t kFirstBlock = 64;
