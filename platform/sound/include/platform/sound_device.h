@@ -64,7 +64,8 @@ enum class Output {
 };
 Output output();
 
-// Figures of the live output since start, for the benchmark.
+// Figures of the live output since start, for the benchmark. Samples are the
+// stream's, at the chip's rate, whatever rate the device plays at.
 struct LiveStats {
   uint64_t blocks = 0;            // blocks handed to the device
   uint64_t device_samples = 0;    // samples handed to the device, gaps included
