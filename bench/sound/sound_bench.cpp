@@ -2,7 +2,7 @@
 // Figures of the sound: render speed of the chosen OPL2 core beside the
 // reference (libadplug's Nuked core), the timbre of every instrument the
 // program plays on both, note-length accuracy, the chip reset's length at ISA
-// speed, and the live output through the live backend with a device that
+// speed, the resampler to a device's rate, and the live output through the live backend with a device that
 // paces it (a simulated one on the wall clock, or SDL's with --sdl; use
 // SDL_AUDIODRIVER=disk where there is no sound card): what the device got
 // against the recording, the note lengths it heard and the latency.
@@ -34,6 +34,7 @@ extern "C" {
 #include "opl_stream.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
+#include "platform/resampler.h"
 #include "platform/sound_device.h"
 #include "sdl_audio.h"
 #include "signal.h"
@@ -472,6 +473,103 @@ void LiveOutput(bool sdl) {
               counted ? sum / counted : 0.0, worst, worst * 1000.0 / kSampleRate, counted);
 }
 
+// The chip's stream at a device's rate: time per output sample, the error
+// left on a pure tone (harmonics, images folded back and noise, against a
+// least-squares fit of the tone), the pass band, and the pitch of Камертон.
+std::vector<int16_t> Resampled(const std::vector<int16_t>& in, int rate, std::size_t block) {
+  platform::sound::Resampler r(kSampleRate, rate);
+  std::vector<int16_t> out;
+  std::size_t used = 0;
+  for (;;) {
+    const auto m = std::size_t(r.input_for(block));
+    if (used + m > in.size()) break;
+    out.resize(out.size() + block);
+    r.run(in.data() + used, m, out.data() + out.size() - block, block);
+    used += m;
+  }
+  return out;
+}
+
+std::vector<int16_t> SineAt(double hz, double amplitude, std::size_t n, int rate) {
+  std::vector<int16_t> s(n);
+  for (std::size_t i = 0; i < n; ++i) s[i] = int16_t(std::lrint(amplitude * std::sin(2 * M_PI * hz * double(i) / rate)));
+  return s;
+}
+
+// What is left of samples [begin, end) once the best sine at hz is taken
+// away, in dB re that sine.
+double ResidualDb(const std::vector<int16_t>& s, std::size_t begin, std::size_t end, double hz, int rate) {
+  double ss = 0, cc = 0, sc = 0, sy = 0, cy = 0, n = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const double w = 2 * M_PI * hz * double(i) / rate, a = std::sin(w), b = std::cos(w), y = s[i];
+    ss += a * a, cc += b * b, sc += a * b, sy += a * y, cy += b * y, n += 1;
+  }
+  const double det = ss * cc - sc * sc;
+  const double ka = (sy * cc - cy * sc) / det, kb = (cy * ss - sy * sc) / det;
+  double err = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const double w = 2 * M_PI * hz * double(i) / rate;
+    const double e = s[i] - ka * std::sin(w) - kb * std::cos(w);
+    err += e * e;
+  }
+  return 10 * std::log10(err / n / ((ka * ka + kb * kb) / 2));
+}
+
+void Resampling() {
+  std::printf("\nResampling the chip's %d Hz to a device's rate (%d taps, delay %d samples = %.2f ms)\n", kSampleRate,
+              platform::sound::Resampler::kTaps, platform::sound::Resampler::kHalfTaps,
+              1000.0 * platform::sound::Resampler::kHalfTaps / kSampleRate);
+  const std::vector<int16_t> noise = [] {
+    std::vector<int16_t> v(std::size_t(kSampleRate) * 10);
+    uint32_t lcg = 7;
+    for (int16_t& x : v) x = int16_t((lcg = lcg * 1664525u + 1013904223u) >> 17);
+    return v;
+  }();
+  for (const int rate : {48000, 44100, 96000}) {
+    double best = 1e9;
+    for (int rep = 0; rep < 5; ++rep) {
+      const auto t0 = Clock::now();
+      const std::vector<int16_t> out = Resampled(noise, rate, 64);
+      best = std::min(best, Seconds(Clock::now() - t0) * 1e9 / double(out.size()));
+    }
+    std::printf("  to %5d Hz, blocks of 64: %5.1f ns an output sample (%.3f %% of a core)\n", rate, best,
+                best * rate / 1e7);
+  }
+  std::printf("  error left on a tone at -6 dBFS (harmonics, images, noise), dB re the tone:\n");
+  std::printf("    %8s %10s %10s %10s %10s\n", "tone", "input", "to 48000", "to 44100", "to 96000");
+  for (const double hz : {437.7, 3000.0, 10000.0}) {
+    const std::vector<int16_t> in = SineAt(hz, 16384, std::size_t(kSampleRate) * 2, kSampleRate);
+    std::printf("    %5.0f Hz %10.1f", hz, ResidualDb(in, 1000, in.size() - 1000, hz, kSampleRate));
+    for (const int rate : {48000, 44100, 96000}) {
+      const std::vector<int16_t> out = Resampled(in, rate, 64);
+      std::printf(" %10.1f", ResidualDb(out, 1000, out.size() - 1000, hz, rate));
+    }
+    std::printf("\n");
+  }
+  std::printf("  pass band to 48000 Hz, gain (dB):");
+  for (const double hz : {1000.0, 10000.0, 15000.0, 18000.0, 20000.0, 22000.0}) {
+    const std::vector<int16_t> in = SineAt(hz, 16384, std::size_t(kSampleRate), kSampleRate);
+    const std::vector<int16_t> out = Resampled(in, 48000, 64);
+    std::printf(" %.0f kHz %+.2f", hz / 1000,
+                soundtest::ToneDb(out, 1000, out.size() - 1000, hz, 48000) -
+                    soundtest::ToneDb(in, 1000, in.size() - 1000, hz, kSampleRate));
+  }
+  std::printf("\n");
+  platform::headless::reset();
+  FMReset();
+  FMSetVoice(0, &kTestInst);
+  FMKeyOn(0, 577, 4);
+  const std::size_t on = platform::sound::rendered().size();
+  delay(2000);
+  FMKeyOff(0);
+  const std::vector<int16_t> chip = platform::sound::rendered();
+  const std::vector<int16_t> heard = Resampled(chip, 48000, 64);
+  const auto f_chip = soundtest::Fundamental(chip, on + kSampleRate / 10, chip.size() - 1000, kSampleRate);
+  const auto f_heard = soundtest::Fundamental(heard, (on + kSampleRate / 10) * 48000 / kSampleRate,
+                                              heard.size() - 1000, 48000);
+  std::printf("  Камертон: %.3f Hz at the chip's rate, %.3f Hz at 48000 Hz\n", f_chip.value_or(0), f_heard.value_or(0));
+}
+
 }   // namespace
 
 int main(int argc, char** argv) {
@@ -480,6 +578,7 @@ int main(int argc, char** argv) {
   Timbre();
   NoteLengths();
   ResetLength();
+  Resampling();
   LiveOutput(false);
   if (sdl) LiveOutput(true);
   return 0;

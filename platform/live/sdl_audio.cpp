@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The SDL2 audio device. SDL's audio thread calls the callback, which pulls
-// the chip's stream (mono 16-bit at the chip's rate). When the device took
-// another format, rate or channel count, an SDL audio stream converts.
+// the chip's stream (mono 16-bit at the chip's rate) and resamples it to the
+// rate the device plays at: the sound server's own, so that the server
+// neither resamples nor rounds the block to a quantum of its own. When the
+// device took another format or channel count, an SDL audio stream converts
+// (at one rate).
 //
 // A device is opened and closed on a thread of its own (see LiveStream), and
 // one whose sound server stopped answering may still be closing while the
@@ -16,10 +19,13 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "platform/i18n.h"
+#include "platform/resampler.h"
 
 namespace platform::live {
 
@@ -79,6 +85,17 @@ bool no_sink(const char* driver) {
   return true;
 }
 
+// The rate the device is asked for: its sound server's own where SDL knows
+// it, else the rate most servers and cards run at.
+constexpr int kUsualRate = 48000;
+int server_rate() {
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+  SDL_AudioSpec spec{};
+  if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) == 0 && spec.freq >= 8000 && spec.freq <= 384000) return spec.freq;
+#endif
+  return kUsualRate;
+}
+
 class SdlAudio final : public sound::AudioDevice {
  public:
   ~SdlAudio() override { close(); }
@@ -102,23 +119,31 @@ class SdlAudio final : public sound::AudioDevice {
       return false;
     }
     pull_ = pull;
-    rate_ = rate;
 
     SDL_AudioSpec want{};
-    want.freq = rate;
+    want.freq = server_rate();
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = Uint16(block);
     want.callback = &SdlAudio::callback;
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    if (device_ == 0 && want.freq != rate) {
+      // A device that refuses that rate may still take the chip's own.
+      want.freq = rate;
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, SDL_AUDIO_ALLOW_ANY_CHANGE);
+    }
     if (device_ == 0) {
       report = i18n::format(i18n::tr_utf8("no audio device (%s)"), SDL_GetError());
       close();
       return false;
     }
-    if (have_.freq != want.freq || have_.format != want.format || have_.channels != want.channels) {
-      convert_ = SDL_NewAudioStream(AUDIO_S16SYS, 1, rate, have_.format, have_.channels, have_.freq);
+    // The device may have taken another rate (a card's own): the stream is
+    // resampled to whatever it took.
+    resampler_.emplace(rate, have_.freq);
+    chip_.resize(std::size_t(int64_t(have_.samples) * rate / have_.freq + 2));
+    if (have_.format != want.format || have_.channels != want.channels) {
+      convert_ = SDL_NewAudioStream(AUDIO_S16SYS, 1, have_.freq, have_.format, have_.channels, have_.freq);
       if (!convert_) {
         report =
             i18n::format(i18n::tr_utf8("no audio device (cannot convert to the device's format: %s)"), SDL_GetError());
@@ -126,6 +151,7 @@ class SdlAudio final : public sound::AudioDevice {
         return false;
       }
       frame_bytes_ = int(SDL_AUDIO_BITSIZE(have_.format) / 8) * have_.channels;
+      frames_.resize(have_.samples);
     }
 
     char line[256];
@@ -135,7 +161,7 @@ class SdlAudio final : public sound::AudioDevice {
       std::snprintf(line, sizeof line, i18n::tr_utf8("no audio device (SDL's %s driver), running silently"), driver);
     } else {
       const double ms = 1000.0 * have_.samples / have_.freq;
-      if (convert_)
+      if (have_.freq != rate)
         std::snprintf(
             line, sizeof line,
             i18n::tr_utf8(
@@ -176,6 +202,7 @@ class SdlAudio final : public sound::AudioDevice {
       SDL_FreeAudioStream(convert_);
       convert_ = nullptr;
     }
+    resampler_.reset();
     if (subsystem_) {
       leave_subsystem();
       subsystem_ = false;
@@ -186,21 +213,17 @@ class SdlAudio final : public sound::AudioDevice {
   static void callback(void* userdata, Uint8* out, int len) { static_cast<SdlAudio*>(userdata)->fill(out, len); }
 
   void fill(Uint8* out, int len) {
-    if (!convert_) {
-      pull_(reinterpret_cast<int16_t*>(out), len / 2);
-      return;
-    }
-    // Feed the converter with about as much as the block needs, in the
-    // chip's rate, until it has the block ready.
-    int available = SDL_AudioStreamAvailable(convert_);
-    while (available < len) {
-      const int frames_out = (len - available + frame_bytes_ - 1) / frame_bytes_;
-      const int frames_in = std::min(int(int64_t(frames_out) * rate_ / have_.freq) + 1, int(std::size(scratch_)));
-      pull_(scratch_, frames_in);
-      if (SDL_AudioStreamPut(convert_, scratch_, frames_in * 2) != 0) break;
-      available = SDL_AudioStreamAvailable(convert_);
-    }
-    // Whatever the converter could not give is silence in the device's format.
+    const int frames = len / frame_bytes_;
+    if (convert_ && frames_.size() < std::size_t(frames)) frames_.resize(std::size_t(frames));
+    int16_t* mono = convert_ ? frames_.data() : reinterpret_cast<int16_t*>(out);
+    // Just the chip's samples that this block spans.
+    const auto m = std::size_t(resampler_->input_for(uint64_t(frames)));
+    if (chip_.size() < m) chip_.resize(m);
+    pull_(chip_.data(), int(m));
+    resampler_->run(chip_.data(), m, mono, std::size_t(frames));
+    if (!convert_) return;
+    // Whatever the converter could not give yet is silence in the device's format.
+    if (SDL_AudioStreamPut(convert_, mono, frames * 2) != 0) SDL_AudioStreamClear(convert_);
     const int got = std::max(SDL_AudioStreamGet(convert_, out, len), 0);
     if (got < len) std::memset(out + got, have_.format == AUDIO_U8 ? 0x80 : 0, size_t(len - got));
   }
@@ -212,11 +235,13 @@ class SdlAudio final : public sound::AudioDevice {
   mutable Uint64 no_sink_since_ = 0;   // SDL's ticks (never 0 once running)
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec have_{};
+  std::optional<sound::Resampler> resampler_;
   SDL_AudioStream* convert_ = nullptr;
   int frame_bytes_ = 2;
-  int rate_ = 0;
   sound::PullFn pull_ = nullptr;
-  int16_t scratch_[4096];
+  // Sized for the device's blocks when it opens.
+  std::vector<int16_t> chip_;     // the chip's samples a block takes
+  std::vector<int16_t> frames_;   // a block at the device's rate, mono, for the converter
 };
 
 }   // namespace

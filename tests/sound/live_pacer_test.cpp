@@ -3,6 +3,7 @@
 // machine may run ahead of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -116,3 +117,54 @@ TEST(LivePacerTest, TheLeadCoversTheLargestBurst) {
 }
 
 }   // namespace
+
+// When a device that plays in real time asks for its blocks, as times: the
+// bursts that count are a server's buffer filled over and over, never a
+// device's thread catching up on a late block.
+TEST(BurstMeterTest, OnlyABufferFilledInBurstsCounts) {
+  using platform::sound::BurstMeter;
+  constexpr int kRate = 48000;
+  constexpr uint64_t kBlock = 64;
+  constexpr double kPeriodMs = 1000.0 * kBlock / kRate;
+  struct Case {
+    const char* what;
+    int blocks_a_burst;      // blocks asked 0.05 ms apart, then a pause until they have played
+    int late_every;          // a block this often (0: never) comes a period late, the next at once
+    double period_ms;        // the pause between pulls otherwise
+    uint64_t counted;        // the largest burst that counts
+  } const cases[] = {
+      {"steady blocks", 1, 0, kPeriodMs, 0},
+      {"a late block caught up at once, 20 times a second", 1, 37, kPeriodMs, 0},
+      {"a late block caught up at once, every 4th block", 1, 4, kPeriodMs, 0},
+      {"nine blocks at once, as they play", 9, 0, kPeriodMs, 9 * kBlock},
+      {"two blocks at once, as they play", 2, 0, kPeriodMs, 2 * kBlock},
+      {"faster than real time", 1, 0, 0.01, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BurstMeter meter(kRate);
+    double t_ms = 1000;
+    uint64_t counted = 0;
+    int pulls = 0;
+    auto pull = [&](double at_ms) {
+      const uint64_t at = uint64_t(at_ms * 1e6);
+      counted = std::max(counted, meter.pull(at, kBlock));
+      meter.pulled(at + 20'000);   // a pull takes 20 us
+      ++pulls;
+    };
+    while (t_ms < 3000) {
+      const int n = c.blocks_a_burst;
+      if (c.late_every > 0 && pulls % c.late_every == c.late_every - 1) {
+        // Late by a period: this block and the next one right after it.
+        t_ms += c.period_ms;
+        pull(t_ms);
+        pull(t_ms + 0.1);
+        t_ms += c.period_ms;
+        continue;
+      }
+      for (int i = 0; i < n; ++i) pull(t_ms + 0.05 * i);
+      t_ms += n * c.period_ms;
+    }
+    EXPECT_EQ(counted, c.counted);
+  }
+}

@@ -2,6 +2,7 @@
 #include "live_pacer.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace platform::sound {
 
@@ -23,6 +24,31 @@ BlockPlan LivePacer::plan(uint64_t n, uint64_t position, uint64_t safe_end) {
   }
   in_gap_ = p.gap > 0;
   return p;
+}
+
+uint64_t BurstMeter::pull(uint64_t now_ns, uint64_t n) {
+  const uint64_t pause = now_ns - last_end_ns_;
+  if (pause < ns_of(n) / 2) {
+    samples_ += n;
+    ++pulls_;
+    return 0;
+  }
+  // A device faster than real time never pauses so long; one that caught up
+  // pauses one block, whatever it took before.
+  const bool ended = pulls_ >= 2 && samples_ <= kMaxBurst && pause >= ns_of(samples_) * 3 / 4;
+  const uint64_t size = samples_;
+  samples_ = n;
+  pulls_ = 1;
+  if (!ended) return 0;
+  recent_[next_++ % recent_.size()] = {size, now_ns};
+  // The largest size that kRepeats of the recent bursts reach.
+  std::array<uint64_t, std::tuple_size_v<decltype(recent_)>> sizes{};
+  std::size_t k = 0;
+  for (const auto& [b, at] : recent_)
+    if (b > 0 && now_ns - at <= kWindowNs) sizes[k++] = b;
+  if (k < kRepeats) return 0;
+  std::sort(sizes.begin(), sizes.begin() + std::ptrdiff_t(k), std::greater<>());
+  return sizes[kRepeats - 1];
 }
 
 }   // namespace platform::sound

@@ -12,6 +12,8 @@
 // that is counted, and the stream goes on from where it was.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::sound {
@@ -70,6 +72,50 @@ class LivePacer {
   uint64_t lead_in_samples_ = 0;
   uint64_t gaps_ = 0;
   uint64_t gap_samples_ = 0;
+};
+
+// The bursts of blocks a device that plays in real time asks for, from when
+// it asks. A device that fills its server's buffer in bursts asks for
+// several blocks right after one another (sooner than half a block apart),
+// then nothing for about as long as they play, over and over. A device's
+// thread that was late and catches up asks twice in a row too (SDL's
+// pipewire driver, a few times a second), but then goes on a block at a
+// time: the pause after it is one block, not the most of what it took. A
+// thread late once looks like a burst once: only a burst seen again and
+// again in the last second counts.
+class BurstMeter {
+ public:
+  // The largest burst the lead grows to (samples, 31 ms at the chip's
+  // rate): more is a device running faster than real time.
+  static constexpr uint64_t kMaxBurst = 1536;
+  // A burst counts once this many of those in the last second (the window)
+  // were at least as large: PulseAudio's come every 10 ms.
+  static constexpr std::size_t kRepeats = 8;
+  static constexpr uint64_t kWindowNs = 1'000'000'000;
+
+  explicit BurstMeter(int rate) : rate_(rate) {}
+
+  // A pull of n samples starts at now_ns (host nanoseconds): the size of a
+  // burst that counts, when this pull after a pause ends one; 0 otherwise.
+  uint64_t pull(uint64_t now_ns, uint64_t n);
+  // The pull has ended.
+  void pulled(uint64_t now_ns) { last_end_ns_ = now_ns; }
+  // A new device: what the last one did counts no more.
+  void restart() { recent_ = {}; }
+
+ private:
+  uint64_t ns_of(uint64_t samples) const { return samples * 1'000'000'000 / uint64_t(rate_); }
+
+  struct Burst {
+    uint64_t samples = 0;
+    uint64_t at_ns = 0;
+  };
+  int rate_;
+  uint64_t last_end_ns_ = 0;
+  uint64_t samples_ = 0;   // of the pulls in a row so far
+  int pulls_ = 0;
+  std::array<Burst, 16> recent_{};
+  std::size_t next_ = 0;
 };
 
 }   // namespace platform::sound

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <tuple>
 #include <chrono>
 #include <condition_variable>
 #include <iterator>
@@ -21,31 +19,27 @@ namespace platform::sound {
 
 namespace {
 
-// The block asked of a live device: 2.6 ms. On PipeWire (SDL's pipewire
-// driver) 128 samples at the chip's rate is a graph quantum of 64 at
-// 48 kHz; 64 samples forced a quantum of 32 on the whole desktop, at twice
-// the server's CPU (9.2 % against 5.1 %, a plain client's at 64: 5.0 %) and
-// twice the holes on a loaded machine, for 0.5 ms less from click to sink.
-constexpr int kDeviceBlock = 128;
+// The block asked of a live device, in its own samples: 64 at a server's
+// 48 kHz (1.3 ms) is one graph quantum of PipeWire's, as a plain client's.
+// At the chip's rate no block maps to a quantum: 128 samples (2.6 ms) were
+// resampled by the server into a quantum of 64 and pulled twice now and
+// then, 64 forced a quantum of 32 on the whole desktop at twice the
+// server's CPU. On PulseAudio 128 samples took a third less of the server's
+// CPU but 3 ms more from click to sink; 64 costs it what a plain client's
+// 64 do.
+constexpr int kDeviceBlock = 64;
 // The lead before the device has asked for anything: one 64-sample block.
 constexpr uint64_t kFirstBlock = 64;
 // How far the machine may run ahead of what the device has taken: the
 // device's next block (the largest it asked for, or its burst of blocks) and
 // a slack for the jitter of the device's calls, 64 samples (1.3 ms); a
 // program a little late to wake is covered by the device's patience below.
-// With 128-sample blocks the lead is 3.9 ms, and with the note's own
-// register time (the chip reset and the voice, 6.7 ms at ISA speed) a click
-// reaches the device within 11 ms. The slack does not grow after gaps: the
+// With 64-sample blocks at 48 kHz (67 of the stream's samples) the lead is
+// 2.6 ms, and with the note's own register time (the chip reset and the
+// voice, 6.7 ms at ISA speed) a click reaches the device within 10 ms. The slack does not grow after gaps: the
 // host stalls that cause gaps (2 to 5 ms) are longer than any slack worth
 // its latency.
 constexpr uint64_t kLeadSlack = 64;
-// The largest burst of blocks the lead grows to (samples, 31 ms): more is a
-// device running faster than real time, not a server's buffer.
-constexpr uint64_t kMaxBurst = 1536;
-// A burst counts once this many of those in the last second (the window)
-// were at least as large: PulseAudio's come every 10 ms.
-constexpr std::size_t kBurstRepeats = 8;
-constexpr uint64_t kBurstWindowNs = 1'000'000'000;
 // How often the service thread looks at the device (milliseconds).
 constexpr int kServiceIntervalMs = 50;
 // The recording is written out this often (milliseconds).
@@ -320,7 +314,7 @@ void LiveStream::pull(int gate, int16_t* out, int n) {
       return;
     }
   }
-  const uint64_t burst = real_time_ ? burst_before(uint64_t(n)) : 0;
+  const uint64_t burst = real_time_ ? bursts_.pull(wall_ns(), uint64_t(n)) : 0;
   // A program a little late to wake costs a moment's wait here, not a gap.
   uint64_t want;
   {
@@ -357,8 +351,9 @@ void LiveStream::pull(int gate, int16_t* out, int n) {
     stats_.late_writes = stream_.late_writes();
     limit = pacer_.limit(stream_.position());
   }
-  last_pull_end_ns_ = wall_ns();
-  last_pull_wall_ns_.store(last_pull_end_ns_, std::memory_order_relaxed);
+  const uint64_t pulled = wall_ns();
+  bursts_.pulled(pulled);
+  last_pull_wall_ns_.store(pulled, std::memory_order_relaxed);
   {
     std::lock_guard lock(pull_mutex_);
     limit_ = limit;
@@ -367,38 +362,6 @@ void LiveStream::pull(int gate, int16_t* out, int n) {
     started_ = started_ || taken_since_open_ >= kStartedSamples;
   }
   pulled_.notify_all();
-}
-
-// A device that plays in real time and fills its server's buffer in bursts
-// asks for several blocks right after one another (sooner than half a block
-// apart), then nothing for about as long as they play, over and over. A
-// device's thread that was late once and catches up looks the same, once:
-// only a burst seen again and again in the last second counts. Returns the
-// size of such a burst when a pull after a pause ends one (0 otherwise).
-uint64_t LiveStream::burst_before(uint64_t n) {
-  const uint64_t now = wall_ns();
-  const uint64_t pause = now - last_pull_end_ns_;
-  if (pause < ns_of_samples(n) / 2) {
-    burst_samples_ += n;
-    ++burst_pulls_;
-    return 0;
-  }
-  // A device faster than real time never pauses so long.
-  const bool ended =
-      burst_pulls_ >= 2 && burst_samples_ <= kMaxBurst && pause >= ns_of_samples(burst_samples_ - n) / 2;
-  const uint64_t size = burst_samples_;
-  burst_samples_ = n;
-  burst_pulls_ = 1;
-  if (!ended) return 0;
-  recent_bursts_[next_burst_++ % recent_bursts_.size()] = {size, now};
-  // The largest size that kBurstRepeats of the recent bursts reach.
-  std::array<uint64_t, std::tuple_size_v<decltype(recent_bursts_)>> sizes{};
-  std::size_t k = 0;
-  for (const auto& [b, at] : recent_bursts_)
-    if (b > 0 && now - at <= kBurstWindowNs) sizes[k++] = b;
-  if (k < kBurstRepeats) return 0;
-  std::sort(sizes.begin(), sizes.begin() + std::ptrdiff_t(k), std::greater<>());
-  return sizes[kBurstRepeats - 1];
 }
 
 void LiveStream::begin_open(uint64_t wait_ns) {
@@ -505,7 +468,7 @@ void LiveStream::take_device(std::unique_ptr<AudioDevice> d, int gate, bool ok, 
     gate_ = gate;
     opening_gate_ = -1;
     taking_ = true;
-    recent_bursts_ = {};   // the device's thread's, but no device pulls now
+    bursts_.restart();   // the device's thread's, but no device pulls now
     ++stats_.devices_opened;
     opened_wall_ns_ = wall_ns();
     last_pull_wall_ns_.store(opened_wall_ns_, std::memory_order_relaxed);

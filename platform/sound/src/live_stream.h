@@ -17,7 +17,6 @@
 // than a moment is left to finish on its own.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -83,7 +82,6 @@ class LiveStream {
   // render_mutex_ held.
   void take_queue();
   void count_key_ons();   // render_mutex_ held
-  uint64_t burst_before(uint64_t n);   // the device's thread
   // The stream sample the machine may run to before it waits, now that the
   // device has taken what it has; with on, whether a device takes it at all.
   void set_limit(uint64_t limit);
@@ -129,15 +127,7 @@ class LiveStream {
   bool device_on_ = false;
   std::atomic<uint64_t> last_pull_wall_ns_{0};
   // The device's thread only (one device pulls at a time, through its gate).
-  uint64_t last_pull_end_ns_ = 0;
-  uint64_t burst_samples_ = 0;
-  int burst_pulls_ = 0;
-  struct Burst {
-    uint64_t samples = 0;
-    uint64_t at_ns = 0;
-  };
-  std::array<Burst, 16> recent_bursts_{};
-  std::size_t next_burst_ = 0;
+  BurstMeter bursts_{kSampleRate};
   bool real_time_ = false;   // the device plays in real time; set before its gate opens
   std::atomic<bool> audible_{false};
   // A new device has not pulled yet; once the program has waited for it too

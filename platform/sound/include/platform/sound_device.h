@@ -21,9 +21,12 @@ using PullFn = void (*)(int16_t* out, int n);
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
-  // Opens and starts the device for mono 16-bit samples at `rate`, asking
-  // for blocks of about `block` samples. true: `report` says what the device
-  // gave (one line). false: no device, and `report` says why.
+  // Opens and starts the device for the stream's mono 16-bit samples at
+  // `rate`, asking for blocks of about `block` samples of the rate it plays
+  // at. A device that plays at another rate (its sound server's own)
+  // resamples the stream itself: each block pulls the stream's samples it
+  // spans. true: `report` says what the device gave (one line). false: no
+  // device, and `report` says why.
   virtual bool open(int rate, int block, PullFn pull, std::string& report) = 0;
   // Stops the device; pull is not called any more once this returns.
   virtual void close() = 0;
@@ -61,7 +64,8 @@ enum class Output {
 };
 Output output();
 
-// Figures of the live output since start, for the benchmark.
+// Figures of the live output since start, for the benchmark. Samples are the
+// stream's, at the chip's rate, whatever rate the device plays at.
 struct LiveStats {
   uint64_t blocks = 0;            // blocks handed to the device
   uint64_t device_samples = 0;    // samples handed to the device, gaps included
