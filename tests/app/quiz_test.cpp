@@ -207,7 +207,7 @@ TEST_F(Quiz, PitchDistancesAreTheSemitonesBetweenTheNotesFNumbers) {
     for (int b = 0; b < 12; ++b) {
       const double semitones = 12 * std::log2(static_cast<double>(tq::Notes[a]) / tq::Notes[b]);
       SCOPED_TRACE(testing::Message() << "notes " << a << " and " << b << ": " << semitones << " semitones");
-      EXPECT_NEAR(std::fabs(semitones), platform::PitchDistance(a, b), 0.1);
+      EXPECT_NEAR(std::fabs(semitones), platform::pitch_distance(a, b), 0.1);
     }
 }
 
@@ -374,8 +374,8 @@ TEST_F(Quiz, PlaybackSequencesReachTheChipInTheirOrder) {
     // no more than a few register writes.
     uint64_t on = 0;
     for (const auto& op : ops) {
-      if (op.kind == apptest::FmOp::kOn) on = op.t_ns;
-      if (op.kind == apptest::FmOp::kOff && on) {
+      if (op.kind == apptest::FmOp::On) on = op.t_ns;
+      if (op.kind == apptest::FmOp::Off && on) {
         EXPECT_GE(op.t_ns - on, 120'000'000u);
         EXPECT_LE(op.t_ns - on, 120'100'000u);
         on = 0;
@@ -498,8 +498,8 @@ TEST_F(QuizSound, KamSoundsTheReferenceAForTheNoteLength) {
   const auto ops = Run(tq::PlayKam);
   uint64_t on = 0, off = 0;
   for (const auto& op : ops) {
-    if (op.kind == apptest::FmOp::kOn) on = op.t_ns;
-    if (op.kind == apptest::FmOp::kOff) off = op.t_ns;
+    if (op.kind == apptest::FmOp::On) on = op.t_ns;
+    if (op.kind == apptest::FmOp::Off) off = op.t_ns;
   }
   ASSERT_GT(off, on);
   const auto s = platform::sound::rendered();
@@ -526,7 +526,7 @@ TEST_F(QuizSound, AnIntervalSoundsBothNotesTogether) {
   const auto ops = Run(tq::RepeatExercise);
   uint64_t on = 0;
   for (const auto& op : ops)
-    if (op.kind == apptest::FmOp::kOn) on = op.t_ns;   // the second key-on
+    if (op.kind == apptest::FmOp::On) on = op.t_ns;   // the second key-on
   const auto s = platform::sound::rendered();
   const std::size_t a = SampleAt(on) + 1000, b = a + 8000;
   const double low = Tone(s, a, b, Pitch(363)), high = Tone(s, a, b, Pitch(432));
@@ -547,7 +547,7 @@ TEST_F(QuizSound, FirSecPlaysTheSmallerNoteFirstThenTheOther) {
   const auto ops = Run(tq::PlayFirSec);
   std::vector<uint64_t> ons;
   for (const auto& op : ops)
-    if (op.kind == apptest::FmOp::kOn) ons.push_back(op.t_ns);
+    if (op.kind == apptest::FmOp::On) ons.push_back(op.t_ns);
   ASSERT_EQ(ons.size(), 2u);
   const auto s = platform::sound::rendered();
   const std::size_t a = SampleAt(ons[0]) + 1500, b = SampleAt(ons[1]) + 1500;

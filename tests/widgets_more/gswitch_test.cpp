@@ -16,9 +16,9 @@
 namespace {
 
 using platform::headless::pixel;
-using testkit::diff;
+using testkit::Diff;
 using testkit::Screen;
-using testkit::screen;
+using testkit::ScreenNow;
 
 constexpr int kBody = 7;
 
@@ -62,7 +62,7 @@ TEST_F(SwitchTest, NewGroupIsOneFlatArea) {
   EXPECT_EQ(pixel(401, 300), 0);
   EXPECT_EQ(group.number_of_switches, 0);
   EXPECT_EQ(group.selected, 0);
-  testkit::fill_screen(2);
+  testkit::FillScreen(2);
   group.Repaint();
   EXPECT_TRUE(AreaIs(50, 30, 400, 300, kBody));
 }
@@ -108,15 +108,15 @@ TEST_P(SwitchLabel, MarkAndLabelPlacement) {
     setcolor(1);
     for (std::size_t i = 0; i < c.lines.size(); ++i) outtextxy(115, 52 + 10 * int(i), c.lines[i].c_str());
   }
-  const Screen expected = screen();
+  const Screen expected = ScreenNow();
 
-  testkit::open_screen();
+  testkit::OpenScreen();
   GSwitch group(&rect, 3);
   Switch_typ* item = NewItem(100, 50, c.x1, c.y1, c.label, 1);
   item->selected = 0;
   item->number = 9;
   group.AddItem(item);
-  EXPECT_EQ(diff(expected, screen()), "");
+  EXPECT_EQ(Diff(expected, ScreenNow()), "");
   EXPECT_EQ(item->number, 0);
   EXPECT_EQ(item->selected, 3);
   EXPECT_EQ(group.Used[0], 0);
@@ -137,7 +137,7 @@ TEST_F(SwitchTest, ClickShowsTheDotAndRestoreTheEmptyMark) {
   Switch_typ* b = NewItem(100, 100, 300, 150, "B");
   group.AddItem(a);
   group.AddItem(b);
-  const Screen added = screen();
+  const Screen added = ScreenNow();
 
   group.ClickButton(b);
   EXPECT_EQ(MarkDifference(100, 100, ClickedSwitchBitMap), "");
@@ -147,7 +147,7 @@ TEST_F(SwitchTest, ClickShowsTheDotAndRestoreTheEmptyMark) {
 
   group.RestoreButton(b);
   EXPECT_EQ(b->selected, 3);
-  EXPECT_EQ(diff(added, screen()), "");
+  EXPECT_EQ(Diff(added, ScreenNow()), "");
 }
 
 // A radio group shows one choice: choosing an item gives the previous one its
@@ -192,7 +192,7 @@ TEST_F(SwitchTest, TwentiethItemIsIgnored) {
   for (int i = 0; i < 19; ++i)
     group.AddItem(NewItem(60 + 160 * (i % 2), 40 + 25 * (i / 2), 200 + 160 * (i % 2), 64 + 25 * (i / 2), "x"));
   EXPECT_EQ(group.number_of_switches, 19);
-  const Screen full = screen();
+  const Screen full = ScreenNow();
 
   Switch_typ* extra = NewItem(300, 280, 390, 299, "extra");
   extra->number = -7;
@@ -201,7 +201,7 @@ TEST_F(SwitchTest, TwentiethItemIsIgnored) {
   EXPECT_EQ(group.Switch[19], nullptr);
   EXPECT_NE(group.Used[19], 0);
   EXPECT_EQ(extra->number, -7);
-  EXPECT_EQ(diff(full, screen()), "");
+  EXPECT_EQ(Diff(full, ScreenNow()), "");
   delete extra;   // refused, so still the caller's
 }
 
@@ -210,27 +210,27 @@ TEST_F(SwitchTest, AnItemAddedAgainIsIgnored) {
   Switch_typ* first = NewItem(100, 50, 300, 80, "first");
   group.AddItem(first);
   group.ClickButton(first);
-  const Screen chosen = screen();
+  const Screen chosen = ScreenNow();
   group.AddItem(first);   // the group owns it already: one slot, freed once
   EXPECT_EQ(group.number_of_switches, 1);
   EXPECT_EQ(group.Switch[1], nullptr);
   EXPECT_EQ(first->number, 0);
   EXPECT_EQ(first->selected, 2) << "it keeps its chosen look";
-  EXPECT_EQ(diff(chosen, screen()), "");
+  EXPECT_EQ(Diff(chosen, ScreenNow()), "");
 }
 
 TEST_F(SwitchTest, DeletedItemIsSkippedByRepaint) {
   GSwitch group(&rect, 3);
   for (int i = 0; i < 3; ++i) group.AddItem(NewItem(100, 50 + 40 * i, 300, 80 + 40 * i, "item"));
-  const Screen before = screen();
+  const Screen before = ScreenNow();
 
   group.DeleteItem(1);
-  EXPECT_EQ(diff(before, screen()), "") << "deleting draws nothing";
+  EXPECT_EQ(Diff(before, ScreenNow()), "") << "deleting draws nothing";
   EXPECT_EQ(group.Switch[1], nullptr);
   EXPECT_NE(group.Used[1], 0);
   EXPECT_EQ(group.number_of_switches, 3);
 
-  testkit::fill_screen(2);
+  testkit::FillScreen(2);
   group.Repaint();
   EXPECT_EQ(MarkDifference(100, 50, SwitchBitMap), "");
   EXPECT_EQ(MarkDifference(100, 130, SwitchBitMap), "");
@@ -245,19 +245,19 @@ TEST_F(SwitchTest, RepaintRedrawsEveryItem) {
   group.AddItem(a);
   group.AddItem(NewItem(100, 100, 300, 150, "second"));
   group.ClickButton(a);
-  const Screen shown = screen();
+  const Screen shown = ScreenNow();
   setfillstyle(SOLID_FILL, 2);
   bar(rect.x, rect.y, rect.x1, rect.y1);
   group.Repaint();
-  EXPECT_EQ(diff(shown, screen()), "");
+  EXPECT_EQ(Diff(shown, ScreenNow()), "");
 }
 
 TEST_F(SwitchTest, DestructionDrawsNothing) {
   auto* group = new GSwitch(&rect, 3);
   group->AddItem(NewItem(100, 50, 300, 100, "item"));
-  const Screen shown = screen();
+  const Screen shown = ScreenNow();
   delete group;
-  EXPECT_EQ(diff(shown, screen()), "");
+  EXPECT_EQ(Diff(shown, ScreenNow()), "");
 }
 
 }   // namespace
