@@ -66,9 +66,9 @@ void AfterAWhile(const std::string& keys) {
 // A learning mode without history for the test's sessions.
 class Learning : public ::testing::Test {
  protected:
-  void SetUp() override { tq::SetLearningHook(&mode); }
+  void SetUp() override { tq::SetLearningHook(&mode_); }
   void TearDown() override { tq::SetLearningHook(nullptr); }
-  learn::LearningMode mode{{}, {}};
+  learn::LearningMode mode_{{}, {}};
 };
 
 // ---- the check window ---------------------------------------------------------
@@ -120,7 +120,7 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c);
-    mode = learn::LearningMode({}, {});
+    mode_ = learn::LearningMode({}, {});
     // The verdict lines as the plain window has them, masks made before the session.
     std::vector<testkit::TextMask> first, second, interval;
     for (int i = 0; i < c.count; ++i) {
@@ -181,7 +181,7 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
               if (right) {
                 EXPECT_EQ(testkit::RegionNot(f, column, 7), "") << "a right position as always";
               } else {
-                const std::string played = mode.PlayedInterval(tq::note[i], tq::note2[i]);
+                const std::string played = mode_.PlayedInterval(tq::note[i], tq::note2[i]);
                 EXPECT_LE(column.x + 8 * static_cast<int>(played.size()), kFrame.x1 - 2) << "inside the window";
                 EXPECT_EQ(testkit::TextAt(f, played.c_str(), column.x, column.y, 0, 7), "") << cp866::to_utf8(played);
               }

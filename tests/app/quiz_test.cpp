@@ -37,10 +37,10 @@ class Quiz : public ::testing::Test {
   void SetUp() override {
     platform::headless::reset();
     tq::ResetQuiz();
-    tq::SetQuizView(&view);
+    tq::SetQuizView(&view_);
   }
   void TearDown() override { tq::SetQuizView(nullptr); }
-  RecordingView view;
+  RecordingView view_;
 };
 
 // ---- TextToString ------------------------------------------------------
@@ -289,7 +289,7 @@ TEST_F(Quiz, CountChangeBoundsTheCountAndLocksWhenItChanged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    view = RecordingView{};
+    view_ = RecordingView{};
     std::strcpy(tq::List_X, c.typed);
     tq::num_lists = c.old_count;
     tq::list = c.list;
@@ -297,9 +297,9 @@ TEST_F(Quiz, CountChangeBoundsTheCountAndLocksWhenItChanged) {
     EXPECT_EQ(tq::num_lists, c.count);
     EXPECT_STREQ(tq::List_X, c.shown);
     EXPECT_EQ(tq::list, c.list_after);
-    EXPECT_EQ(view.position_redraws, c.list_after != c.list ? 1 : 0);
-    EXPECT_EQ(view.locks, c.locks ? 1 : 0);
-    EXPECT_EQ(view.count_redraws, c.rewritten ? 1 : 0);
+    EXPECT_EQ(view_.position_redraws, c.list_after != c.list ? 1 : 0);
+    EXPECT_EQ(view_.locks, c.locks ? 1 : 0);
+    EXPECT_EQ(view_.count_redraws, c.rewritten ? 1 : 0);
   }
 }
 
@@ -323,13 +323,13 @@ TEST_F(Quiz, NoteLengthBelowOneMillisecondKeepsTheLengthBefore) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    view = RecordingView{};
+    view_ = RecordingView{};
     tq::wait = 250;
     std::strcpy(tq::Miliseconds, c.typed);
     tq::ReadNoteLength(c.trim);
     EXPECT_EQ(tq::wait, c.wait);
     EXPECT_STREQ(tq::Miliseconds, c.shown);
-    EXPECT_EQ(view.length_redraws, c.wait == 250 ? 1 : 0) << "refused lengths are shown again";
+    EXPECT_EQ(view_.length_redraws, c.wait == 250 ? 1 : 0) << "refused lengths are shown again";
   }
 }
 

@@ -155,8 +155,8 @@ TEST_F(LiveWindow, GraphicsScreenShowsEveryPixelAsOneScaledBlock) {
 }
 
 TEST_F(LiveWindow, PointerFollowsTheHostMouseAndClicksReachTheProgram) {
-  constexpr int s = 2;
-  auto child = Start("graphics", {"--scale", std::to_string(s)});
+  constexpr int kScale = 2;
+  auto child = Start("graphics", {"--scale", std::to_string(kScale)});
   ASSERT_TRUE(window_);
   const std::string win = std::to_string(*window_);
   const uint32_t pointer = Standard(probe::kPointerColour);
@@ -168,17 +168,17 @@ TEST_F(LiveWindow, PointerFollowsTheHostMouseAndClicksReachTheProgram) {
   std::optional<Move> previous;
   for (const Move& m : moves) {
     SCOPED_TRACE("pointer to " + std::to_string(m.x) + "," + std::to_string(m.y));
-    ASSERT_TRUE(Xdotool("mousemove --window " + win + " " + std::to_string(m.x * s) + " " + std::to_string(m.y * s)));
+    ASSERT_TRUE(Xdotool("mousemove --window " + win + " " + std::to_string(m.x * kScale) + " " + std::to_string(m.y * kScale)));
     const Picture pic = WaitFor([&](const Picture& p) {
-      return p.width == 640 * s && Block(p, s, m.x + 2, m.y + 2) == pointer &&
-             (!previous || previous->y == m.y - 1 || Block(p, s, previous->x + 2, previous->y + 2) != pointer);
+      return p.width == 640 * kScale && Block(p, kScale, m.x + 2, m.y + 2) == pointer &&
+             (!previous || previous->y == m.y - 1 || Block(p, kScale, previous->x + 2, previous->y + 2) != pointer);
     });
-    ASSERT_EQ(pic.width, 640 * s);
-    EXPECT_EQ(Block(pic, s, m.x, m.y), pointer);
-    EXPECT_EQ(Block(pic, s, m.x + probe::kPointerSize - 1, m.y + probe::kPointerSize - 1), pointer);
-    EXPECT_EQ(Block(pic, s, m.x + probe::kPointerSize, m.y + probe::kPointerSize), Standard(probe::kBackground));
+    ASSERT_EQ(pic.width, 640 * kScale);
+    EXPECT_EQ(Block(pic, kScale, m.x, m.y), pointer);
+    EXPECT_EQ(Block(pic, kScale, m.x + probe::kPointerSize - 1, m.y + probe::kPointerSize - 1), pointer);
+    EXPECT_EQ(Block(pic, kScale, m.x + probe::kPointerSize, m.y + probe::kPointerSize), Standard(probe::kBackground));
     if (previous && previous->y != m.y - 1) {
-      EXPECT_EQ(Block(pic, s, previous->x + 2, previous->y + 2), Standard(probe::kBackground))
+      EXPECT_EQ(Block(pic, kScale, previous->x + 2, previous->y + 2), Standard(probe::kBackground))
           << "the old pointer square stayed";
     }
     previous = m;
@@ -193,11 +193,11 @@ TEST_F(LiveWindow, PointerFollowsTheHostMouseAndClicksReachTheProgram) {
     // xdotool presses and releases at once: the press must still be seen.
     ASSERT_TRUE(Xdotool("click " + std::to_string(c.button)));
     const int cx = (probe::kClickLeft + probe::kClickRight) / 2, cy = (probe::kClickTop + probe::kClickBottom) / 2;
-    const Picture pic = WaitFor([&](const Picture& p) { return Block(p, s, cx, cy) == Standard(c.colour); });
-    EXPECT_EQ(Block(pic, s, cx, cy), Standard(c.colour));
-    EXPECT_EQ(Block(pic, s, probe::kClickLeft, probe::kClickTop), Standard(c.colour));
-    EXPECT_EQ(Block(pic, s, probe::kClickRight, probe::kClickBottom), Standard(c.colour));
-    EXPECT_EQ(Block(pic, s, probe::kClickRight + 1, probe::kClickBottom + 1), Standard(probe::kBackground));
+    const Picture pic = WaitFor([&](const Picture& p) { return Block(p, kScale, cx, cy) == Standard(c.colour); });
+    EXPECT_EQ(Block(pic, kScale, cx, cy), Standard(c.colour));
+    EXPECT_EQ(Block(pic, kScale, probe::kClickLeft, probe::kClickTop), Standard(c.colour));
+    EXPECT_EQ(Block(pic, kScale, probe::kClickRight, probe::kClickBottom), Standard(c.colour));
+    EXPECT_EQ(Block(pic, kScale, probe::kClickRight + 1, probe::kClickBottom + 1), Standard(probe::kBackground));
   }
 }
 
@@ -205,8 +205,8 @@ TEST_F(LiveWindow, PointerFollowsTheHostMouseAndClicksReachTheProgram) {
 // click-to-focus does (the focus arrives just before the press), is a click
 // for the program too.
 TEST_F(LiveWindow, AClickThatActivatesTheWindowReachesTheProgram) {
-  constexpr int s = 1;
-  auto child = Start("graphics", {"--scale", std::to_string(s)});
+  constexpr int kScale = 1;
+  auto child = Start("graphics", {"--scale", std::to_string(kScale)});
   ASSERT_TRUE(window_);
   const std::string win = std::to_string(*window_);
   const int cx = (probe::kClickLeft + probe::kClickRight) / 2, cy = (probe::kClickTop + probe::kClickBottom) / 2;
@@ -220,8 +220,8 @@ TEST_F(LiveWindow, AClickThatActivatesTheWindowReachesTheProgram) {
   // Back with one click: the focus, then at once the press and release.
   ASSERT_TRUE(Xdotool("windowfocus " + win + " click 1"));
   const Picture pic =
-      WaitFor([&](const Picture& p) { return Block(p, s, cx, cy) == Standard(probe::kLeftClickColour); });
-  EXPECT_EQ(Block(pic, s, cx, cy), Standard(probe::kLeftClickColour)) << "the activating click was lost";
+      WaitFor([&](const Picture& p) { return Block(p, kScale, cx, cy) == Standard(probe::kLeftClickColour); });
+  EXPECT_EQ(Block(pic, kScale, cx, cy), Standard(probe::kLeftClickColour)) << "the activating click was lost";
 }
 
 TEST_F(LiveWindow, KeysReachTheProgramAsDosCodes) {

@@ -140,8 +140,8 @@ TEST_F(HitTest, CheckButtonPressedTracksTheHeldButton) {
   for (const PathCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c);
     Start();
-    GSAttr A{20, 410, 130, 430, 0, 0};
-    GButton button(&A, "Прослушать"_cp866);
+    GSAttr a{20, 410, 130, 430, 0, 0};
+    GButton button(&a, "Прослушать"_cp866);
     const testkit::Screen released = CaptureUnder();
     MoveTo(c.x, c.y);
     HoldLeft();
@@ -179,8 +179,8 @@ TEST_F(HitTest, CheckButtonPressedIgnoresPressesOffTheButtonAndOnALockedOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
-    GSAttr A{20, 410, 130, 430, 0, 0};
-    GButton button(&A, "Повтор"_cp866);
+    GSAttr a{20, 410, 130, 430, 0, 0};
+    GButton button(&a, "Повтор"_cp866);
     if (c.locked) button.LockButton();
     MoveTo(c.x, c.y);
     HoldLeft();
@@ -205,9 +205,9 @@ TEST_F(HitTest, CheckInputPutsTheCursorInTheCellUnderThePointer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "press at (" << c.x << "," << c.y << ")");
     Start();
-    GSAttr A{40, 440, 130, 460, 0, 0};
+    GSAttr a{40, 440, 130, 460, 0, 0};
     char text[5] = "1234";
-    GInput field(&A, text, 4);
+    GInput field(&a, text, 4);
     const testkit::Screen before = CaptureUnder();
     MoveTo(c.x, c.y);
     HoldLeft();
@@ -260,10 +260,10 @@ TEST(DestroyObject, DeletesTheRecordAndEmptiesItsSlotOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto* A = new GSAttr{0, 0, 10, 10, 0, c.number};
+    auto* a = new GSAttr{0, 0, 10, 10, 0, c.number};
     if (c.slot_holds_other) DataButtons[c.number] = new GSAttr{};
-    if (c.slot_holds_itself) DataButtons[c.number] = A;
-    Destroy_Object(A);
+    if (c.slot_holds_itself) DataButtons[c.number] = a;
+    Destroy_Object(a);
     for (GSAttr* slot : DataButtons) EXPECT_EQ(slot, nullptr);
   }
 }

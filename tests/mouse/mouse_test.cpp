@@ -219,7 +219,7 @@ TEST_F(MouseTest, ButtonsCountOnlyAlone) {
 }
 
 TEST_F(MouseTest, TitleStripTest) {
-  GSAttr A{100, 100, 300, 300, 0, 0};
+  GSAttr a{100, 100, 300, 300, 0, 0};
   struct Case {
     int x, y;
     int16_t want;
@@ -230,7 +230,7 @@ TEST_F(MouseTest, TitleStripTest) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << "," << c.y << ")");
     mouse_->mousex = int16_t(c.x);
     mouse_->mousey = int16_t(c.y);
-    EXPECT_EQ(mouse_->CheckWindowPressed(&A), c.want);
+    EXPECT_EQ(mouse_->CheckWindowPressed(&a), c.want);
   }
 }
 

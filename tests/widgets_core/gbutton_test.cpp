@@ -81,8 +81,8 @@ TEST(GButtonLooks, EdgesFaceAndCaptionPlacement) {
   for (const LookCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c);
     testkit::OpenScreen(2);
-    GSAttr A{int16_t(c.b.x), int16_t(c.b.y), int16_t(c.b.x1), int16_t(c.b.y1), 4, 0};
-    GButton button(&A, c.text);
+    GSAttr a{int16_t(c.b.x), int16_t(c.b.y), int16_t(c.b.x1), int16_t(c.b.y1), 4, 0};
+    GButton button(&a, c.text);
     if (c.locked) button.LockButton();
     GWindow& w = button;
     if (c.pressed) w.ClickButton();
@@ -98,8 +98,8 @@ TEST(GButtonLooks, EdgesFaceAndCaptionPlacement) {
 
 TEST(GButtonLooks, RepaintAndRestoreButtonGiveTheConstructorsPicture) {
   testkit::OpenScreen(2);
-  GSAttr A{20, 410, 130, 430, 0, 0};
-  GButton button(&A, "Прослушать"_cp866);
+  GSAttr a{20, 410, 130, 430, 0, 0};
+  GButton button(&a, "Прослушать"_cp866);
   const testkit::Screen built = testkit::ScreenNow();
   GWindow& w = button;
   w.ClickButton();
@@ -112,8 +112,8 @@ TEST(GButtonLooks, RepaintAndRestoreButtonGiveTheConstructorsPicture) {
 
 TEST(GButtonLock, LockRedrawsDarkEveryTimeAndUnlockRestores) {
   testkit::OpenScreen(2);
-  GSAttr A{20, 410, 130, 430, 0, 0};
-  GButton button(&A, "Повтор"_cp866);
+  GSAttr a{20, 410, 130, 430, 0, 0};
+  GButton button(&a, "Повтор"_cp866);
   const testkit::Screen unlocked = testkit::ScreenNow();
   button.LockButton();
   EXPECT_EQ(button.locked, 1);
@@ -131,8 +131,8 @@ TEST(GButtonLock, LockRedrawsDarkEveryTimeAndUnlockRestores) {
 
 TEST(GButtonLook, UnknownLockedValueDrawsTheCaptionOnly) {
   testkit::OpenScreen(2);
-  GSAttr A{20, 410, 130, 430, 0, 0};
-  GButton button(&A, "Прослушать"_cp866);
+  GSAttr a{20, 410, 130, 430, 0, 0};
+  GButton button(&a, "Прослушать"_cp866);
   setfillstyle(SOLID_FILL, 5);
   bar(20, 410, 130, 430);
   button.locked = 2;
@@ -144,8 +144,8 @@ TEST(GButtonLook, UnknownLockedValueDrawsTheCaptionOnly) {
 
 TEST(GButtonLook, LongCaptionIsClippedToTheFace) {
   testkit::OpenScreen(2);
-  GSAttr A{20, 410, 130, 430, 0, 0};
-  GButton button(&A, "WWWWWWWWWWWWWWWWWWWW");   // 160 pixels in a 103-pixel face
+  GSAttr a{20, 410, 130, 430, 0, 0};
+  GButton button(&a, "WWWWWWWWWWWWWWWWWWWW");   // 160 pixels in a 103-pixel face
   const testkit::Screen s = testkit::ScreenNow();
   ExpectRegions(s, Released({20, 410, 130, 430}));
   ExpectRegions(s, {{{22, 412, 23, 428}, 7, "left of the clip"}, {{127, 412, 128, 428}, 7, "right of the clip"}});
@@ -156,8 +156,8 @@ TEST(GButtonLook, ViewportComesBackWithClippingOn) {
     SCOPED_TRACE(pressed ? "pressed" : "released");
     testkit::OpenScreen(2);
     setviewport(0, 0, 639, 479, 0);
-    GSAttr A{20, 410, 130, 430, 0, 0};
-    GButton button(&A, "OK");
+    GSAttr a{20, 410, 130, 430, 0, 0};
+    GButton button(&a, "OK");
     if (pressed) button.ClickButton();
     EXPECT_EQ(testkit::ViewportNow(), (testkit::Viewport{0, 0, 639, 479, 1}));
   }
@@ -165,8 +165,8 @@ TEST(GButtonLook, ViewportComesBackWithClippingOn) {
 
 TEST(GButtonLook, EmptyCaptionDrawsOnlyTheFace) {
   testkit::OpenScreen(2);
-  GSAttr A{20, 410, 130, 430, 0, 0};
-  GButton button(&A, "");
+  GSAttr a{20, 410, 130, 430, 0, 0};
+  GButton button(&a, "");
   const testkit::Screen s = testkit::ScreenNow();
   ExpectRegions(s, Released({20, 410, 130, 430}));
   EXPECT_EQ(testkit::RegionNot(s, {22, 412, 128, 428}, 7), "");

@@ -16,8 +16,8 @@ using testkit::RegionCase;
 
 TEST(GDecWindow, NoteSelectionWindowFrameTitleAndBand) {
   testkit::OpenScreen(2);
-  GSAttr A{450, 10, 630, 470, 7, 0};
-  GDecWindow w(&A, "Ноты"_cp866, 1);
+  GSAttr a{450, 10, 630, 470, 7, 0};
+  GDecWindow w(&a, "Ноты"_cp866, 1);
   const testkit::Screen s = testkit::ScreenNow();
   ExpectRegions(s, {
                         {{450, 10, 630, 10}, 7, "ring 0 top"},
@@ -49,8 +49,8 @@ TEST(GDecWindow, NoteSelectionWindowFrameTitleAndBand) {
 
 TEST(GDecWindow, StatusLineOfTheNoteSelectionWindow) {
   testkit::OpenScreen(2);
-  GSAttr A{450, 10, 630, 470, 7, 0};
-  GDecWindow w(&A, "Ноты"_cp866, 1);
+  GSAttr a{450, 10, 630, 470, 7, 0};
+  GDecWindow w(&a, "Ноты"_cp866, 1);
   static_cast<GWindow&>(w).AddStatusBar("Выберите ноту"_cp866);
   const testkit::Screen s = testkit::ScreenNow();
   ExpectRegions(s, {
@@ -66,8 +66,8 @@ TEST(GDecWindow, StatusLineOfTheNoteSelectionWindow) {
 
 TEST(GDecWindow, AddStatusBarAgainReplacesTheText) {
   testkit::OpenScreen(2);
-  GSAttr A{450, 10, 630, 470, 7, 0};
-  GDecWindow w(&A, "Ноты"_cp866, 1);
+  GSAttr a{450, 10, 630, 470, 7, 0};
+  GDecWindow w(&a, "Ноты"_cp866, 1);
   w.AddStatusBar("Выберите ноту"_cp866);
   w.AddStatusBar("Да"_cp866);
   const testkit::Screen s = testkit::ScreenNow();
@@ -102,8 +102,8 @@ TEST(GDecWindow, BandClosedAndOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.open ? "band open" : "band closed");
     testkit::OpenScreen(2);
-    GSAttr A{100, 100, 300, 300, 3, 0};
-    GDecWindow w(&A, "Ab", 1);
+    GSAttr a{100, 100, 300, 300, 3, 0};
+    GDecWindow w(&a, "Ab", 1);
     if (c.open) static_cast<GWindow&>(w).PopUpOn();
     ExpectRegions(testkit::ScreenNow(), c.regions);
   }
@@ -111,8 +111,8 @@ TEST(GDecWindow, BandClosedAndOpen) {
 
 TEST(GDecWindow, PopUpSwitchRepaintsOnlyOnAChange) {
   testkit::OpenScreen(2);
-  GSAttr A{100, 100, 300, 300, 3, 0};
-  GDecWindow w(&A, "Ab", 1);
+  GSAttr a{100, 100, 300, 300, 3, 0};
+  GDecWindow w(&a, "Ab", 1);
   const testkit::Screen closed = testkit::ScreenNow();
   // A mark in the client area shows whether a repaint happened.
   putpixel(200, 200, 12);
@@ -144,8 +144,8 @@ TEST(GDecWindow, TitleStyles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "style " << c.style << " body " << c.body);
     testkit::OpenScreen(2);
-    GSAttr A{100, 100, 300, 300, c.body, 0};
-    GDecWindow w(&A, "Ab", c.style);
+    GSAttr a{100, 100, 300, 300, c.body, 0};
+    GDecWindow w(&a, "Ab", c.style);
     const testkit::Screen s = testkit::ScreenNow();
     ExpectRegions(s, {
                           {{102, 102, 298, 102}, c.rim, "rim top"},
@@ -162,8 +162,8 @@ TEST(GDecWindow, TitleStyles) {
 
 TEST(GDecWindow, RepaintWipesWhatTheOwnerDrewAndKeepsTheStatusLine) {
   testkit::OpenScreen(2);
-  GSAttr A{450, 10, 630, 470, 7, 0};
-  GDecWindow w(&A, "Ноты"_cp866, 1);
+  GSAttr a{450, 10, 630, 470, 7, 0};
+  GDecWindow w(&a, "Ноты"_cp866, 1);
   w.AddStatusBar("Выберите ноту"_cp866);
   const testkit::Screen drawn = testkit::ScreenNow();
   setfillstyle(SOLID_FILL, 4);

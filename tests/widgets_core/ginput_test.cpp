@@ -40,9 +40,9 @@ struct Buffer {
 
 TEST(GInputLook, SunkenFrameWhiteInteriorAndText) {
   testkit::OpenScreen(2);
-  GSAttr A{40, 440, 130, 460, kNumeric, 0};
+  GSAttr a{40, 440, 130, 460, kNumeric, 0};
   Buffer buf("400");
-  GInput field(&A, buf.bytes, 4);
+  GInput field(&a, buf.bytes, 4);
   const testkit::Screen s = testkit::ScreenNow();
   ExpectRegions(s, {
                         {{40, 440, 130, 440}, 0, "outer top, to the corner"},
@@ -123,9 +123,9 @@ TEST(GInputEditing, KeysEditTheCallersBuffer) {
   for (const EditCase& c : kEditCases) {
     SCOPED_TRACE(testing::Message() << c);
     testkit::OpenScreen(2);
-    GSAttr A{40, 440, 130, 460, c.mode, 0};
+    GSAttr a{40, 440, 130, 460, c.mode, 0};
     Buffer buf(c.text);
-    GInput field(&A, buf.bytes, c.max_s);
+    GInput field(&a, buf.bytes, c.max_s);
     static_cast<GWindow&>(field).SetPosition(c.start);
     for (Key k : c.keys) headless::key(k.ascii, k.scan);
     if (c.keys.empty() || (c.keys.back().ascii != 13 && c.keys.back().ascii != 27)) headless::key(13);
@@ -141,16 +141,16 @@ TEST(GInputEditing, KeysEditTheCallersBuffer) {
     const testkit::Screen edited = testkit::ScreenNow();
     testkit::OpenScreen(2);
     Buffer fresh(c.want);
-    GInput reference(&A, fresh.bytes, c.max_s);
+    GInput reference(&a, fresh.bytes, c.max_s);
     EXPECT_EQ(testkit::Diff(testkit::ScreenNow(), edited), "");
   }
 }
 
 TEST(GInputEditing, CursorBlinksEveryTenThousandPolls) {
   testkit::OpenScreen(2);
-  GSAttr A{40, 440, 130, 460, kNumeric, 0};
+  GSAttr a{40, 440, 130, 460, kNumeric, 0};
   Buffer buf("12");
-  GInput field(&A, buf.bytes, 4);
+  GInput field(&a, buf.bytes, 4);
   // Cursor of position 2: row 458, columns 58 to 66.
   std::vector<bool> shown;
   headless::on_poll([&] {
@@ -178,9 +178,9 @@ TEST(GInputEditing, CursorBlinksEveryTenThousandPolls) {
 
 TEST(GInputEditing, OnlyEnterOrEscapeEndsTheLoop) {
   testkit::OpenScreen(2);
-  GSAttr A{40, 440, 130, 460, kAny, 0};
+  GSAttr a{40, 440, 130, 460, kAny, 0};
   Buffer buf("1");
-  GInput field(&A, buf.bytes, 4);
+  GInput field(&a, buf.bytes, 4);
   headless::key('2');
   headless::idle(300);
   headless::key(0, KEY_LEFT);
@@ -212,9 +212,9 @@ TEST(GInputText, ReturnTextTrimsTheBuffer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "\"" << c.built << "\" then \"" << (c.rewritten ? c.rewritten : "") << "\"");
     testkit::OpenScreen(2);
-    GSAttr A{40, 440, 130, 460, kAny, 0};
+    GSAttr a{40, 440, 130, 460, kAny, 0};
     Buffer buf(c.built);
-    GInput field(&A, buf.bytes, 4);
+    GInput field(&a, buf.bytes, 4);
     if (c.rewritten) std::strcpy(buf.bytes, c.rewritten);
     field.ReturnText(buf.bytes);
     EXPECT_STREQ(buf.bytes, c.want);
@@ -223,9 +223,9 @@ TEST(GInputText, ReturnTextTrimsTheBuffer) {
 
 TEST(GInputText, RepaintShowsANewTextOfTheOwner) {
   testkit::OpenScreen(2);
-  GSAttr A{40, 440, 130, 460, kNumeric, 0};
+  GSAttr a{40, 440, 130, 460, kNumeric, 0};
   Buffer buf("8");
-  GInput field(&A, buf.bytes, 2);
+  GInput field(&a, buf.bytes, 2);
   std::strcpy(buf.bytes, "18");
   static_cast<GWindow&>(field).Repaint();
   EXPECT_EQ(testkit::TextAt(testkit::ScreenNow(), "18", 42, 446, 0, 15), "");

@@ -40,19 +40,19 @@ const std::vector<RegionCase> kPanelRings = {
 
 TEST(GWindowPanel, ConstructorDrawsFourRingsAroundTheRecordColour) {
   testkit::OpenScreen(2);
-  GSAttr A{10, 400, 350, 470, 15, 0};
-  GWindow w(&A, 4);   // the colour argument plays no part in the picture
+  GSAttr a{10, 400, 350, 470, 15, 0};
+  GWindow w(&a, 4);   // the colour argument plays no part in the picture
   const testkit::Screen s = testkit::ScreenNow();
   ExpectRegions(s, kPanelRings);
   EXPECT_EQ(testkit::OutsideNot(s, {10, 400, 350, 470}, 2), "");
   EXPECT_EQ(w.Color, 4);
-  EXPECT_EQ(w.Attributes, &A);
+  EXPECT_EQ(w.Attributes, &a);
 }
 
 TEST(GWindowPanel, RepaintGivesTheConstructorsPicture) {
   testkit::OpenScreen(2);
-  GSAttr A{10, 400, 350, 470, 15, 0};
-  GWindow w(&A, 7);
+  GSAttr a{10, 400, 350, 470, 15, 0};
+  GWindow w(&a, 7);
   const testkit::Screen built = testkit::ScreenNow();
   // Scribble over the whole panel, so that Repaint has to draw every pixel.
   setfillstyle(SOLID_FILL, 5);
@@ -63,10 +63,10 @@ TEST(GWindowPanel, RepaintGivesTheConstructorsPicture) {
 
 TEST(GWindowPanel, RepaintFollowsTheRecord) {
   testkit::OpenScreen(2);
-  GSAttr A{10, 400, 350, 470, 15, 0};
-  GWindow w(&A, 7);
-  A.color = 1;
-  A.x = 100;
+  GSAttr a{10, 400, 350, 470, 15, 0};
+  GWindow w(&a, 7);
+  a.color = 1;
+  a.x = 100;
   w.Repaint();
   const testkit::Screen s = testkit::ScreenNow();
   EXPECT_EQ(testkit::RegionNot(s, {104, 404, 346, 466}, 1), "");
@@ -77,9 +77,9 @@ TEST(GWindowPanel, RepaintFollowsTheRecord) {
 
 TEST(GWindowFrame, Rectangle3DDrawsOnlyTheRingsAndLeavesWhiteSelected) {
   testkit::OpenScreen(2);
-  GSAttr A{10, 400, 350, 470, 9, 0};
+  GSAttr a{10, 400, 350, 470, 9, 0};
   GWindow w;
-  w.Rectangle3D(&A);
+  w.Rectangle3D(&a);
   const testkit::Screen s = testkit::ScreenNow();
   ExpectRegions(s, std::vector<RegionCase>(kPanelRings.begin(), kPanelRings.end() - 1));
   EXPECT_EQ(testkit::RegionNot(s, {14, 404, 346, 466}, 2), "") << "the frame must not fill the body";
@@ -123,25 +123,25 @@ TEST(Line3D, DrawsDarkGreyThenWhiteBesideIt) {
 }
 
 TEST(GSAttrHelpers, SetAttributesKeepsTheNumberAndReturnGSAttrHoldsTheCorners) {
-  GSAttr A{1, 2, 3, 4, 5, 7};
-  SetAttributes(&A, 10, -20, 300, 400, 9);
-  EXPECT_EQ(A.x, 10);
-  EXPECT_EQ(A.y, -20);
-  EXPECT_EQ(A.x1, 300);
-  EXPECT_EQ(A.y1, 400);
-  EXPECT_EQ(A.color, 9);
-  EXPECT_EQ(A.number, 7);
-  const GSAttr B = ReturnGSAttr(-1, 32767, -32768, 639);
-  EXPECT_EQ(B.x, -1);
-  EXPECT_EQ(B.y, 32767);
-  EXPECT_EQ(B.x1, -32768);
-  EXPECT_EQ(B.y1, 639);
+  GSAttr a{1, 2, 3, 4, 5, 7};
+  SetAttributes(&a, 10, -20, 300, 400, 9);
+  EXPECT_EQ(a.x, 10);
+  EXPECT_EQ(a.y, -20);
+  EXPECT_EQ(a.x1, 300);
+  EXPECT_EQ(a.y1, 400);
+  EXPECT_EQ(a.color, 9);
+  EXPECT_EQ(a.number, 7);
+  const GSAttr b = ReturnGSAttr(-1, 32767, -32768, 639);
+  EXPECT_EQ(b.x, -1);
+  EXPECT_EQ(b.y, 32767);
+  EXPECT_EQ(b.x1, -32768);
+  EXPECT_EQ(b.y1, 639);
 }
 
 TEST(GWindowInterface, BaseOperationsDrawNothingAndReturnZero) {
   testkit::OpenScreen(2);
-  GSAttr A{10, 10, 100, 100, 3, 0};
-  GWindow w(&A, 3);
+  GSAttr a{10, 10, 100, 100, 3, 0};
+  GWindow w(&a, 3);
   const testkit::Screen before = testkit::ScreenNow();
   GWindow* g = &w;
   g->AddStatusBar("x");
@@ -179,9 +179,9 @@ TEST(GWindowInterface, SlotsDispatchAndDeletionLeavesThePicture) {
     int16_t GetNumber() override { return 5; }
   };
   testkit::OpenScreen(2);
-  GSAttr A{10, 10, 100, 100, 3, 0};
+  GSAttr a{10, 10, 100, 100, 3, 0};
   bool destroyed = false;
-  GWindow panel(&A, 3);
+  GWindow panel(&a, 3);
   const testkit::Screen before = testkit::ScreenNow();
   auto* p = new Probe(&destroyed);
   GWindow* g = p;

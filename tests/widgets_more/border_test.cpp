@@ -35,7 +35,7 @@ class BorderTest : public testkit::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     testkit::PaintPattern(0, 0, 639, 479);
-    background = ScreenNow();
+    background_ = ScreenNow();
   }
   Screen WithOutline(int x, int y, int x1, int y1) {
     const Screen now = ScreenNow();
@@ -44,12 +44,12 @@ class BorderTest : public testkit::ScreenTest {
     testkit::Show(now);
     return s;
   }
-  Screen background;
+  Screen background_;
 };
 
 TEST_F(BorderTest, DrawsOnTheNormalisedRectangleAndRestoresOnDestruction) {
   const Screen expected = WithOutline(100, 50, 300, 200);
-  ASSERT_NE(Diff(background, expected), "") << "the dotted outline shows";
+  ASSERT_NE(Diff(background_, expected), "") << "the dotted outline shows";
   GSAttr where{300, 200, 100, 50, 0, 0};
   auto* frame = new Border(&where, kDots);
   EXPECT_EQ(frame->Old->x, 100);
@@ -59,7 +59,7 @@ TEST_F(BorderTest, DrawsOnTheNormalisedRectangleAndRestoresOnDestruction) {
   EXPECT_EQ(Diff(expected, ScreenNow()), "");
   EXPECT_EQ(where.x, 300) << "the caller's record is not written";
   delete frame;
-  EXPECT_EQ(Diff(background, ScreenNow()), "");
+  EXPECT_EQ(Diff(background_, ScreenNow()), "");
 }
 
 TEST_F(BorderTest, RepaintInPlaceChangesNothing) {
@@ -94,7 +94,7 @@ TEST_P(BorderMove, OldOutlineGoesNewOneIsDotted) {
     frame.Repaint();
     EXPECT_EQ(Diff(WithOutline(where.x, where.y, where.x1, where.y1), ScreenNow()), "");
   }
-  EXPECT_EQ(Diff(background, ScreenNow()), "");
+  EXPECT_EQ(Diff(background_, ScreenNow()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BorderMove,

@@ -25,13 +25,13 @@ constexpr int kText = 0;
 // (108, 108 + 13i) and its bar covers (103, 103 + 13i)-(296, 117 + 13i).
 class MenuTest : public testkit::ScreenTest {
  protected:
-  GSAttr rect{100, 100, 300, 300, kBody, 0};
+  GSAttr rect_{100, 100, 300, 300, kBody, 0};
 
   static int BarTop(int i) { return 103 + 13 * i; }
 };
 
 TEST_F(MenuTest, PanelIsARaisedEdgeAroundAFlatFace) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   EXPECT_EQ(pixel(100, 100), 7);
   EXPECT_EQ(pixel(101, 101), 15);
   EXPECT_EQ(pixel(300, 300), 0);
@@ -44,7 +44,7 @@ TEST_F(MenuTest, PanelIsARaisedEdgeAroundAFlatFace) {
 
 TEST_F(MenuTest, EntryRowGeometry) {
   {
-    GMenu menu(&rect, kText);
+    GMenu menu(&rect_, kText);
     setcolor(kText);
     outtextxy(108, 108, "One");
     outtextxy(108, 121, "Two");
@@ -52,7 +52,7 @@ TEST_F(MenuTest, EntryRowGeometry) {
   }
   const Screen expected = ScreenNow();
   testkit::OpenScreen();
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   menu.AddToMenu("One");
   menu.AddToMenu("Two");
   menu.AddToMenu("Three");
@@ -61,7 +61,7 @@ TEST_F(MenuTest, EntryRowGeometry) {
 }
 
 TEST_F(MenuTest, SeparatorIsAnEngravedLine) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   menu.AddToMenu("One");
   const Screen before = ScreenNow();
   menu.AddToMenu(MenuSeparator);
@@ -78,7 +78,7 @@ TEST_F(MenuTest, SeparatorMarkerIsExactBytes) {
                                  0x44, 0x7B, 0x41, 0x58, 0x43, 0x20, 0x45, 0x57, 0};
   EXPECT_STREQ(MenuSeparator, reinterpret_cast<const char*>(bytes));
   // A text that only resembles it is an entry.
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   const Screen before = ScreenNow();
   menu.AddToMenu("\xDB\xD9\xC4zC$<>?D{AXC EW");   // Latin C where the marker has Cyrillic
   EXPECT_NE(pixel(103, 125), 8);
@@ -86,7 +86,7 @@ TEST_F(MenuTest, SeparatorMarkerIsExactBytes) {
 }
 
 TEST_F(MenuTest, HighlightRecoloursTheBar) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   for (const char* name : {"One", "Two", "Three", "Four"}) menu.AddToMenu(name);
   putpixel(150, BarTop(2) + 1, 4);   // another colour inside the bar
   const Screen before = ScreenNow();
@@ -114,7 +114,7 @@ TEST_F(MenuTest, HighlightRecoloursTheBar) {
 }
 
 TEST_F(MenuTest, BlueTextHighlightsAllWhite) {
-  GMenu menu(&rect, 1);
+  GMenu menu(&rect_, 1);
   menu.AddToMenu("One");
   menu.PrintSelected(0);
   for (int y = 103; y <= 117; ++y)
@@ -122,7 +122,7 @@ TEST_F(MenuTest, BlueTextHighlightsAllWhite) {
 }
 
 TEST_F(MenuTest, NextHighlightPutsThePreviousRowBack) {
-  GSAttr same = rect;
+  GSAttr same = rect_;
   {
     GMenu fresh(&same, kText);
     for (const char* name : {"One", "Two", "Three", "Four", "Five"}) fresh.AddToMenu(name);
@@ -130,7 +130,7 @@ TEST_F(MenuTest, NextHighlightPutsThePreviousRowBack) {
   }
   const Screen only_three = ScreenNow();
   testkit::OpenScreen();
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   for (const char* name : {"One", "Two", "Three", "Four", "Five"}) menu.AddToMenu(name);
   menu.PrintSelected(1);
   menu.PrintSelected(3);
@@ -150,7 +150,7 @@ std::ostream& operator<<(std::ostream& out, const NoEntryCase& c) { return out <
 class MenuNoEntry : public MenuTest, public ::testing::WithParamInterface<NoEntryCase> {};
 
 TEST_P(MenuNoEntry, RemovesTheBar) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   menu.AddToMenu("One");
   menu.AddToMenu(MenuSeparator);
   menu.AddToMenu("Three");
@@ -171,20 +171,20 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuNoEntry,
                                            NoEntryCase{"far below", -32000}));
 
 TEST_F(MenuTest, RepaintShowsNoBarButKeepsTheSelection) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   menu.AddToMenu("One");
   menu.AddToMenu("Two");
   const Screen plain = ScreenNow();
   menu.PrintSelected(1);
   setfillstyle(SOLID_FILL, 2);
-  bar(rect.x, rect.y, rect.x1, rect.y1);
+  bar(rect_.x, rect_.y, rect_.x1, rect_.y1);
   menu.Repaint();
   EXPECT_EQ(menu.GetSelected(), 1);
   EXPECT_EQ(Diff(plain, ScreenNow()), "");
 }
 
 TEST_F(MenuTest, ThirtyFirstEntryIsRefused) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   std::string names[31];
   for (int i = 0; i < 30; ++i) {
     names[i] = std::string("e").append(std::to_string(i));
@@ -212,7 +212,7 @@ std::ostream& operator<<(std::ostream& out, const GotoCase& c) { return out << "
 class MenuGoto : public MenuTest, public ::testing::WithParamInterface<GotoCase> {};
 
 TEST_P(MenuGoto, HighlightsTheEntryUnderTheRow) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   for (const char* name : {"One", "Two", MenuSeparator, "Four"}) menu.AddToMenu(name);
   const Screen plain = ScreenNow();
   menu.Goto(150, GetParam().row);
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuGoto,
                                            GotoCase{-32000, -1}));
 
 TEST_F(MenuTest, GotoRehighlightsOnlyWhenTheRowChanges) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   menu.AddToMenu("One");
   menu.AddToMenu("Two");
   const Screen plain = ScreenNow();
@@ -264,7 +264,7 @@ TEST_F(MenuTest, GotoRehighlightsOnlyWhenTheRowChanges) {
 
 TEST_F(MenuTest, TwoMenusKeepTheirOwnRows) {
   GSAttr other{350, 100, 550, 300, kBody, 0};
-  GMenu left(&rect, kText), right(&other, kText);
+  GMenu left(&rect_, kText), right(&other, kText);
   for (GMenu* m : {&left, &right}) {
     m->AddToMenu("One");
     m->AddToMenu("Two");
@@ -280,7 +280,7 @@ TEST_F(MenuTest, TwoMenusKeepTheirOwnRows) {
 }
 
 TEST_F(MenuTest, DestructionLeavesThePicture) {
-  auto* menu = new GMenu(&rect, kText);
+  auto* menu = new GMenu(&rect_, kText);
   menu->AddToMenu("One");
   menu->PrintSelected(0);
   const Screen shown = ScreenNow();

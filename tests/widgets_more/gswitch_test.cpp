@@ -52,11 +52,11 @@ bool AreaIs(int x, int y, int x1, int y1, int color) {
 
 class SwitchTest : public testkit::ScreenTest {
  protected:
-  GSAttr rect{50, 30, 400, 300, kBody, 0};
+  GSAttr rect_{50, 30, 400, 300, kBody, 0};
 };
 
 TEST_F(SwitchTest, NewGroupIsOneFlatArea) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   EXPECT_TRUE(AreaIs(50, 30, 400, 300, kBody));
   EXPECT_EQ(pixel(49, 30), 0);
   EXPECT_EQ(pixel(401, 300), 0);
@@ -102,7 +102,7 @@ class SwitchLabel : public SwitchTest, public ::testing::WithParamInterface<Labe
 TEST_P(SwitchLabel, MarkAndLabelPlacement) {
   const LabelCase& c = GetParam();
   {
-    GSwitch group(&rect, 3);
+    GSwitch group(&rect_, 3);
     for (int r = 0; r < 13; ++r)
       for (int col = 0; col < 13; ++col) putpixel(100 + col, 50 + r, SwitchBitMap[r * 13 + col]);
     setcolor(1);
@@ -111,7 +111,7 @@ TEST_P(SwitchLabel, MarkAndLabelPlacement) {
   const Screen expected = ScreenNow();
 
   testkit::OpenScreen();
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* item = NewItem(100, 50, c.x1, c.y1, c.label, 1);
   item->selected = 0;
   item->number = 9;
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SwitchLabel,
                                            LabelCase{"one line high", "Hi", 300, 66, {"Hi"}}));
 
 TEST_F(SwitchTest, ClickShowsTheDotAndRestoreTheEmptyMark) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* a = NewItem(100, 50, 300, 100, "A");
   Switch_typ* b = NewItem(100, 100, 300, 150, "B");
   group.AddItem(a);
@@ -153,7 +153,7 @@ TEST_F(SwitchTest, ClickShowsTheDotAndRestoreTheEmptyMark) {
 // A radio group shows one choice: choosing an item gives the previous one its
 // normal look again.
 TEST_F(SwitchTest, ChoosingAnotherItemReleasesThePreviousOne) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* items[3];
   for (int i = 0; i < 3; ++i) {
     items[i] = NewItem(100, 50 + 40 * i, 300, 80 + 40 * i, "item");
@@ -172,7 +172,7 @@ TEST_F(SwitchTest, ChoosingAnotherItemReleasesThePreviousOne) {
 }
 
 TEST_F(SwitchTest, ItemWithAnotherLookGetsItsLabelButNoMark) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* item = NewItem(100, 50, 300, 100, "");
   group.AddItem(item);
   setfillstyle(SOLID_FILL, 4);
@@ -188,7 +188,7 @@ TEST_F(SwitchTest, ItemWithAnotherLookGetsItsLabelButNoMark) {
 }
 
 TEST_F(SwitchTest, TwentiethItemIsIgnored) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   for (int i = 0; i < 19; ++i)
     group.AddItem(NewItem(60 + 160 * (i % 2), 40 + 25 * (i / 2), 200 + 160 * (i % 2), 64 + 25 * (i / 2), "x"));
   EXPECT_EQ(group.number_of_switches, 19);
@@ -206,7 +206,7 @@ TEST_F(SwitchTest, TwentiethItemIsIgnored) {
 }
 
 TEST_F(SwitchTest, AnItemAddedAgainIsIgnored) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* first = NewItem(100, 50, 300, 80, "first");
   group.AddItem(first);
   group.ClickButton(first);
@@ -220,7 +220,7 @@ TEST_F(SwitchTest, AnItemAddedAgainIsIgnored) {
 }
 
 TEST_F(SwitchTest, DeletedItemIsSkippedByRepaint) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   for (int i = 0; i < 3; ++i) group.AddItem(NewItem(100, 50 + 40 * i, 300, 80 + 40 * i, "item"));
   const Screen before = ScreenNow();
 
@@ -240,20 +240,20 @@ TEST_F(SwitchTest, DeletedItemIsSkippedByRepaint) {
 }
 
 TEST_F(SwitchTest, RepaintRedrawsEveryItem) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* a = NewItem(100, 50, 300, 100, "first");
   group.AddItem(a);
   group.AddItem(NewItem(100, 100, 300, 150, "second"));
   group.ClickButton(a);
   const Screen shown = ScreenNow();
   setfillstyle(SOLID_FILL, 2);
-  bar(rect.x, rect.y, rect.x1, rect.y1);
+  bar(rect_.x, rect_.y, rect_.x1, rect_.y1);
   group.Repaint();
   EXPECT_EQ(Diff(shown, ScreenNow()), "");
 }
 
 TEST_F(SwitchTest, DestructionDrawsNothing) {
-  auto* group = new GSwitch(&rect, 3);
+  auto* group = new GSwitch(&rect_, 3);
   group->AddItem(NewItem(100, 50, 300, 100, "item"));
   const Screen shown = ScreenNow();
   delete group;

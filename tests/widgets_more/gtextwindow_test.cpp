@@ -118,12 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A window at (50, 60)-(250, 200) with a light blue inner border.
 class TextWindowTest : public testkit::ScreenTest {
  protected:
-  GSAttr rect{50, 60, 250, 200, 9, 0};
+  GSAttr rect_{50, 60, 250, 200, 9, 0};
 };
 
 TEST_F(TextWindowTest, FrameAndBackground) {
   const std::string path = testkit::TempFile("empty.txt", "");
-  GTextWindow w(&rect, path.c_str(), 0);
+  GTextWindow w(&rect_, path.c_str(), 0);
   struct Px {
     int x, y, color;
   };
@@ -141,12 +141,12 @@ TEST_F(TextWindowTest, ShowsTheFileWithPrintText) {
   const std::string path = testkit::TempFile("hello.txt", contents);
   // The same picture drawn by hand: the empty window, then the stored text.
   const std::string empty = testkit::TempFile("blank.txt", "");
-  { GTextWindow blank(&rect, empty.c_str(), 4); }
-  PrintText("Hello\nworld      of text\n", &rect, 4);
+  { GTextWindow blank(&rect_, empty.c_str(), 4); }
+  PrintText("Hello\nworld      of text\n", &rect_, 4);
   const Screen expected = ScreenNow();
 
   testkit::OpenScreen();
-  GTextWindow w(&rect, path.c_str(), 4);
+  GTextWindow w(&rect_, path.c_str(), 4);
   EXPECT_STREQ(w.OPS, "Hello\nworld      of text\n");
   EXPECT_EQ(w.File, path.c_str());
   const Screen shown = ScreenNow();
@@ -158,14 +158,14 @@ TEST_F(TextWindowTest, ShowsTheFileWithPrintText) {
 
   // Repaint draws the same picture again from memory.
   setfillstyle(SOLID_FILL, 2);
-  bar(rect.x, rect.y, rect.x1, rect.y1);
+  bar(rect_.x, rect_.y, rect_.x1, rect_.y1);
   w.Repaint();
   EXPECT_EQ(testkit::Diff(shown, ScreenNow()), "");
 }
 
 TEST_F(TextWindowTest, MissingFileDrawsNothingUntilRepaint) {
   const Screen before = ScreenNow();
-  GTextWindow w(&rect, testkit::TempPath("no such file.txt").c_str(), 0);
+  GTextWindow w(&rect_, testkit::TempPath("no such file.txt").c_str(), 0);
   EXPECT_EQ(w.OPS, nullptr);
   EXPECT_EQ(testkit::Diff(before, ScreenNow()), "");
 
@@ -174,17 +174,17 @@ TEST_F(TextWindowTest, MissingFileDrawsNothingUntilRepaint) {
   const Screen repainted = ScreenNow();
   testkit::OpenScreen();
   const std::string empty = testkit::TempFile("empty2.txt", "");
-  GTextWindow blank(&rect, empty.c_str(), 0);
+  GTextWindow blank(&rect_, empty.c_str(), 0);
   EXPECT_EQ(testkit::Diff(ScreenNow(), repainted), "");
 }
 
 TEST_F(TextWindowTest, DestructionLeavesThePicture) {
   const std::string path = testkit::TempFile("stays.txt", "stays");
-  auto* w = new GTextWindow(&rect, path.c_str(), 0);
+  auto* w = new GTextWindow(&rect_, path.c_str(), 0);
   const Screen shown = ScreenNow();
   delete w;
   EXPECT_EQ(testkit::Diff(shown, ScreenNow()), "");
-  EXPECT_EQ(rect.x, 50) << "the record stays the caller's, unchanged";
+  EXPECT_EQ(rect_.x, 50) << "the record stays the caller's, unchanged";
 }
 
 }   // namespace

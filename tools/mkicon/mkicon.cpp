@@ -191,13 +191,13 @@ std::string Hex(const std::array<uint8_t, 3>& c) {
 // The 256-pixel layout as vectors: the tile's three rounded rectangles, then
 // one rectangle per run of a colour in each picture row.
 std::string Svg(const Picture& pic, const Palette& palette) {
-  constexpr int size = 256;
-  const Layout l = LayoutFor(size, pic);
-  const double lo = l.margin, hi = size - l.margin, b = l.bevel, r = l.radius;
+  constexpr int kSize = 256;
+  const Layout l = LayoutFor(kSize, pic);
+  const double lo = l.margin, hi = kSize - l.margin, b = l.bevel, r = l.radius;
   std::ostringstream s;
   s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size << "\" height=\"" << size << "\" viewBox=\"0 0 "
-    << size << ' ' << size << "\">\n";
+    << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kSize << "\" height=\"" << kSize << "\" viewBox=\"0 0 "
+    << kSize << ' ' << kSize << "\">\n";
   auto rect = [&](double x0, double y0, double x1, double y1, double rr, int colour) {
     s << "  <rect x=\"" << x0 << "\" y=\"" << y0 << "\" width=\"" << x1 - x0 << "\" height=\"" << y1 - y0 << '"';
     if (rr > 0) s << " rx=\"" << rr << '"';
