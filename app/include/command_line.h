@@ -46,7 +46,7 @@ struct CommandLine {
 // Reads the command line. --scale N (1 to 64), --fullscreen, --record FILE.wav
 // (refused when FILE is, or would become, one of the program's data files as
 // the data lookup finds them), --seed N (0 to 4294967295), --learn,
-// -h/--help, -V/--version, --lang CODE (taken by choose_language),
+// -h/--help, -V/--version, --lang CODE (taken by ChooseLanguage),
 // --note-names solfege|letters, and the joined options (checked by their
 // part); no operands.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
