@@ -11,7 +11,7 @@ packages=(
 if [[ ${1:-} == --test ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-tidy
     xvfb xauth xdotool x11-utils imagemagick sox
     desktop-file-utils appstream man-db lintian fakeroot sqlite3 tcl
     pipewire pipewire-bin wireplumber pipewire-pulse pulseaudio pulseaudio-utils dbus-daemon

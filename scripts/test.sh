@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs what is missing, builds Tonmera and runs its tests in stages:
 #   build    the Release build with GCC and its test suite;
+#   names    the naming rule of .clang-tidy, checked by clang-tidy
+#            (scripts/check-names.sh) over the build's sources;
 #   package  the desktop entry, the AppStream metadata, the manual pages and
 #            the Debian package, checked with Debian's tools;
 #   asan     the same suite built with clang under AddressSanitizer and
@@ -23,7 +25,7 @@ export TONMERA_WERROR=ON
 # The normal build, as a user makes it (Release), with its tests and tools.
 normal_build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTONMERA_BUILD_TESTS=ON -DTONMERA_BUILD_TOOLS=ON \
-    -DTONMERA_WERROR=ON >/dev/null
+    -DTONMERA_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
   cmake --build build -j"$jobs"
 }
 
@@ -31,6 +33,12 @@ stage_build() {
   echo "== build and test (GCC, Release)"
   normal_build
   ctest --test-dir build --output-on-failure -j"$jobs" -LE soundserver
+}
+
+stage_names() {
+  echo "== names (clang-tidy)"
+  normal_build >/dev/null
+  scripts/check-names.sh build
 }
 
 stage_package() {
@@ -64,8 +72,9 @@ stage_asan() {
 stage_fuzz() {
   echo "== fuzz targets, briefly"
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONMERA_FUZZ=ON \
-    -DTONMERA_BUILD_TESTS=OFF -DTONMERA_WERROR=ON >/dev/null
+    -DTONMERA_BUILD_TESTS=OFF -DTONMERA_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
   cmake --build build-fuzz -j"$jobs" --target fuzz_all
+  scripts/check-names.sh build-fuzz   # the fuzz targets' names, which no other build compiles
   scripts/fuzz.sh build-fuzz "${FUZZ_SECONDS:-10}"
 }
 

@@ -63,11 +63,11 @@ void SetQuizView(QuizView* view);
 void ResetQuiz();
 
 // Seeds dos::srand with the time in seconds, cut to 16 bits, or with the
-// seed given to use_seed.
+// seed given to UseSeed.
 void randomize();
 // A fixed seed for randomize (--seed): the same exercises on every run that
 // gives it. nullopt: back to the time.
-void use_seed(std::optional<uint32_t> seed);
+void UseSeed(std::optional<uint32_t> seed);
 // 0..n-1 from dos::rand(): rand() * n / 32768 in 32 bits.
 int16_t random(int16_t n);
 // Decimal text to number: each character counts as its code minus 48 at its

@@ -57,4 +57,4 @@ void AnyKey();
 
 // The DOS program's main: the whole run, from the title screen to the
 // credit lines. Returns the exit code.
-int tonmera_main();
+int TonmeraMain();

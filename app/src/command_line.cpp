@@ -55,25 +55,25 @@ constexpr cli::Option kLanguageOptions[] = {
 };
 
 // The options of the parts the entry joined to the trainer, after its own.
-std::vector<cli::Option>& joined_options() {
+std::vector<cli::Option>& JoinedOptions() {
   static std::vector<cli::Option> options;
   return options;
 }
 
 // The session's options, the joined ones, then the language's.
-std::vector<cli::Option> options_with(std::span<const cli::Option> joined) {
+std::vector<cli::Option> OptionsWith(std::span<const cli::Option> joined) {
   std::vector<cli::Option> all(std::begin(kOptions), std::end(kOptions));
   all.insert(all.end(), joined.begin(), joined.end());
   all.insert(all.end(), std::begin(kLanguageOptions), std::end(kLanguageOptions));
   return all;
 }
 
-std::vector<cli::Option>& all_options() {
-  static std::vector<cli::Option> options = options_with({});
+std::vector<cli::Option>& AllOptions() {
+  static std::vector<cli::Option> options = OptionsWith({});
   return options;
 }
 
-std::string epilogue() {
+std::string Epilogue() {
   std::string text = i18n::tr_utf8(
       "Data files: icons.dat and mouse.dat are looked for in the current folder\n"
       "first (a file of one's own there wins), then in the folder of the program,\n"
@@ -98,7 +98,7 @@ std::string epilogue() {
 // or "" when it would not: it is one, in any folder the lookup searches (by
 // any name, through links), or it is a new file of a data file's name in one
 // of those folders, which the next start would read in place of the real one.
-std::string spoils_data_file(const std::string& path) {
+std::string SpoilsDataFile(const std::string& path) {
   const std::vector<std::string> folders = platform::data_folders();
   const fs::path target(path);
   fs::path parent = target.parent_path();
@@ -125,16 +125,16 @@ std::string spoils_data_file(const std::string& path) {
 
 }   // namespace
 
-void join_options(std::span<const cli::Option> options) {
-  joined_options().assign(options.begin(), options.end());
-  all_options() = options_with(options);
+void JoinOptions(std::span<const cli::Option> options) {
+  JoinedOptions().assign(options.begin(), options.end());
+  AllOptions() = OptionsWith(options);
 }
 
-const cli::Program& program_description() {
+const cli::Program& ProgramDescription() {
   // Made again when the language changed since: the epilogue is translated here.
   static std::string tail, tail_language = "-";
   if (tail_language != i18n::language()) {
-    tail = epilogue();
+    tail = Epilogue();
     tail_language = i18n::language();
   }
   static const cli::Program p{"tonmera",
@@ -144,19 +144,19 @@ const cli::Program& program_description() {
                               {},
                               {}};
   static cli::Program now = p;
-  now.options = all_options();
+  now.options = AllOptions();
   now.epilogue = tail;
   return now;
 }
 
-void choose_language(int argc, const char* const* argv) {
+void ChooseLanguage(int argc, const char* const* argv) {
   std::string error;
   if (!i18n::setup(i18n::lang_option(argc, argv), error))
-    std::fprintf(stderr, "%s: %s\n", program_description().name.data(), error.c_str());
+    std::fprintf(stderr, "%s: %s\n", ProgramDescription().name.data(), error.c_str());
 }
 
-CommandLine parse_command_line(int argc, const char* const* argv) {
-  const cli::Parsed parsed = cli::parse(program_description(), argc, argv);
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  const cli::Parsed parsed = cli::parse(ProgramDescription(), argc, argv);
   CommandLine c;
   c.action = parsed.action;
   c.error = parsed.error;
@@ -169,7 +169,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   if (!parsed.operands.empty())
     return refuse(i18n::format(i18n::tr_utf8("extra operand '%s'"), parsed.operands.front().c_str()));
   for (const cli::Given& g : parsed.options) {
-    const std::vector<cli::Option>& joined = joined_options();
+    const std::vector<cli::Option>& joined = JoinedOptions();
     if (std::any_of(joined.begin(), joined.end(), [&g](const cli::Option& o) { return o.name == g.name; })) {
       c.joined.push_back(g);
       continue;
@@ -204,15 +204,15 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     }
   }
   if (!c.options.record_path.empty()) {
-    if (const std::string why = spoils_data_file(c.options.record_path); !why.empty())
+    if (const std::string why = SpoilsDataFile(c.options.record_path); !why.empty())
       return refuse(
           i18n::format(i18n::tr_utf8("will not record into '%s': %s"), c.options.record_path.c_str(), why.c_str()));
   }
   return c;
 }
 
-std::optional<int> answer(const CommandLine& c) {
-  const cli::Program& p = program_description();
+std::optional<int> Answer(const CommandLine& c) {
+  const cli::Program& p = ProgramDescription();
   switch (c.action) {
     case cli::Parsed::Action::Run: return std::nullopt;
     case cli::Parsed::Action::UsageError: return cli::usage_error(p.name, c.error);
@@ -220,17 +220,17 @@ std::optional<int> answer(const CommandLine& c) {
   }
 }
 
-int start(const CommandLine& c, Start start, int (*program)()) {
-  tonquiz::use_seed(c.seed);
+int Start(const CommandLine& c, StartFunction start, int (*program)()) {
+  tonquiz::UseSeed(c.seed);
   tonquiz::UseNoteNames(c.note_names);
   return start(c.options, program);
 }
 
-int main(int argc, const char* const* argv, Start start, int (*program)()) {
-  choose_language(argc, argv);
-  const CommandLine c = parse_command_line(argc, argv);
-  if (const auto status = answer(c)) return *status;
-  return tonmera::start(c, start, program);
+int main(int argc, const char* const* argv, StartFunction start, int (*program)()) {
+  ChooseLanguage(argc, argv);
+  const CommandLine c = ParseCommandLine(argc, argv);
+  if (const auto status = Answer(c)) return *status;
+  return tonmera::Start(c, start, program);
 }
 
 }   // namespace tonmera

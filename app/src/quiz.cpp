@@ -73,7 +73,7 @@ namespace {
 std::optional<uint32_t> g_seed;
 }   // namespace
 
-void use_seed(std::optional<uint32_t> seed) { g_seed = seed; }
+void UseSeed(std::optional<uint32_t> seed) { g_seed = seed; }
 
 void randomize() {
   if (g_seed)
@@ -264,7 +264,7 @@ bool IntervalRight(int16_t i) {
   // far apart in pitch as the two notes played; До sounds at the top.
   const auto key = [](int16_t k) { return k >= 1 && k <= 12; };
   return key(sn[i]) && key(ss[i]) && sn[i] < ss[i] &&
-         platform::PitchDistance(sn[i] - 1, ss[i] - 1) == platform::PitchDistance(note[i], note2[i]);
+         platform::pitch_distance(sn[i] - 1, ss[i] - 1) == platform::pitch_distance(note[i], note2[i]);
 }
 
 int16_t ChooseKey1(int16_t k) {

@@ -75,7 +75,7 @@ void ReleaseAll() {
 
 }   // namespace tonquiz
 
-int tonmera_main() {
+int TonmeraMain() {
   using namespace tonquiz;
   ResetQuiz();
 

@@ -51,7 +51,7 @@ Result OneSession() {
   const auto t0 = std::chrono::steady_clock::now();
   const int code = s.Run(false);
   const auto t1 = std::chrono::steady_clock::now();
-  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), platform::now_ns() / 1e9, code, s.phases_done()};
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count(), platform::now_ns() / 1e9, code, s.PhasesDone()};
 }
 
 }   // namespace

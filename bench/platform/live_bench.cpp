@@ -34,17 +34,17 @@ namespace {
 constexpr const char* kTitle = "Tonmera live benchmark";
 constexpr int kSquare = 8;
 
-double cpu_seconds() {
+double CpuSeconds() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-double monotonic_s() {
+double MonotonicS() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void poll_once(dos::MouseRegs& r) {
+void PollOnce(dos::MouseRegs& r) {
   r = {};
   r.ax = 0x0B;
   dos::int33(r);
@@ -55,7 +55,7 @@ void poll_once(dos::MouseRegs& r) {
 }
 
 // Runs a command without a shell and waits for it; false when it failed.
-bool run_quiet(const std::vector<std::string>& args) {
+bool RunQuiet(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -69,7 +69,7 @@ bool run_quiet(const std::vector<std::string>& args) {
 struct Stats {
   double median, p90, max;
 };
-Stats stats(std::vector<double> v) {
+Stats Summarize(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   if (v.empty()) return {0, 0, 0};
   return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 9 / 10)], v.back()};
@@ -84,11 +84,11 @@ int main() {
     display = d;
   } else {
     own_server = std::make_unique<livetest::Xvfb>(1280, 1024);
-    if (!own_server->running()) {
-      platform::report(own_server->error());
+    if (!own_server->Running()) {
+      platform::report(own_server->Error());
       return 1;
     }
-    display = own_server->name();
+    display = own_server->Name();
     setenv("DISPLAY", display.c_str(), 1);
   }
   unsetenv("SDL_VIDEODRIVER");
@@ -116,18 +116,18 @@ int main() {
 
   // ---- 1. Idle busy-polling -------------------------------------------
   dos::MouseRegs r;
-  for (int i = 0; i < 20000; ++i) poll_once(r);   // first frames shown, caches warm
+  for (int i = 0; i < 20000; ++i) PollOnce(r);   // first frames shown, caches warm
   constexpr double kIdleSeconds = 4.0;
-  const double cpu0 = cpu_seconds(), wall0 = monotonic_s();
+  const double cpu0 = CpuSeconds(), wall0 = MonotonicS();
   const uint64_t machine0 = platform::now_ns();
   uint64_t polls = 0;
   int64_t most_ahead = 0;
-  while (monotonic_s() - wall0 < kIdleSeconds) {
-    poll_once(r);
+  while (MonotonicS() - wall0 < kIdleSeconds) {
+    PollOnce(r);
     ++polls;
     most_ahead = std::max(most_ahead, int64_t(platform::now_ns()) - int64_t(window.wall_ns()));
   }
-  const double cpu = cpu_seconds() - cpu0, wall = monotonic_s() - wall0;
+  const double cpu = CpuSeconds() - cpu0, wall = MonotonicS() - wall0;
   const double machine = double(platform::now_ns() - machine0) / 1e9;
   std::printf(
       "1. idle busy-polling (int33 0x0B, int33 3, kbhit) for %.1f s: %.2f %% of one core (target <= 2 %%)\n"
@@ -135,7 +135,7 @@ int main() {
       wall, 100.0 * cpu / wall, double(polls) / wall, machine, wall, double(most_ahead) / 1e6);
 
   // ---- 2. Host motion to the frame that shows it -------------------------
-  auto id = livetest::find_window(display, kTitle);
+  auto id = livetest::FindWindow(display, kTitle);
   if (!id) {
     platform::report("cannot find the window");
     return 1;
@@ -155,7 +155,7 @@ int main() {
     const Target t = targets[size_t(i)];
     if (picture[(t.y + kSquare / 2) * 640 + t.x + kSquare / 2] != 0xFFFFFF) return;
     seen_gap = double(window.wall_ns() - window.last_motion_ns()) / 1e6;
-    shown_at = monotonic_s();
+    shown_at = MonotonicS();
     pending = -1;
   };
 
@@ -165,11 +165,11 @@ int main() {
     for (size_t i = 0; i < targets.size(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(40 + int(i * 7 % 23)));   // any phase of the frame
       pending = int(i);
-      const double start = monotonic_s();
-      run_quiet({"xdotool", "mousemove", "--window", std::to_string(*id), std::to_string(targets[i].x),
+      const double start = MonotonicS();
+      RunQuiet({"xdotool", "mousemove", "--window", std::to_string(*id), std::to_string(targets[i].x),
                  std::to_string(targets[i].y)});
-      const double exit = monotonic_s();
-      while (pending.load() >= 0 && monotonic_s() - start < 1.0)
+      const double exit = MonotonicS();
+      while (pending.load() >= 0 && MonotonicS() - start < 1.0)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       if (pending.load() >= 0) {
         pending = -1;
@@ -186,7 +186,7 @@ int main() {
   // The program: a white square where the driver says the pointer is.
   int px = -1, py = -1;
   while (!done) {
-    poll_once(r);
+    PollOnce(r);
     if (r.cx != px || r.dx != py) {
       setfillstyle(SOLID_FILL, 0);
       if (px >= 0) bar(px, py, px + kSquare - 1, py + kSquare - 1);
@@ -198,7 +198,7 @@ int main() {
   }
   mover.join();
 
-  const Stats lo = stats(from_exit), hi = stats(from_start), taken = stats(from_taken), run = stats(xdotool_run);
+  const Stats lo = Summarize(from_exit), hi = Summarize(from_start), taken = Summarize(from_taken), run = Summarize(xdotool_run);
   std::printf("2. host motion to the frame showing it, %zu of %zu moves seen (target <= one frame, %.2f ms):\n",
               from_exit.size(), targets.size(), refresh_ms);
   std::printf("   from xdotool's exit (lower bound):  median %.2f ms, 90th %.2f ms, max %.2f ms\n", lo.median, lo.p90,

@@ -52,13 +52,13 @@ extern char** environ;
 
 namespace {
 
-double now_ms() { return double(soundserver::monotonic_ns()) / 1e6; }
+double NowMs() { return double(soundserver::MonotonicNs()) / 1e6; }
 
 // ---- The plain reference client -------------------------------------------
 std::atomic<int> g_tone_left{0};
 double g_phase = 0;
 
-void reference_callback(void*, Uint8* out, int len) {
+void ReferenceCallback(void*, Uint8* out, int len) {
   auto* s = reinterpret_cast<int16_t*>(out);
   const int n = len / 2;
   for (int i = 0; i < n; ++i) {
@@ -74,14 +74,14 @@ void reference_callback(void*, Uint8* out, int len) {
 
 // Plays a 400 ms tone for each byte read on stdin, through SDL with 64-sample
 // blocks at 48 kHz.
-int reference_client() {
+int ReferenceClient() {
   if (SDL_Init(SDL_INIT_AUDIO) != 0) return 1;
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = 64;
-  want.callback = reference_callback;
+  want.callback = ReferenceCallback;
   const SDL_AudioDeviceID d = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!d) return 1;
   SDL_PauseAudioDevice(d, 0);
@@ -113,7 +113,7 @@ class Monitor {
     posix_spawn_file_actions_destroy(&a);
     close(fds[1]);
     fd_ = fds[0];
-    reader_ = std::thread([this] { read_loop(); });
+    reader_ = std::thread([this] { ReadLoop(); });
   }
   ~Monitor() {
     if (pid_ > 0) kill(pid_, SIGTERM);
@@ -121,22 +121,22 @@ class Monitor {
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
     if (fd_ >= 0) close(fd_);
   }
-  std::size_t size() {
+  std::size_t Size() {
     std::lock_guard l(mutex_);
     return samples_.size();
   }
   // The first sample at or after `from` above `threshold`, and when it arrived (ms).
-  std::optional<std::pair<std::size_t, double>> onset(std::size_t from, int threshold = 300) {
+  std::optional<std::pair<std::size_t, double>> Onset(std::size_t from, int threshold = 300) {
     std::lock_guard l(mutex_);
     for (std::size_t i = from; i < samples_.size(); ++i)
       if (std::abs(int(samples_[i])) > threshold) {
         const auto it = std::lower_bound(arrivals_.begin(), arrivals_.end(), std::make_pair(i + 1, 0.0));
-        return std::make_pair(i, it == arrivals_.end() ? now_ms() : it->second);
+        return std::make_pair(i, it == arrivals_.end() ? NowMs() : it->second);
       }
     return std::nullopt;
   }
   // Runs of 16 or more samples (0.3 ms) of near silence in [begin, end).
-  int holes(std::size_t begin, std::size_t end) {
+  int Holes(std::size_t begin, std::size_t end) {
     std::lock_guard l(mutex_);
     int found = 0, run = 0;
     for (std::size_t i = begin; i < std::min(end, samples_.size()); ++i) {
@@ -150,13 +150,13 @@ class Monitor {
   }
 
  private:
-  void read_loop() {
+  void ReadLoop() {
     char buf[4096];
     std::string carry;
     for (;;) {
       const ssize_t n = read(fd_, buf, sizeof buf);
       if (n <= 0) return;
-      const double t = now_ms();
+      const double t = NowMs();
       carry.append(buf, std::size_t(n));
       std::lock_guard l(mutex_);
       std::size_t i = 0;
@@ -179,7 +179,7 @@ struct XTest {
   Display* display = nullptr;
   int (*fake_button)(Display*, unsigned, Bool, unsigned long) = nullptr;
   int (*fake_motion)(Display*, int, int, int, unsigned long) = nullptr;
-  bool open(const std::string& name) {
+  bool Open(const std::string& name) {
     void* lib = dlopen("libXtst.so.6", RTLD_NOW);
     if (!lib) return false;
     fake_button = reinterpret_cast<decltype(fake_button)>(dlsym(lib, "XTestFakeButtonEvent"));
@@ -187,17 +187,17 @@ struct XTest {
     display = XOpenDisplay(name.c_str());
     return display && fake_button && fake_motion;
   }
-  void move(int x, int y) {
+  void Move(int x, int y) {
     fake_motion(display, -1, x, y, 0);
     XFlush(display);
   }
-  void button(bool down) {
+  void Button(bool down) {
     fake_button(display, 1, down ? True : False, 0);
     XFlush(display);
   }
 };
 
-double cpu_seconds(const std::vector<pid_t>& pids) {
+double CpuSeconds(const std::vector<pid_t>& pids) {
   double total = 0;
   for (pid_t p : pids) {
     std::ifstream in("/proc/" + std::to_string(p) + "/stat");
@@ -227,7 +227,7 @@ struct Row {
   std::string driver;
 };
 
-void print_row(const Row& r) {
+void PrintRow(const Row& r) {
   std::vector<double> l = r.latencies;
   std::sort(l.begin(), l.end());
   if (l.empty()) {
@@ -248,14 +248,14 @@ struct PathSpec {
   bool reference;       // the plain client instead of the program
 };
 
-Row run_path(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XTest& xt, int clicks,
+Row RunPath(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XTest& xt, int clicks,
              const std::string& self) {
   Row row;
   row.what = p.what;
   soundserver::SoundServer server(p.server, dir);
-  if (!server.ready()) {
+  if (!server.Ready()) {
     row.driver = "no server";
-    std::fprintf(stderr, "%s\n", server.error().c_str());
+    std::fprintf(stderr, "%s\n", server.Error().c_str());
     return row;
   }
   std::vector<std::string> env = {p.driver ? std::string("SDL_AUDIODRIVER=") + p.driver : "SDL_AUDIODRIVER"};
@@ -292,58 +292,58 @@ Row run_path(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XT
   } else {
     program = std::make_unique<livetest::Child>(
         std::vector<std::string>{fs::absolute("tonmera").string(), "--scale", "1"}, env);
-    const auto w = livetest::find_window(x.name(), "Tonmera");
+    const auto w = livetest::FindWindow(x.Name(), "Tonmera");
     if (!w) return row;
     window = *w;
-    livetest::command_output("xdotool key --window " + std::to_string(window) + " Return");
+    livetest::CommandOutput("xdotool key --window " + std::to_string(window) + " Return");
     std::this_thread::sleep_for(1500ms);
-    const std::string err = program->err();
+    const std::string err = program->Err();
     const std::size_t at = err.find("sound: ");
     row.driver = at == std::string::npos ? "?" : err.substr(at + 7, err.find(',', at) - at - 7);
     // The program waiting at the main screen, its sound on.
-    const double idle0 = cpu_seconds({program->pid()}), idle_wall0 = now_ms();
+    const double idle0 = CpuSeconds({program->Pid()}), idle_wall0 = NowMs();
     std::this_thread::sleep_for(3s);
-    row.idle_cpu = 100.0 * (cpu_seconds({program->pid()}) - idle0) / ((now_ms() - idle_wall0) / 1000.0);
+    row.idle_cpu = 100.0 * (CpuSeconds({program->Pid()}) - idle0) / ((NowMs() - idle_wall0) / 1000.0);
   }
   // The window's place on the screen, for the pointer.
   int left = 0, top = 0;
   if (window) {
-    if (const auto geo = livetest::command_output("xdotool getwindowgeometry " + std::to_string(window))) {
+    if (const auto geo = livetest::CommandOutput("xdotool getwindowgeometry " + std::to_string(window))) {
       const std::size_t at = geo->find("Position: ");
       if (at != std::string::npos) std::sscanf(geo->c_str() + at, "Position: %d,%d", &left, &top);
     }
   }
   Monitor monitor;
   std::this_thread::sleep_for(500ms);
-  const double cpu0 = cpu_seconds(server.pids()), wall0 = now_ms();
+  const double cpu0 = CpuSeconds(server.Pids()), wall0 = NowMs();
   for (int i = 0; i < clicks + 3; ++i) {
-    const std::size_t from = monitor.size();
+    const std::size_t from = monitor.Size();
     double sent;
     if (p.reference) {
-      sent = now_ms();
+      sent = NowMs();
       if (write(to_reference, "x", 1) != 1) break;
     } else {
-      xt.move(left + 540, top + 360);
+      xt.Move(left + 540, top + 360);
       std::this_thread::sleep_for(100ms);
-      xt.button(true);
+      xt.Button(true);
       std::this_thread::sleep_for(120ms);
-      sent = now_ms();   // the button acts when it is let go
-      xt.button(false);
+      sent = NowMs();   // the button acts when it is let go
+      xt.Button(false);
     }
     std::this_thread::sleep_for(900ms);
-    const auto on = monitor.onset(from);
+    const auto on = monitor.Onset(from);
     // The first clicks wait for a new stream to start (PulseAudio's take seconds).
     if (i < 3) continue;
     if (!on) continue;
     row.latencies.push_back(on->second - sent);
     // Holes within the note, its first and last 10 ms apart.
-    row.holes += monitor.holes(on->first + 480, on->first + 48000 * 39 / 100);
+    row.holes += monitor.Holes(on->first + 480, on->first + 48000 * 39 / 100);
     row.note_seconds += 0.38;
   }
-  row.server_cpu = 100.0 * (cpu_seconds(server.pids()) - cpu0) / ((now_ms() - wall0) / 1000.0);
+  row.server_cpu = 100.0 * (CpuSeconds(server.Pids()) - cpu0) / ((NowMs() - wall0) / 1000.0);
   if (program) {
-    kill(program->pid(), SIGTERM);
-    program->wait(10s);
+    kill(program->Pid(), SIGTERM);
+    program->Wait(10s);
   }
   if (to_reference >= 0) close(to_reference);
   if (reference > 0) waitpid(reference, nullptr, 0);
@@ -353,20 +353,20 @@ Row run_path(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XT
 }   // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--reference") == 0) return reference_client();
+  if (argc > 1 && std::strcmp(argv[1], "--reference") == 0) return ReferenceClient();
   const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   if (!fs::exists("tonmera")) {
     std::fprintf(stderr, "run from the build folder\n");
     return 1;
   }
   livetest::Xvfb x(1024, 768);
-  if (!x.running()) {
-    std::fprintf(stderr, "%s\n", x.error().c_str());
+  if (!x.Running()) {
+    std::fprintf(stderr, "%s\n", x.Error().c_str());
     return 1;
   }
-  setenv("DISPLAY", x.name().c_str(), 1);
+  setenv("DISPLAY", x.Name().c_str(), 1);
   XTest xt;
-  if (!xt.open(x.name())) {
+  if (!xt.Open(x.Name())) {
     std::fprintf(stderr, "XTest is not there\n");
     return 1;
   }
@@ -376,15 +376,15 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (fs::path(scratch) / "data").c_str(), 1);
   const std::string self_path = fs::read_symlink("/proc/self/exe").string();
   const PathSpec paths[] = {
-      {"PipeWire, the program's choice", Kind::pipewire, nullptr, false},
-      {"PipeWire, plain SDL client (reference)", Kind::pipewire, "pipewire", true},
-      {"PipeWire via pipewire-pulse (SDL_AUDIODRIVER)", Kind::pipewire, "pulseaudio", false},
-      {"PipeWire via pipewire-pulse, plain SDL client", Kind::pipewire, "pulseaudio", true},
-      {"PulseAudio, the program's choice", Kind::pulseaudio, nullptr, false},
-      {"PulseAudio, plain SDL client (reference)", Kind::pulseaudio, "pulseaudio", true},
+      {"PipeWire, the program's choice", Kind::Pipewire, nullptr, false},
+      {"PipeWire, plain SDL client (reference)", Kind::Pipewire, "pipewire", true},
+      {"PipeWire via pipewire-pulse (SDL_AUDIODRIVER)", Kind::Pipewire, "pulseaudio", false},
+      {"PipeWire via pipewire-pulse, plain SDL client", Kind::Pipewire, "pulseaudio", true},
+      {"PulseAudio, the program's choice", Kind::Pulseaudio, nullptr, false},
+      {"PulseAudio, plain SDL client (reference)", Kind::Pulseaudio, "pulseaudio", true},
   };
   std::printf("Sound at a real server's sink: %d clicks a path (the first 3 more, left out), machine load %s\n", clicks,
-              livetest::command_output("cut -d' ' -f1-3 /proc/loadavg").value_or("?\n").c_str());
+              livetest::CommandOutput("cut -d' ' -f1-3 /proc/loadavg").value_or("?\n").c_str());
   std::printf(
       "| %-44s | %-10s | click -> sink ms min/med/max | n | holes in the notes | server CPU | program idle CPU |\n",
       "path", "driver");
@@ -393,8 +393,8 @@ int main(int argc, char** argv) {
   const std::string only = argc > 2 ? argv[2] : "";
   for (const PathSpec& p : paths) {
     if (std::string(p.what).find(only) == std::string::npos) continue;
-    const Row r = run_path(p, fs::path(scratch) / ("path" + std::to_string(++n)), x, xt, clicks, self_path);
-    print_row(r);
+    const Row r = RunPath(p, fs::path(scratch) / ("path" + std::to_string(++n)), x, xt, clicks, self_path);
+    PrintRow(r);
     std::fflush(stdout);
   }
   std::error_code ec;

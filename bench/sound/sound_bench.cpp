@@ -273,7 +273,7 @@ struct SimDevice final : testkit::PacedDevice {
     report = "simulated device, " + std::to_string(rate) + " Hz, blocks of " + std::to_string(block);
     got.clear();
     got.reserve(size_t(rate) * 30);
-    start(rate, block, 1, pull, [](const int16_t* b, int n) { got.insert(got.end(), b, b + n); });
+    Start(rate, block, 1, pull, [](const int16_t* b, int n) { got.insert(got.end(), b, b + n); });
     return true;
   }
 };

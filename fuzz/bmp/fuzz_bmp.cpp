@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& bmp_path = bmp_file.path;
   const std::string& icn_path = icn_file.path;
   (void)started;
-  if (!bmp_file.write(data, size)) return 0;
+  if (!bmp_file.Write(data, size)) return 0;
 
   std::FILE* in = std::fopen(bmp_path.c_str(), "rb");
   if (in == nullptr) return 0;

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
 
-  const tonmera::CommandLine c = tonmera::product::parse_command_line(int(args.size()), argv.data());
+  const tonmera::CommandLine c = tonmera::product::ParseCommandLine(int(args.size()), argv.data());
   using A = platform::cli::Parsed::Action;
   if (c.action == A::Run) {
     if (c.options.scale < 0 || c.options.scale > 64 || !c.error.empty()) std::abort();

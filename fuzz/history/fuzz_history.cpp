@@ -52,7 +52,7 @@ long ReadCount(bool check_figures) {
       int64_t cells = 0;
       for (const auto& row : k.confusion)
         for (int64_t n : row) cells += n;
-      if (cells != k.period[history::kAllTime].positions) std::abort();
+      if (cells != k.period[history::AllTime].positions) std::abort();
     }
     const std::string text = history::FormatText(s);
     std::size_t columns = 0;

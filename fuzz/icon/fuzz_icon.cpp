@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IconRead result = IconRead::Ok;
   {
     const fuzzkit::MemoryFile file(data + 1, size - 1);
-    if (file.get() == nullptr) return 0;
-    result = ReadIconRecord(file.get(), number, attr, pixels, record);
+    if (file.Get() == nullptr) return 0;
+    result = ReadIconRecord(file.Get(), number, attr, pixels, record);
   }
 
-  if (!scratch.write(data + 1, size - 1)) return 0;
+  if (!scratch.Write(data + 1, size - 1)) return 0;
   // The whole-file check finds the file sound, with the record asked for in
   // it, only where reading that record succeeds.
   const std::string whole = IconFileProblem(scratch.path.c_str(), std::max<int>(number, 0) + 1);

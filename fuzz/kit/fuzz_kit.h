@@ -31,7 +31,7 @@ struct Scratch {
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
   // Replaces the file with the bytes; false when it cannot be opened.
-  bool write(const uint8_t* data, size_t size) const {
+  bool Write(const uint8_t* data, size_t size) const {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return false;
     std::fwrite(data, 1, size, out);
@@ -41,7 +41,7 @@ struct Scratch {
 };
 
 // The bytes as a file open for reading in memory, closed with the object;
-// get() is null when it could not be opened.
+// Get() is null when it could not be opened.
 class MemoryFile {
  public:
   MemoryFile(const uint8_t* data, size_t size) : bytes_(data, data + size) {
@@ -53,7 +53,7 @@ class MemoryFile {
   }
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
-  std::FILE* get() const { return fp_; }
+  std::FILE* Get() const { return fp_; }
 
  private:
   std::vector<uint8_t> bytes_;

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 256; ++i) setrgbpalette(i, i % 64, (i * 3) % 64, (i * 5) % 64);
   std::array<std::array<uint8_t, 3>, 256> before;
   for (int i = 0; i < 256; ++i) before[size_t(i)] = platform::headless::palette_entry(i);
-  if (!scratch.write(data, size)) return 0;
+  if (!scratch.Write(data, size)) return 0;
   if (!LoadPalette(path.c_str())) std::abort();
   const size_t full = size / 3 < 256 ? size / 3 : 256;
   for (size_t i = 0; i < 256; ++i) {

@@ -43,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<PointerImage> image;
   {
     const fuzzkit::MemoryFile file(data + 1, size - 1);
-    if (file.get() == nullptr) return 0;
-    image = ReadPointerRecord(file.get(), number, problem);
+    if (file.Get() == nullptr) return 0;
+    image = ReadPointerRecord(file.Get(), number, problem);
   }
 
   // The whole-file check finds the file sound, with the record asked for in
   // it, only where reading that record succeeds.
   static const fuzzkit::Scratch scratch("fuzz_pointer", ".dat");
-  if (scratch.write(data + 1, size - 1)) {
+  if (scratch.Write(data + 1, size - 1)) {
     const std::string whole = PointerFileProblem(scratch.path.c_str(), (number < 0 ? 0 : number) + 1);
     if (!whole.empty() && whole.rfind("Bad pointer file ", 0) != 0) std::abort();
     if (whole.empty() && !image) std::abort();

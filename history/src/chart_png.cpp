@@ -68,7 +68,7 @@ bool WritePng(const std::vector<Exercise>& history, platform::ReplacingFile& out
     return static_cast<platform::ReplacingFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
                                                                                : CAIRO_STATUS_WRITE_ERROR;
   };
-  quiet_font_library();   // only the program's own lines on stderr
+  QuietFontLibrary();   // only the program's own lines on stderr
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight);
   cairo_t* cr = cairo_create(s);
   {

@@ -30,7 +30,7 @@ constexpr platform::cli::Option kOptions[] = {
 
 std::span<const platform::cli::Option> CommandLineOptions() { return kOptions; }
 
-StatsOptions Options::stats_options() const {
+StatsOptions Options::ForStats() const {
   StatsOptions s;
   s.path = path.empty() ? DefaultPath() : path;
   s.figures = stats;
@@ -70,8 +70,8 @@ bool FromCommandLine(const std::vector<platform::cli::Given>& given, std::string
       o.chart = g.value;
     }
   }
-  if (o.off && (history_given || o.statistics())) {
-    error = o.statistics() ? i18n::tr_utf8("--no-history leaves no history for the statistics")
+  if (o.off && (history_given || o.Statistics())) {
+    error = o.Statistics() ? i18n::tr_utf8("--no-history leaves no history for the statistics")
                            : i18n::tr_utf8("--no-history and --history exclude each other");
     return false;
   }
@@ -79,7 +79,7 @@ bool FromCommandLine(const std::vector<platform::cli::Given>& given, std::string
     error = i18n::tr_utf8("--format goes with --stats");
     return false;
   }
-  if (o.statistics() && !first_session_option.empty()) {
+  if (o.Statistics() && !first_session_option.empty()) {
     error = i18n::format(i18n::tr_utf8("the statistics open no window: \"%s\" does not go with them"),
                          std::string(first_session_option).c_str());
     return false;
@@ -87,7 +87,7 @@ bool FromCommandLine(const std::vector<platform::cli::Given>& given, std::string
   return true;
 }
 
-int run_stats(const StatsOptions& options, std::FILE* out, std::FILE* err) {
+int RunStats(const StatsOptions& options, std::FILE* out, std::FILE* err) {
   const std::string& path = options.path;
   if (path.empty()) {
     std::fputs(i18n::tr_utf8("tonmera: no home folder, so no history to read\n"), err);

@@ -9,7 +9,7 @@
 
 namespace history {
 
-void quiet_font_library() {
+void QuietFontLibrary() {
   static bool done = false;
   if (done) return;
   done = true;

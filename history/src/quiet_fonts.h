@@ -10,6 +10,6 @@ namespace history {
 // size limit, a full disk, a read-only home) and offers no handler to turn
 // that off; cairo then finds the library loaded and asks it nothing more that
 // prints.
-void quiet_font_library();
+void QuietFontLibrary();
 
 }   // namespace history

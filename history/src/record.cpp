@@ -9,10 +9,10 @@ const char* KindName(Kind kind) { return kind == Kind::Intervals ? "intervals" :
 
 bool NoteRight(const Position& p) { return p.answered != kNone && p.answered == p.played; }
 bool SecondRight(const Position& p) { return p.answered2 != kNone && p.answered2 == p.played2; }
-int IntervalSize(const Position& p) { return platform::PitchDistance(p.played, p.played2); }
+int IntervalSize(const Position& p) { return platform::pitch_distance(p.played, p.played2); }
 int AnsweredSize(const Position& p) {
   if (p.answered == kNone || p.answered2 == kNone || p.answered > p.answered2) return kNone;
-  return platform::PitchDistance(p.answered, p.answered2);
+  return platform::pitch_distance(p.answered, p.answered2);
 }
 bool IntervalRight(const Position& p) {
   const int answered = AnsweredSize(p);

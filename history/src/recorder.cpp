@@ -94,7 +94,7 @@ Recorder::Outcome Recorder::Open() {
   return Outcome::Written;
 }
 
-void Recorder::set_busy_timeout(int ms) {
+void Recorder::SetBusyTimeout(int ms) {
   busy_ms_ = ms;
   if (store_) store_->SetBusyTimeout(ms);
 }

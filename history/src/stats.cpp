@@ -40,7 +40,7 @@ std::string Interval(int semitones) {
   return i18n::trc_utf8("interval", kIntervalNames[semitones]);
 }
 // The CSV keeps these as they are; the text translates them.
-const char* const kPeriodNames[kPeriods] = {N_("last 7 days"), N_("last 30 days"), N_("all time")};
+const char* const kPeriodNames[PeriodCount] = {N_("last 7 days"), N_("last 30 days"), N_("all time")};
 
 void Add(Share& s, int64_t positions, int64_t right) {
   ++s.exercises;
@@ -83,7 +83,7 @@ std::string Cell(int64_t n) {
   return "1M+";
 }
 
-bool Checked(const KindStats& k) { return k.period[kAllTime].exercises > 0; }
+bool Checked(const KindStats& k) { return k.period[AllTime].exercises > 0; }
 
 std::string RowLabel(Kind kind, int row) { return kind == Kind::Notes ? Note(row, true) : Interval(row + 1); }
 std::string ColumnLabel(Kind kind, int column, bool short_name) {
@@ -107,7 +107,7 @@ void PeriodTable(std::string& out, Kind kind, const KindStats& k) {
     out += "\n";
   }
   // Only a history with learning-mode exercises has these rows.
-  if (k.learning[kAllTime].exercises > 0) {
+  if (k.learning[AllTime].exercises > 0) {
     out += Left(std::string("  ") + i18n::tr_utf8("learning mode: exerc."), 24);
     for (const Share& s : k.learning) out += Right(std::to_string(s.exercises), 15);
     out += "\n" + Left(std::string("  ") + i18n::tr_utf8("learning mode: right"), 24);
@@ -185,13 +185,13 @@ Stats Compute(const std::vector<Exercise>& history, int64_t now) {
     }
     ++s.exercises;
     const int64_t age = now - e.checked_at;
-    if (age >= 0 && age < 7 * kDay) Add(k.period[kLast7Days], e.count, right);
-    if (age >= 0 && age < 30 * kDay) Add(k.period[kLast30Days], e.count, right);
-    Add(k.period[kAllTime], e.count, right);
+    if (age >= 0 && age < 7 * kDay) Add(k.period[Last7Days], e.count, right);
+    if (age >= 0 && age < 30 * kDay) Add(k.period[Last30Days], e.count, right);
+    Add(k.period[AllTime], e.count, right);
     if (e.learning) {
-      if (age >= 0 && age < 7 * kDay) Add(k.learning[kLast7Days], e.count, right);
-      if (age >= 0 && age < 30 * kDay) Add(k.learning[kLast30Days], e.count, right);
-      Add(k.learning[kAllTime], e.count, right);
+      if (age >= 0 && age < 7 * kDay) Add(k.learning[Last7Days], e.count, right);
+      if (age >= 0 && age < 30 * kDay) Add(k.learning[Last30Days], e.count, right);
+      Add(k.learning[AllTime], e.count, right);
     }
     Add(k.by_count[e.count], e.count, right);
     Add(k.by_length[e.length_ms], e.count, right);
@@ -245,9 +245,9 @@ std::string FormatCsv(const Stats& s) {
   for (int k = 0; k < kKinds; ++k) {
     const Kind kind = static_cast<Kind>(k);
     const KindStats& ks = s.kind[k];
-    for (int p = 0; p < kPeriods; ++p) row("period", kind, kPeriodNames[p], "", ks.period[p]);
-    if (ks.learning[kAllTime].exercises > 0)
-      for (int p = 0; p < kPeriods; ++p) row("period, learning mode", kind, kPeriodNames[p], "", ks.learning[p]);
+    for (int p = 0; p < PeriodCount; ++p) row("period", kind, kPeriodNames[p], "", ks.period[p]);
+    if (ks.learning[AllTime].exercises > 0)
+      for (int p = 0; p < PeriodCount; ++p) row("period, learning mode", kind, kPeriodNames[p], "", ks.learning[p]);
     if (kind == Kind::Intervals) row("single notes", kind, "all time", "", ks.notes_right);
     for (const auto& [count, sh] : ks.by_count) row("count", kind, std::to_string(count), "", sh);
     for (const auto& [length, sh] : ks.by_length) row("length", kind, std::to_string(length), "", sh);

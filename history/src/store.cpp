@@ -48,9 +48,9 @@ class Statement {
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
-  bool ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
-  int rc() const { return rc_; }
-  sqlite3_stmt* get() { return stmt_; }
+  bool Ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
+  int Rc() const { return rc_; }
+  sqlite3_stmt* Get() { return stmt_; }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -77,13 +77,13 @@ std::string Why(sqlite3* db) {
 // One integer from a one-row query; false with rc set on failure.
 bool QueryInt(sqlite3* db, const char* sql, int64_t& value, int& rc) {
   Statement s(db, sql);
-  if (!s.ok()) {
-    rc = s.rc();
+  if (!s.Ok()) {
+    rc = s.Rc();
     return false;
   }
-  rc = sqlite3_step(s.get());
+  rc = sqlite3_step(s.Get());
   if (rc != SQLITE_ROW) return false;
-  value = sqlite3_column_int64(s.get(), 0);
+  value = sqlite3_column_int64(s.Get(), 0);
   rc = SQLITE_OK;
   return true;
 }
@@ -99,24 +99,24 @@ Look LookAt(sqlite3* db) {
   Statement s(db,
               "SELECT (SELECT application_id FROM pragma_application_id), "
               "(SELECT user_version FROM pragma_user_version), (SELECT count(*) FROM sqlite_master)");
-  l.rc = s.ok() ? sqlite3_step(s.get()) : s.rc();
+  l.rc = s.Ok() ? sqlite3_step(s.Get()) : s.Rc();
   if (l.rc != SQLITE_ROW) return l;
   l.rc = SQLITE_OK;
-  l.application_id = sqlite3_column_int64(s.get(), 0);
-  l.user_version = sqlite3_column_int64(s.get(), 1);
-  l.objects = sqlite3_column_int64(s.get(), 2);
+  l.application_id = sqlite3_column_int64(s.Get(), 0);
+  l.user_version = sqlite3_column_int64(s.Get(), 1);
+  l.objects = sqlite3_column_int64(s.Get(), 2);
   return l;
 }
 
 // Our two tables as we made them (and their primary key's index), nothing else.
 bool OurTables(sqlite3* db, std::string& message) {
   Statement s(db, "SELECT type, name, sql FROM sqlite_master ORDER BY name");
-  int rc = s.ok() ? SQLITE_ROW : s.rc();
+  int rc = s.Ok() ? SQLITE_ROW : s.Rc();
   int tables = 0, others = 0;
-  while (rc == SQLITE_ROW && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
-    const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
+  while (rc == SQLITE_ROW && (rc = sqlite3_step(s.Get())) == SQLITE_ROW) {
+    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 0));
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 1));
+    const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 2));
     const std::string t = type ? type : "", n = name ? name : "", q = sql ? sql : "";
     if (t == "table" &&
         ((n == "exercise" && (q == kExerciseTable || q == migration::WithLearningColumn(kExerciseTable))) ||
@@ -163,12 +163,12 @@ Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& m
     // Not quick_check: it passes an index that lost or garbled a row, which
     // the writer's uniqueness checks then trust.
     Statement s(db, "PRAGMA integrity_check(1)");
-    rc = s.ok() ? sqlite3_step(s.get()) : s.rc();
+    rc = s.Ok() ? sqlite3_step(s.Get()) : s.Rc();
     if (rc != SQLITE_ROW) {
       message = Why(db);
       return IsDamage(rc) ? Store::Status::Corrupt : Store::Status::CannotOpen;
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 0));
     if (text == nullptr || std::strcmp(text, "ok") != 0) {
       // The check's own report runs over many lines; one says enough.
       message = i18n::tr_utf8("its pages fail the integrity check");
@@ -182,7 +182,7 @@ Store::Status Judge(sqlite3* db, const Look& l, bool check_pages, std::string& m
 struct Handle {
   sqlite3* db = nullptr;
   ~Handle() { sqlite3_close_v2(db); }
-  sqlite3* release() {
+  sqlite3* Release() {
     sqlite3* d = db;
     db = nullptr;
     return d;
@@ -446,7 +446,7 @@ Store::Opened Store::OpenForWritingOnce(const std::string& path, int busy_ms, in
   // last transaction out instead of half in.
   {
     Statement s(h.db, "PRAGMA journal_mode = WAL");
-    rc = s.ok() ? sqlite3_step(s.get()) : s.rc();
+    rc = s.Ok() ? sqlite3_step(s.Get()) : s.Rc();
     if (rc != SQLITE_ROW) {
       o.message = Why(h.db);
       o.status = IsDamage(rc) ? Status::Corrupt : Status::CannotOpen;
@@ -468,7 +468,7 @@ Store::Opened Store::OpenForWritingOnce(const std::string& path, int busy_ms, in
     o.status = IsDamage(rc) ? Status::Corrupt : Status::CannotOpen;
     return o;
   }
-  o.store.reset(new Store(h.release()));
+  o.store.reset(new Store(h.Release()));
   tidy.keep = true;
   o.store->device_ = device;
   o.store->inode_ = inode;
@@ -490,7 +490,7 @@ Store::Opened Store::OpenForReading(const std::string& path) {
   Look l;
   for (bool in_place : {true, false}) {
     if (!in_place) {
-      sqlite3_close_v2(h.release());
+      sqlite3_close_v2(h.Release());
       copy = CopyToRead(path, o.message);
       if (copy.empty()) return o;
     }
@@ -515,11 +515,11 @@ Store::Opened Store::OpenForReading(const std::string& path) {
     o.message = i18n::tr_utf8("an empty database");
   }
   if (o.status != Status::Ok) {
-    sqlite3_close_v2(h.release());
+    sqlite3_close_v2(h.Release());
     RemoveCopy(copy);
     return o;
   }
-  o.store.reset(new Store(h.release()));
+  o.store.reset(new Store(h.Release()));
   o.store->copy_folder_ = copy;
   return o;
 }
@@ -566,36 +566,36 @@ bool Store::Append(const Exercise& e, std::string& error, bool* busy) {
     Statement pos(db_,
                   "INSERT INTO position (exercise_id, pos, played, played2, answered, answered2) "
                   "VALUES (?, ?, ?, ?, ?, ?)");
-    if (ex.ok() && pos.ok()) {
-      sqlite3_bind_int64(ex.get(), 1, e.checked_at);
-      sqlite3_bind_text(ex.get(), 2, KindName(e.kind), -1, SQLITE_STATIC);
-      sqlite3_bind_int(ex.get(), 3, e.count);
-      sqlite3_bind_int(ex.get(), 4, e.length_ms);
-      if (learning_column_) sqlite3_bind_int(ex.get(), 5, e.learning ? 1 : 0);
-      ok = sqlite3_step(ex.get()) == SQLITE_DONE;
+    if (ex.Ok() && pos.Ok()) {
+      sqlite3_bind_int64(ex.Get(), 1, e.checked_at);
+      sqlite3_bind_text(ex.Get(), 2, KindName(e.kind), -1, SQLITE_STATIC);
+      sqlite3_bind_int(ex.Get(), 3, e.count);
+      sqlite3_bind_int(ex.Get(), 4, e.length_ms);
+      if (learning_column_) sqlite3_bind_int(ex.Get(), 5, e.learning ? 1 : 0);
+      ok = sqlite3_step(ex.Get()) == SQLITE_DONE;
       const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
       // Positions left over from a record of this id removed by hand would
       // spoil the new record.
       Statement stale(db_, "DELETE FROM position WHERE exercise_id = ?");
-      if (ok && stale.ok()) {
-        sqlite3_bind_int64(stale.get(), 1, id);
-        ok = sqlite3_step(stale.get()) == SQLITE_DONE;
+      if (ok && stale.Ok()) {
+        sqlite3_bind_int64(stale.Get(), 1, id);
+        ok = sqlite3_step(stale.Get()) == SQLITE_DONE;
       }
       int n = 1;
       for (const Position& p : e.positions) {
         if (!ok) break;
-        sqlite3_reset(pos.get());
-        sqlite3_bind_int64(pos.get(), 1, id);
-        sqlite3_bind_int(pos.get(), 2, n++);
-        sqlite3_bind_int(pos.get(), 3, p.played);
+        sqlite3_reset(pos.Get());
+        sqlite3_bind_int64(pos.Get(), 1, id);
+        sqlite3_bind_int(pos.Get(), 2, n++);
+        sqlite3_bind_int(pos.Get(), 3, p.played);
         const int8_t optional[] = {p.played2, p.answered, p.answered2};
         for (int k = 0; k < 3; ++k) {
           if (optional[k] == kNone)
-            sqlite3_bind_null(pos.get(), 4 + k);
+            sqlite3_bind_null(pos.Get(), 4 + k);
           else
-            sqlite3_bind_int(pos.get(), 4 + k, optional[k]);
+            sqlite3_bind_int(pos.Get(), 4 + k, optional[k]);
         }
-        ok = sqlite3_step(pos.get()) == SQLITE_DONE;
+        ok = sqlite3_step(pos.Get()) == SQLITE_DONE;
       }
     }
   }
@@ -644,28 +644,28 @@ bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error
                 learning_column_
                     ? "SELECT id, checked_at, kind, count, length_ms, learning FROM exercise ORDER BY checked_at, id"
                     : "SELECT id, checked_at, kind, count, length_ms, 0 FROM exercise ORDER BY checked_at, id");
-    if (!s.ok()) {
+    if (!s.Ok()) {
       error = Why(db_);
       return false;
     }
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(s.Get())) == SQLITE_ROW) {
       Exercise e;
       int64_t count = 0, length = 0;
-      const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 2));
+      const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(s.Get(), 2));
       const bool known_kind = kind && (std::strcmp(kind, "notes") == 0 || std::strcmp(kind, "intervals") == 0);
-      bool ok = sqlite3_column_type(s.get(), 0) == SQLITE_INTEGER &&
-                sqlite3_column_type(s.get(), 1) == SQLITE_INTEGER && known_kind &&
-                Column(s.get(), 3, 1, kMaxCount, false, count) && Column(s.get(), 4, 1, INT32_MAX, false, length);
-      e.checked_at = sqlite3_column_int64(s.get(), 1);
+      bool ok = sqlite3_column_type(s.Get(), 0) == SQLITE_INTEGER &&
+                sqlite3_column_type(s.Get(), 1) == SQLITE_INTEGER && known_kind &&
+                Column(s.Get(), 3, 1, kMaxCount, false, count) && Column(s.Get(), 4, 1, INT32_MAX, false, length);
+      e.checked_at = sqlite3_column_int64(s.Get(), 1);
       e.kind = known_kind && std::strcmp(kind, "intervals") == 0 ? Kind::Intervals : Kind::Notes;
       e.count = static_cast<int>(count);
       e.length_ms = static_cast<int>(length);
-      e.learning = sqlite3_column_int64(s.get(), 5) == 1;
+      e.learning = sqlite3_column_int64(s.Get(), 5) == 1;
       if (!ok) {
         ++skipped;
         continue;
       }
-      if (!index.emplace(sqlite3_column_int64(s.get(), 0), all.size()).second) {
+      if (!index.emplace(sqlite3_column_int64(s.Get(), 0), all.size()).second) {
         ++skipped;
         continue;
       }
@@ -683,20 +683,20 @@ bool Store::ReadAll(std::vector<Exercise>& out, int& skipped, std::string& error
     Statement s(db_,
                 "SELECT exercise_id, pos, played, played2, answered, answered2 FROM position NOT INDEXED "
                 "ORDER BY exercise_id, pos");
-    if (!s.ok()) {
+    if (!s.Ok()) {
       error = Why(db_);
       return false;
     }
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-      if (sqlite3_column_type(s.get(), 0) != SQLITE_INTEGER) continue;
-      const auto it = index.find(sqlite3_column_int64(s.get(), 0));
+    while ((rc = sqlite3_step(s.Get())) == SQLITE_ROW) {
+      if (sqlite3_column_type(s.Get(), 0) != SQLITE_INTEGER) continue;
+      const auto it = index.find(sqlite3_column_int64(s.Get(), 0));
       if (it == index.end()) continue;   // a position of no exercise
       Exercise& e = all[it->second];
       int64_t pos = 0, played = 0, played2 = 0, answered = 0, answered2 = 0;
       const bool ok =
-          Column(s.get(), 1, 1, kMaxCount, false, pos) && Column(s.get(), 2, 0, kNotes - 1, false, played) &&
-          Column(s.get(), 3, 0, kNotes - 1, true, played2) && Column(s.get(), 4, 0, kNotes - 1, true, answered) &&
-          Column(s.get(), 5, 0, kNotes - 1, true, answered2);
+          Column(s.Get(), 1, 1, kMaxCount, false, pos) && Column(s.Get(), 2, 0, kNotes - 1, false, played) &&
+          Column(s.Get(), 3, 0, kNotes - 1, true, played2) && Column(s.Get(), 4, 0, kNotes - 1, true, answered) &&
+          Column(s.Get(), 5, 0, kNotes - 1, true, answered2);
       // Positions come in order 1, 2, ...: anything else (a gap, a repeat) spoils the record.
       if (!ok || pos != static_cast<int64_t>(e.positions.size()) + 1 || e.positions.size() >= kMaxCount) {
         bad[it->second] = true;

@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds kRetryPause{50};
 }   // namespace
 
 Writer::Writer(Recorder& recorder) : recorder_(recorder) {
-  recorder_.set_busy_timeout(kLockWaitMs);
+  recorder_.SetBusyTimeout(kLockWaitMs);
 #ifndef __EMSCRIPTEN__
   thread_ = std::thread([this] { Run(); });
 #endif
@@ -80,7 +80,7 @@ void Writer::Run() {
         unwritten == 1
             ? i18n::tr_utf8("%zu checked exercise not written by the end of the session (%s); not recorded")
             : i18n::tr_utf8("%zu checked exercises not written by the end of the session (%s); not recorded"),
-        unwritten, recorder_.busy_reason().c_str()));
+        unwritten, recorder_.BusyReason().c_str()));
 }
 
 }   // namespace history

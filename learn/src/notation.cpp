@@ -6,7 +6,7 @@
 
 namespace learn {
 
-int SoundingPitch(int note) { return note >= 0 && note < kNotes ? platform::NotePitch(note) : 0; }
+int SoundingPitch(int note) { return note >= 0 && note < kNotes ? platform::note_pitch(note) : 0; }
 
 int NoteAtPitch(int pitch) {
   if (pitch < 1 || pitch > kNotes) return -1;
@@ -15,7 +15,7 @@ int NoteAtPitch(int pitch) {
 
 int SoundingDistance(int a, int b) {
   if (SoundingPitch(a) == 0 || SoundingPitch(b) == 0) return -1;
-  return platform::PitchDistance(a, b);
+  return platform::pitch_distance(a, b);
 }
 
 const char* IntervalName(int semitones) {

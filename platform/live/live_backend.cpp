@@ -363,7 +363,7 @@ void LiveBackend::update_title() {
   const int output = int(sound::output());
   if (!window_ || output == shown_output_) return;
   shown_output_ = output;
-  const std::string title = sound::Output(output) == sound::Output::silent
+  const std::string title = sound::Output(output) == sound::Output::Silent
                                 ? i18n::format(i18n::tr_utf8("%s - no sound"), title_.c_str())
                                 : title_;
   SDL_SetWindowTitle(window_, title.c_str());

@@ -35,8 +35,8 @@ class CheckRecording {
   void Finish();
 
   // Called after each record written (the page stores its file then).
-  void set_on_written(std::function<void()> f) {
-    if (writer_) writer_->set_on_written(std::move(f));
+  void SetOnWritten(std::function<void()> f) {
+    if (writer_) writer_->SetOnWritten(std::move(f));
   }
 
  private:

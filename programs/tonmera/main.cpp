@@ -20,8 +20,8 @@ history::CheckRecording* g_recording = nullptr;
 
 // The session, then its history written while the process is still sure to
 // go on (an interrupted run ends by its signal straight after).
-int session() {
-  const int code = tonmera_main();
+int Session() {
+  const int code = TonmeraMain();
   if (g_recording) g_recording->Finish();
   return code;
 }
@@ -30,16 +30,16 @@ int session() {
 
 int main(int argc, char** argv) {
   platform::fail_writes_past_size_limit();   // the history and the chart, before any window
-  tonmera::choose_language(argc, argv);
-  tonmera::CommandLine c = tonmera::product::parse_command_line(argc, argv);
+  tonmera::ChooseLanguage(argc, argv);
+  tonmera::CommandLine c = tonmera::product::ParseCommandLine(argc, argv);
   c.options.icon = &tonmera::window_icon;
-  if (const auto status = tonmera::answer(c)) return *status;
+  if (const auto status = tonmera::Answer(c)) return *status;
   history::Options history_options;
   std::string error;
   if (!history::FromCommandLine(c.joined, c.first_session_option, history_options, error))
-    return platform::cli::usage_error(tonmera::program_description().name, error);
+    return platform::cli::usage_error(tonmera::ProgramDescription().name, error);
   tonquiz::UseNoteNames(c.note_names);   // the statistics name notes as the keys do
-  if (history_options.statistics()) return history::run_stats(history_options.stats_options());
+  if (history_options.Statistics()) return history::RunStats(history_options.ForStats());
   int code = 0;
   {
     history::CheckRecording recording(history_options);
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     if (c.learn) learning = history::MakeLearningMode(history_options, static_cast<int64_t>(std::time(nullptr)));
     tonquiz::SetLearningHook(learning.get());
     g_recording = &recording;
-    code = tonmera::start(c, platform::live::run_and_return, session);
+    code = tonmera::Start(c, platform::live::run_and_return, Session);
     g_recording = nullptr;
     tonquiz::SetLearningHook(nullptr);
   }   // the history closed before a signal that asked for the end ends the process

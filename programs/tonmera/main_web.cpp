@@ -19,20 +19,20 @@ extern "C" void tonmera_web_history_written();   // library_tonmera.js
 
 int main(int argc, char** argv) {
   platform::set_program_name("tonmera");   // the page's argv[0] is a placeholder
-  tonmera::choose_language(argc, argv);
-  tonmera::CommandLine c = tonmera::product::parse_command_line(argc, argv);
-  if (const auto status = tonmera::answer(c)) return *status;
+  tonmera::ChooseLanguage(argc, argv);
+  tonmera::CommandLine c = tonmera::product::ParseCommandLine(argc, argv);
+  if (const auto status = tonmera::Answer(c)) return *status;
   history::Options history_options;
   std::string error;
   if (!history::FromCommandLine(c.joined, c.first_session_option, history_options, error))
-    return platform::cli::usage_error(tonmera::program_description().name, error);
+    return platform::cli::usage_error(tonmera::ProgramDescription().name, error);
   tonquiz::UseNoteNames(c.note_names);
   history::CheckRecording recording(history_options);
-  recording.set_on_written(tonmera_web_history_written);
+  recording.SetOnWritten(tonmera_web_history_written);
   std::unique_ptr<learn::LearningMode> learning;
   if (c.learn) learning = history::MakeLearningMode(history_options, static_cast<int64_t>(std::time(nullptr)));
   tonquiz::SetLearningHook(learning.get());
-  const int code = tonmera::start(c, platform::live::run, tonmera_main);
+  const int code = tonmera::Start(c, platform::live::run, TonmeraMain);
   tonquiz::SetLearningHook(nullptr);
   return code;
 }

@@ -5,9 +5,9 @@
 
 namespace tonmera::product {
 
-CommandLine parse_command_line(int argc, const char* const* argv) {
-  join_options(history::CommandLineOptions());
-  return tonmera::parse_command_line(argc, argv);
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  JoinOptions(history::CommandLineOptions());
+  return tonmera::ParseCommandLine(argc, argv);
 }
 
 }   // namespace tonmera::product

@@ -9,6 +9,6 @@ namespace tonmera::product {
 
 // Joins the history's options to the trainer's (once is enough; again does
 // no harm), then reads the line.
-CommandLine parse_command_line(int argc, const char* const* argv);
+CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 }   // namespace tonmera::product

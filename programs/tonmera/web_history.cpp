@@ -21,14 +21,14 @@ namespace {
 
 std::string g_answer;   // the last answer, read by the page before its next call
 
-// What run_stats writes to a stream, as text.
+// What RunStats writes to a stream, as text.
 std::string Captured(const history::StatsOptions& options, int& status) {
   char* out_text = nullptr;
   char* err_text = nullptr;
   size_t out_size = 0, err_size = 0;
   std::FILE* out = open_memstream(&out_text, &out_size);
   std::FILE* err = open_memstream(&err_text, &err_size);
-  status = out && err ? history::run_stats(options, out, err) : 1;
+  status = out && err ? history::RunStats(options, out, err) : 1;
   if (out) std::fclose(out);
   if (err) std::fclose(err);
   std::string text = std::string(err_text ? err_text : "") + (out_text ? out_text : "");

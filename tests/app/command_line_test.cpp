@@ -51,7 +51,7 @@ class InEmptyFolder : public ::testing::Test {
     return names;
   }
   testkit::ScratchFolder scratch_{"cli"};
-  const fs::path dir_ = scratch_.path();
+  const fs::path dir_ = scratch_.Path();
   fs::path home_;
 };
 
@@ -64,11 +64,11 @@ struct ParseCase {
   std::optional<uint32_t> seed = {};
   std::string error = {};   // UsageError: the whole message, without the program's name
 };
-std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return testkit::print_command(os, "tonmera", c.args); }
+std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return testkit::PrintCommand(os, "tonmera", c.args); }
 
 tonmera::CommandLine Parse(const std::vector<std::string>& args) {
   const testkit::CommandWords words("tonmera", args);
-  return tonmera::parse_command_line(words.argc(), words.argv());
+  return tonmera::ParseCommandLine(words.Argc(), words.Argv());
 }
 
 using TonmeraCommandLine = InEmptyFolder;
@@ -237,15 +237,15 @@ TEST_F(Binaries, HelpVersionAndUsageErrorsOpenNoWindowAndWriteNoFile) {
     std::vector<std::string> argv = {c.binary};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     livetest::Child child(argv, no_display);
-    ASSERT_TRUE(child.started());
-    const auto status = child.wait(60s);
+    ASSERT_TRUE(child.Started());
+    const auto status = child.Wait(60s);
     ASSERT_TRUE(status.has_value()) << "did not end";
-    EXPECT_EQ(*status, c.status) << child.err();
-    EXPECT_EQ(child.err(), c.err);
+    EXPECT_EQ(*status, c.status) << child.Err();
+    EXPECT_EQ(child.Err(), c.err);
     if (c.out_starts.empty()) {
-      EXPECT_EQ(child.out(), "");
+      EXPECT_EQ(child.Out(), "");
     } else {
-      EXPECT_EQ(child.out().rfind(c.out_starts, 0), 0u) << child.out();
+      EXPECT_EQ(child.Out().rfind(c.out_starts, 0), 0u) << child.Out();
     }
     EXPECT_TRUE(Files().empty()) << "wrote " << ::testing::PrintToString(Files());
   }
@@ -268,8 +268,8 @@ TEST_F(Binaries, HelpOrVersionThatCannotBeWrittenIsAFailure) {
 
 TEST_F(Binaries, TheHelpNamesEveryOptionTheDataFoldersAndTheExitStatuses) {
   livetest::Child child({TONMERA_PATH, "--help"}, {});
-  ASSERT_EQ(child.wait(60s), 0);
-  const std::string help = child.out();
+  ASSERT_EQ(child.Wait(60s), 0);
+  const std::string help = child.Out();
   const fs::path exe_dir = fs::path(TONMERA_PATH).parent_path();
   for (const std::string& part :
        {std::string("      --scale N  "), std::string("      --fullscreen  "), std::string("      --record FILE.wav  "),
@@ -296,7 +296,7 @@ TEST_F(TonmeraCommandLine, LearnTurnsOnTheLearningMode) {
   };
   // --no-history as the product's entry joins it (the history's own).
   static constexpr platform::cli::Option kJoined[] = {{"no-history", "", "do not record the exercises checked"}};
-  tonmera::join_options(kJoined);
+  tonmera::JoinOptions(kJoined);
   for (const LearnCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const tonmera::CommandLine l = Parse(c.args);
@@ -304,16 +304,16 @@ TEST_F(TonmeraCommandLine, LearnTurnsOnTheLearningMode) {
     EXPECT_EQ(l.learn, c.learn);
     EXPECT_EQ(l.first_session_option, c.first_session_option);
   }
-  tonmera::join_options({});
+  tonmera::JoinOptions({});
   EXPECT_EQ(Parse({"--learn=yes"}).action, A::UsageError);
 }
 
 TEST_F(Binaries, TheHelpAndTheStatisticsKnowLearn) {
   livetest::Child help({TONMERA_PATH, "--help"}, {});
-  ASSERT_EQ(help.wait(20s), 0);
-  EXPECT_NE(help.out().find("      --learn  "), std::string::npos) << help.out();
+  ASSERT_EQ(help.Wait(20s), 0);
+  EXPECT_NE(help.Out().find("      --learn  "), std::string::npos) << help.Out();
   livetest::Child stats({TONMERA_PATH, "--stats", "--learn", "--history", "none.sqlite"}, {});
-  EXPECT_EQ(stats.wait(20s), 2) << "the statistics open no window";
+  EXPECT_EQ(stats.Wait(20s), 2) << "the statistics open no window";
   EXPECT_FALSE(fs::exists("none.sqlite"));
 }
 
@@ -323,7 +323,7 @@ TEST_F(Binaries, TheHelpAndTheStatisticsKnowLearn) {
 template <typename Condition>
 bool WaitWhileRunning(livetest::Child& child, Condition done) {
   const auto end = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < end && child.running()) {
+  while (std::chrono::steady_clock::now() < end && child.Running()) {
     if (done()) return true;
     std::this_thread::sleep_for(50ms);
   }
@@ -332,7 +332,7 @@ bool WaitWhileRunning(livetest::Child& child, Condition done) {
 
 // The title screen is shown: the program writes it on its standard output too.
 bool OnTheTitleScreen(livetest::Child& child) {
-  return WaitWhileRunning(child, [&] { return child.out().find("Press any to continue") != std::string::npos; });
+  return WaitWhileRunning(child, [&] { return child.Out().find("Press any to continue") != std::string::npos; });
 }
 
 // Ctrl+C, SIGTERM or SIGHUP on the title screen: the program ends its own
@@ -361,25 +361,25 @@ TEST_F(Binaries, AnEndingSignalEndsWithTheCreditsThenAsThatSignal) {
   for (const InterruptCase& c : cases) {
     SCOPED_TRACE(c.what);
     livetest::Child child(c.argv, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.Started());
     // Its window open and its sound started, which it says (SDL's dummy
     // driver is no sound), and the signal the program's to take from then on;
     // what it is to say before the end already said.
-    ASSERT_TRUE(livetest::eventually(
+    ASSERT_TRUE(livetest::Eventually(
         [&] {
-          const std::string err = child.err();
-          return child.catches(c.sig) && err.find("running silently") != std::string::npos &&
+          const std::string err = child.Err();
+          return child.Catches(c.sig) && err.find("running silently") != std::string::npos &&
                  err.find(c.before) != std::string::npos;
         },
         30s))
-        << child.err();
-    ASSERT_TRUE(child.running()) << child.err();
-    kill(child.pid(), c.sig);
-    const auto status = child.wait(30s);
+        << child.Err();
+    ASSERT_TRUE(child.Running()) << child.Err();
+    kill(child.Pid(), c.sig);
+    const auto status = child.Wait(30s);
     ASSERT_TRUE(status.has_value()) << "did not end";
-    EXPECT_EQ(*status, 128 + c.sig) << child.err();
-    EXPECT_NE(child.out().find("Программисты: "), std::string::npos) << child.out();
-    for (const std::string& part : c.err_has) EXPECT_NE(child.err().find(part), std::string::npos) << child.err();
+    EXPECT_EQ(*status, 128 + c.sig) << child.Err();
+    EXPECT_NE(child.Out().find("Программисты: "), std::string::npos) << child.Out();
+    for (const std::string& part : c.err_has) EXPECT_NE(child.Err().find(part), std::string::npos) << child.Err();
   }
 }
 
@@ -401,16 +401,16 @@ TEST_F(Binaries, AnIgnoredSignalStaysIgnored) {
     livetest::Child child({TONMERA_PATH},
                           {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
     sigaction(c.ignored, &previous, nullptr);
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(OnTheTitleScreen(child)) << child.err();
-    kill(child.pid(), c.ignored);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(OnTheTitleScreen(child)) << child.Err();
+    kill(child.Pid(), c.ignored);
     std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(child.running()) << "an ignored signal ended the program";
-    kill(child.pid(), c.ending);
-    const auto status = child.wait(20s);
+    EXPECT_TRUE(child.Running()) << "an ignored signal ended the program";
+    kill(child.Pid(), c.ending);
+    const auto status = child.Wait(20s);
     ASSERT_TRUE(status.has_value()) << "did not end";
-    EXPECT_EQ(*status, 128 + c.ending) << child.err();
-    EXPECT_NE(child.out().find("Программисты: "), std::string::npos) << child.out();
+    EXPECT_EQ(*status, 128 + c.ending) << child.Err();
+    EXPECT_NE(child.Out().find("Программисты: "), std::string::npos) << child.Out();
   }
 }
 
@@ -448,7 +448,7 @@ TEST_F(InEmptyFolder, ARecordingCutShortEndsTheRunWithOne) {
     run.record_path = (dir_ / "rec.wav").string();
     run.script = [] { platform::headless::key(13); };   // past the title; closed when idle
     ::testing::internal::CaptureStderr();
-    const int code = platform::headless::run(tonmera_main, run);
+    const int code = platform::headless::run(TonmeraMain, run);
     const std::string err = ::testing::internal::GetCapturedStderr();
     setrlimit(RLIMIT_FSIZE, &before);
     EXPECT_EQ(code, c.code) << err;
@@ -500,14 +500,14 @@ TEST_F(Binaries, AWritePastTheFileSizeLimitFailsWithAMessage) {
     argv.insert(argv.end(), c.argv.begin(), c.argv.end());
     std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"};
     const testkit::ScratchFolder fonts("fonts");
-    if (c.empty_font_cache) env.push_back("FONTCONFIG_FILE=" + testkit::font_config_with_own_cache(fonts.path()));
+    if (c.empty_font_cache) env.push_back("FONTCONFIG_FILE=" + testkit::FontConfigWithOwnCache(fonts.Path()));
     livetest::Child child(argv, env);
-    ASSERT_TRUE(child.started());
-    const auto status = child.wait(60s);
+    ASSERT_TRUE(child.Started());
+    const auto status = child.Wait(60s);
     ASSERT_TRUE(status.has_value()) << "did not end";
-    EXPECT_EQ(*status, 1) << child.err();
-    EXPECT_EQ(child.err().rfind(c.err_starts, 0), 0u) << child.err();
-    EXPECT_EQ(child.err().find('\n'), child.err().size() - 1) << "one line, the program's own: " << child.err();
+    EXPECT_EQ(*status, 1) << child.Err();
+    EXPECT_EQ(child.Err().rfind(c.err_starts, 0), 0u) << child.Err();
+    EXPECT_EQ(child.Err().find('\n'), child.Err().size() - 1) << "one line, the program's own: " << child.Err();
     std::ifstream in(dir_ / c.target, std::ios::binary);
     std::stringstream kept;
     kept << in.rdbuf();

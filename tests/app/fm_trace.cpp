@@ -48,21 +48,21 @@ std::vector<FmOp> FmOps() {
   std::vector<FmOp> ops;
   for (std::size_t i = 0; i < w.size();) {
     if (IsReset(w, i)) {
-      ops.push_back({FmOp::kReset, 0, 0, 0, w[i + 246].t_ns});
+      ops.push_back({FmOp::Reset, 0, 0, 0, w[i + 246].t_ns});
       i += 247;
     } else if (int v = VoiceSetUp(w, i); v >= 0) {
-      ops.push_back({FmOp::kVoice, v, 0, 0, w[i + 10].t_ns});
+      ops.push_back({FmOp::Voice, v, 0, 0, w[i + 10].t_ns});
       i += 11;
     } else if (w[i].reg >= 0xA0 && w[i].reg <= 0xA8 && i + 1 < w.size() && w[i + 1].reg == w[i].reg + 0x10 &&
                (w[i + 1].value & 0x20)) {
       const int fnum = w[i].value | ((w[i + 1].value & 3) << 8);
-      ops.push_back({FmOp::kOn, w[i].reg - 0xA0, fnum, (w[i + 1].value >> 2) & 7, w[i + 1].t_ns});
+      ops.push_back({FmOp::On, w[i].reg - 0xA0, fnum, (w[i + 1].value >> 2) & 7, w[i + 1].t_ns});
       i += 2;
     } else if (w[i].reg >= 0xB0 && w[i].reg <= 0xB8 && w[i].value == 0) {
-      ops.push_back({FmOp::kOff, w[i].reg - 0xB0, 0, 0, w[i].t_ns});
+      ops.push_back({FmOp::Off, w[i].reg - 0xB0, 0, 0, w[i].t_ns});
       i += 1;
     } else {
-      ops.push_back({FmOp::kOther, 0, 0, 0, w[i].t_ns});
+      ops.push_back({FmOp::Other, 0, 0, 0, w[i].t_ns});
       i += 1;
     }
   }
@@ -75,20 +75,20 @@ std::string Describe(const std::vector<FmOp>& ops) {
   for (const auto& op : ops) {
     if (!s.empty()) s += ' ';
     switch (op.kind) {
-      case FmOp::kReset: s += 'R'; break;
-      case FmOp::kVoice:
+      case FmOp::Reset: s += 'R'; break;
+      case FmOp::Voice:
         std::snprintf(buf, sizeof buf, "V%d", op.voice);
         s += buf;
         break;
-      case FmOp::kOn:
+      case FmOp::On:
         std::snprintf(buf, sizeof buf, "+%d:%d/%d", op.voice, op.fnum, op.block);
         s += buf;
         break;
-      case FmOp::kOff:
+      case FmOp::Off:
         std::snprintf(buf, sizeof buf, "-%d", op.voice);
         s += buf;
         break;
-      case FmOp::kOther: s += '?'; break;
+      case FmOp::Other: s += '?'; break;
     }
   }
   return s;

@@ -17,17 +17,17 @@ struct RegWrite {
 
 // One driver operation recognised in the register writes.
 struct FmOp {
-  enum Kind { kReset, kVoice, kOn, kOff, kOther } kind;
-  int voice = 0;       // kVoice, kOn, kOff
-  int fnum = 0;        // kOn
-  int block = 0;       // kOn
+  enum Kind { Reset, Voice, On, Off, Other } kind;
+  int voice = 0;       // Voice, On, Off
+  int fnum = 0;        // On
+  int block = 0;       // On
   uint64_t t_ns = 0;   // time of the operation's last register write
 };
 
 // Index/data pairs of ports 0x388/0x389 from the platform's trace.
 std::vector<RegWrite> RegisterWrites();
 // The writes grouped into FMReset, FMSetVoice with the program's instrument,
-// FMKeyOn and FMKeyOff; anything else shows as kOther.
+// FMKeyOn and FMKeyOff; anything else shows as Other.
 std::vector<FmOp> FmOps();
 // Compact text of the operations: "R V0 +0:577/4 -0 R".
 std::string Describe(const std::vector<FmOp>& ops);

@@ -38,7 +38,7 @@ namespace {
 bool PointerHidden() { return M != nullptr && M->mouse_state == 0; }
 
 void Retype(const Rect& field, const std::string& text) {
-  testkit::MoveTo(field.x + 30, field.cy());
+  testkit::MoveTo(field.x + 30, field.Cy());
   testkit::Press();
   testkit::Release();
   testkit::Type(std::string("\b\b\b\b") + text + "\r");
@@ -141,9 +141,9 @@ struct Tour {
 Tour Take() {
   Tour tour;
   ScriptedRun s;
-  tq::use_seed(1234);
+  tq::UseSeed(1234);
   auto shot = [&tour](const char* name, std::vector<Box> boxes) {
-    return [&tour, name, boxes] { tour.shots.push_back({name, testkit::screen(), hl::drawn_texts(), boxes}); };
+    return [&tour, name, boxes] { tour.shots.push_back({name, testkit::ScreenNow(), hl::drawn_texts(), boxes}); };
   };
   auto start = [](std::function<void()> input) {
     return [input] {
@@ -161,7 +161,7 @@ Tour Take() {
       },
       shot("main screen", main));
   s.Then(start([] {
-           testkit::MoveTo(kList.x + 30, kList.cy());
+           testkit::MoveTo(kList.x + 30, kList.Cy());
            testkit::Press();
            testkit::Release();
            testkit::Type("\b\b");
@@ -211,7 +211,7 @@ std::vector<Shot> TakeLearning() {
   learn::LearningMode mode({}, {});
   tq::SetLearningHook(&mode);
   ScriptedRun s;
-  tq::use_seed(1234);
+  tq::UseSeed(1234);
   const Rect frame{tq::kLearningFrame.x, tq::kLearningFrame.y, tq::kLearningFrame.x1, tq::kLearningFrame.y1};
   auto check = [&shots, frame](const char* name) {
     return [&shots, frame, name] {
@@ -220,7 +220,7 @@ std::vector<Shot> TakeLearning() {
       std::size_t first = 0;
       while (first < texts.size() && texts[first].y > frame.y + 12) ++first;
       texts.erase(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(first));
-      shots.push_back({name, testkit::screen(), texts, {{frame, "learning check window"}}});
+      shots.push_back({name, testkit::ScreenNow(), texts, {{frame, "learning check window"}}});
     };
   };
   auto wrong_answers = [] {
@@ -249,7 +249,7 @@ std::vector<Shot> TakeLearning() {
         testkit::PastTitle();
       },
       [&shots] {
-        shots.push_back({"learning main screen", testkit::screen(), hl::drawn_texts(), MainBoxes()});
+        shots.push_back({"learning main screen", testkit::ScreenNow(), hl::drawn_texts(), MainBoxes()});
       });
   for (const char* count : {"1", "18"}) {
     const bool one = count[0] == '1' && count[1] == '\0';
@@ -323,7 +323,7 @@ void ExpectSameTour(const Tour& want, const Tour& got) {
   ASSERT_EQ(got.shots.size(), want.shots.size());
   for (std::size_t i = 0; i < want.shots.size(); ++i) {
     SCOPED_TRACE(want.shots[i].name);
-    EXPECT_EQ(testkit::diff(want.shots[i].screen, got.shots[i].screen), "");
+    EXPECT_EQ(testkit::Diff(want.shots[i].screen, got.shots[i].screen), "");
   }
   EXPECT_EQ(got.title_row, want.title_row);
   EXPECT_EQ(got.below_title, want.below_title);
@@ -365,7 +365,7 @@ TEST_F(Languages, TheOriginalWhereverNoCatalogApplies) {
     if (c.no_catalogs) {
       const testkit::ScratchFolder empty("no_catalogs");
       const i18n::Choice choice = i18n::choose(
-          i18n::requested_languages(c.lang, [](const char* n) { return std::getenv(n); }), {empty.path().string()});
+          i18n::requested_languages(c.lang, [](const char* n) { return std::getenv(n); }), {empty.Path().string()});
       EXPECT_EQ(choice.language, "");
       i18n::use(std::nullopt);
     } else {
@@ -480,7 +480,7 @@ TEST_F(Languages, EnglishShowsEnglishTextsAndLetterNames) {
   // Everything but the texts is the original's: the frames, keys and icons.
   for (std::size_t i = 0; i < english.shots.size(); ++i) {
     SCOPED_TRACE(english.shots[i].name);
-    EXPECT_NE(testkit::diff(original.shots[i].screen, english.shots[i].screen), "");
+    EXPECT_NE(testkit::Diff(original.shots[i].screen, english.shots[i].screen), "");
   }
 
   // Solfège kept with English labels: the catalog's spelling.
@@ -511,18 +511,18 @@ TEST_F(Languages, LangAndNoteNamesOnTheCommandLine) {
     std::string line;
     for (const char* a : c.args) line += std::string(a) + " ";
     SCOPED_TRACE(line);
-    const tonmera::CommandLine parsed = tonmera::parse_command_line(int(c.args.size()), c.args.data());
+    const tonmera::CommandLine parsed = tonmera::ParseCommandLine(int(c.args.size()), c.args.data());
     EXPECT_EQ(parsed.error, c.error);
     if (*c.error == '\0') {
       EXPECT_EQ(parsed.note_names, c.names);
     }
   }
-  const std::string help = platform::cli::help_text(tonmera::program_description());
+  const std::string help = platform::cli::help_text(tonmera::ProgramDescription());
   EXPECT_NE(help.find("--lang CODE"), std::string::npos);
   EXPECT_NE(help.find("--note-names NAMES"), std::string::npos);
   EXPECT_NE(help.find("(Выход or the window closed)"), std::string::npos);
   UseCatalog("en");
-  const std::string english = platform::cli::help_text(tonmera::program_description());
+  const std::string english = platform::cli::help_text(tonmera::ProgramDescription());
   EXPECT_NE(english.find("(Exit or the window closed)"), std::string::npos);
   EXPECT_NE(english.find("solfege (Do, Re, Mi ...)"), std::string::npos);
 }

@@ -39,7 +39,7 @@ std::string Cp(const std::string& utf8) { return cp866::from_utf8(utf8); }
 bool PointerHidden() { return M != nullptr && M->mouse_state == 0; }
 
 void Retype(const Rect& field, const std::string& text) {
-  testkit::MoveTo(field.x + 30, field.cy());
+  testkit::MoveTo(field.x + 30, field.Cy());
   testkit::Press();
   testkit::Release();
   testkit::Type(std::string("\b\b\b\b") + text + "\r");
@@ -66,9 +66,9 @@ void AfterAWhile(const std::string& keys) {
 // A learning mode without history for the test's sessions.
 class Learning : public ::testing::Test {
  protected:
-  void SetUp() override { tq::SetLearningHook(&mode); }
+  void SetUp() override { tq::SetLearningHook(&mode_); }
   void TearDown() override { tq::SetLearningHook(nullptr); }
-  learn::LearningMode mode{{}, {}};
+  learn::LearningMode mode_{{}, {}};
 };
 
 // ---- the check window ---------------------------------------------------------
@@ -120,7 +120,7 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c);
-    mode = learn::LearningMode({}, {});
+    mode_ = learn::LearningMode({}, {});
     // The verdict lines as the plain window has them, masks made before the session.
     std::vector<testkit::TextMask> first, second, interval;
     for (int i = 0; i < c.count; ++i) {
@@ -128,13 +128,13 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
       const std::string p = std::to_string(i + 1);
       if (!c.intervals) {
         first.push_back(
-            testkit::text_mask(Cp(p + (right ? "-я нота угадана правильно" : "-я нота угадана неправильно")).c_str()));
+            testkit::TextMaskOf(Cp(p + (right ? "-я нота угадана правильно" : "-я нота угадана неправильно")).c_str()));
       } else {
-        first.push_back(testkit::text_mask(
+        first.push_back(testkit::TextMaskOf(
             Cp(p + (FirstRightAt(c, i) ? "(1)-я нота угадана правильно" : "(1)-я нота угадана неправильно")).c_str()));
-        second.push_back(testkit::text_mask(
+        second.push_back(testkit::TextMaskOf(
             Cp(p + (right ? "(2)-я нота угадана правильно" : "(2)-я нота угадана неправильно")).c_str()));
-        interval.push_back(testkit::text_mask(Cp(right ? "} Интервал угадан" : "} Интервал не угадан").c_str()));
+        interval.push_back(testkit::TextMaskOf(Cp(right ? "} Интервал угадан" : "} Интервал не угадан").c_str()));
       }
     }
     Screen before;
@@ -145,14 +145,14 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
     s.Then([&] { Keys(Typing(c)); },
            [&] {
              EXPECT_EQ(tq::list, c.count - 1) << "every answer moved the position on, up to the last";
-             before = testkit::screen();
+             before = testkit::ScreenNow();
            });
     s.Then(
         [] { ClickOn(kCheck); },
         [&] {
-          const Screen f = testkit::screen();
-          EXPECT_EQ(f.at(12, 9), 1) << "title bar";
-          EXPECT_EQ(testkit::diff_outside(before, f, kFrame), "") << "the window lies inside its frame";
+          const Screen f = testkit::ScreenNow();
+          EXPECT_EQ(f.At(12, 9), 1) << "title bar";
+          EXPECT_EQ(testkit::DiffOutside(before, f, kFrame), "") << "the window lies inside its frame";
           int right_count = 0;
           for (int i = 0; i < c.count; ++i) {
             SCOPED_TRACE("position " + std::to_string(i + 1));
@@ -161,50 +161,50 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
             const int top = i == 0 ? -1 : 15;   // later lines' top rows lie on the separator
             if (!c.intervals) {
               ASSERT_EQ(tq::NoteRight(static_cast<int16_t>(i)), right);
-              EXPECT_EQ(testkit::text_mismatch(f, kX + 30, kY + 25 + 10 * i, first[i], right ? 0 : 4, 7, top), "");
+              EXPECT_EQ(testkit::TextMismatch(f, kX + 30, kY + 25 + 10 * i, first[i], right ? 0 : 4, 7, top), "");
               const Rect column{kX + 290, kY + 25 + 10 * i, kX + 430, kY + 32 + 10 * i};
               if (right) {
-                EXPECT_EQ(testkit::region_not(f, column, 7), "") << "a right line as always";
+                EXPECT_EQ(testkit::RegionNot(f, column, 7), "") << "a right line as always";
               } else {
                 const std::string played = Cp("звучала ") + tq::KeyLabel(tq::note[i] + 1);
-                EXPECT_EQ(testkit::text_at(f, played.c_str(), column.x, column.y, 0, 7), "") << cp866::to_utf8(played);
+                EXPECT_EQ(testkit::TextAt(f, played.c_str(), column.x, column.y, 0, 7), "") << cp866::to_utf8(played);
               }
             } else {
               ASSERT_EQ(tq::IntervalRight(static_cast<int16_t>(i)), right);
               ASSERT_EQ(tq::NoteRight(static_cast<int16_t>(i)), FirstRightAt(c, i));
               EXPECT_EQ(
-                  testkit::text_mismatch(f, kX + 5, kY + 25 + 20 * i, first[i], FirstRightAt(c, i) ? 0 : 4, 7, top),
+                  testkit::TextMismatch(f, kX + 5, kY + 25 + 20 * i, first[i], FirstRightAt(c, i) ? 0 : 4, 7, top),
                   "");
-              EXPECT_EQ(testkit::text_mismatch(f, kX + 5, kY + 35 + 20 * i, second[i], right ? 0 : 4, 7), "");
-              EXPECT_EQ(testkit::text_mismatch(f, kX + 265, kY + 31 + 20 * i, interval[i], right ? 0 : 4, 7), "");
+              EXPECT_EQ(testkit::TextMismatch(f, kX + 5, kY + 35 + 20 * i, second[i], right ? 0 : 4, 7), "");
+              EXPECT_EQ(testkit::TextMismatch(f, kX + 265, kY + 31 + 20 * i, interval[i], right ? 0 : 4, 7), "");
               const Rect column{kX + 440, kY + 31 + 20 * i, kFrame.x1 - 6, kY + 38 + 20 * i};
               if (right) {
-                EXPECT_EQ(testkit::region_not(f, column, 7), "") << "a right position as always";
+                EXPECT_EQ(testkit::RegionNot(f, column, 7), "") << "a right position as always";
               } else {
-                const std::string played = mode.PlayedInterval(tq::note[i], tq::note2[i]);
+                const std::string played = mode_.PlayedInterval(tq::note[i], tq::note2[i]);
                 EXPECT_LE(column.x + 8 * static_cast<int>(played.size()), kFrame.x1 - 2) << "inside the window";
-                EXPECT_EQ(testkit::text_at(f, played.c_str(), column.x, column.y, 0, 7), "") << cp866::to_utf8(played);
+                EXPECT_EQ(testkit::TextAt(f, played.c_str(), column.x, column.y, 0, 7), "") << cp866::to_utf8(played);
               }
             }
           }
           const int percent = (right_count * 100 + c.count / 2) / c.count;
           const std::string score = Cp("Верно " + std::to_string(right_count) + " из " + std::to_string(c.count) +
                                        ", за неделю верно " + std::to_string(percent) + "%");
-          EXPECT_EQ(testkit::text_at(f, score.c_str(), kX + 10, kY + 400, 0, 7), "") << cp866::to_utf8(score);
+          EXPECT_EQ(testkit::TextAt(f, score.c_str(), kX + 10, kY + 400, 0, 7), "") << cp866::to_utf8(score);
           EXPECT_EQ(
-              testkit::text_at(f, Cp("1 - упражнение ещё раз, 2 - ваши ответы,").c_str(), kX + 10, kY + 415, 0, 7), "");
-          EXPECT_EQ(testkit::text_at(f, Cp("любая другая клавиша закрывает окно").c_str(), kX + 10, kY + 425, 0, 7),
+              testkit::TextAt(f, Cp("1 - упражнение ещё раз, 2 - ваши ответы,").c_str(), kX + 10, kY + 415, 0, 7), "");
+          EXPECT_EQ(testkit::TextAt(f, Cp("любая другая клавиша закрывает окно").c_str(), kX + 10, kY + 425, 0, 7),
                     "");
         },
         PointerHidden);
     // Any other key closes it, and the keyboards it covered are back as they were.
     s.Then([] { testkit::Type("q"); },
            [&] {
-             EXPECT_EQ(testkit::diff(before, testkit::screen()), "");
+             EXPECT_EQ(testkit::Diff(before, testkit::ScreenNow()), "");
              EXPECT_EQ(tq::list, c.count - 1) << "the closing key answered nothing";
            });
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_EQ(s.phases_done(), 6u);
+    EXPECT_EQ(s.PhasesDone(), 6u);
   }
 }
 
@@ -214,8 +214,8 @@ TEST_F(Learning, CheckWindowShowsWhatSoundedOnEveryWrongPosition) {
 bool Heard() {
   const auto ops = apptest::FmOps();
   int resets = 0;
-  for (const auto& op : ops) resets += op.kind == apptest::FmOp::kReset;
-  return resets >= 2 && ops.back().kind == apptest::FmOp::kReset;
+  for (const auto& op : ops) resets += op.kind == apptest::FmOp::Reset;
+  return resets >= 2 && ops.back().kind == apptest::FmOp::Reset;
 }
 // The same in the check window, which stays open.
 bool PlayedThrough() { return PointerHidden() && Heard(); }
@@ -276,7 +276,7 @@ TEST_F(Learning, KeyOnePlaysTheExerciseAsRepeatDoesKeyTwoTheAnswers) {
         // Position 2 is a rest of one note's length: the third note starts two lengths after the first.
         std::vector<uint64_t> on;
         for (const auto& op : ops)
-          if (op.kind == apptest::FmOp::kOn) on.push_back(op.t_ns);
+          if (op.kind == apptest::FmOp::On) on.push_back(op.t_ns);
         ASSERT_EQ(on.size(), 2u);
         const double gap = double(on[1] - on[0]) / (400e6);
         EXPECT_GT(gap, 1.95);
@@ -307,7 +307,7 @@ TEST_F(Learning, KeyOnePlaysTheExerciseAsRepeatDoesKeyTwoTheAnswers) {
       [] {
         hl::trace_ports(false);
         int ons = 0;
-        for (const auto& op : apptest::FmOps()) ons += op.kind == apptest::FmOp::kOn;
+        for (const auto& op : apptest::FmOps()) ons += op.kind == apptest::FmOp::On;
         EXPECT_EQ(ons, 3) << "one playback of three notes";
         EXPECT_TRUE(PointerHidden()) << "the window still open";
       },
@@ -326,7 +326,7 @@ TEST_F(Learning, KeyOnePlaysTheExerciseAsRepeatDoesKeyTwoTheAnswers) {
         EXPECT_EQ(hl::pending_events(), 0u);
       });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 11u) << "list " << tq::list << " shown " << testkit::PointerShown();
+  EXPECT_EQ(s.PhasesDone(), 11u) << "list " << tq::list << " shown " << testkit::PointerShown();
 }
 
 // A key typed as the window closes leaves nothing behind for the main loop.
@@ -346,7 +346,7 @@ TEST_F(Learning, TheClosingKeyHeldDoesNotAnswer) {
         EXPECT_EQ(tq::sn[0], tq::kNoAnswer) << "the held key's repeats answered nothing";
       });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 5u);
+  EXPECT_EQ(s.PhasesDone(), 5u);
 }
 
 // ---- answering from the keyboard ------------------------------------------------------
@@ -355,8 +355,8 @@ TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
   ScriptedRun s;
   s.Then(testkit::PastTitle, [] {
     // The status line names the layout.
-    const Screen f = testkit::screen();
-    EXPECT_EQ(testkit::text_at(f, Cp("ZSXDCVGBHNJM, пробел").c_str(), 458, 456, 0, 7), "");
+    const Screen f = testkit::ScreenNow();
+    EXPECT_EQ(testkit::TextAt(f, Cp("ZSXDCVGBHNJM, пробел").c_str(), 458, 456, 0, 7), "");
   });
   s.Then([] { ClickOn(kPlay); });
   s.Then([] { Keys("zX "); },
@@ -365,8 +365,8 @@ TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
            EXPECT_EQ(tq::sn[1], 3) << "upper case as well";
            EXPECT_EQ(tq::sn[2], tq::kNoAnswer);
            EXPECT_EQ(tq::list, 3);
-           const Screen f = testkit::screen();
-           EXPECT_EQ(f.at(Key(1, 1).x + 2, Key(1, 1).y + 2), 15) << "keyboard 1 shows position 4, unanswered";
+           const Screen f = testkit::ScreenNow();
+           EXPECT_EQ(f.At(Key(1, 1).x + 2, Key(1, 1).y + 2), 15) << "keyboard 1 shows position 4, unanswered";
          });
   s.Then(
       [] {
@@ -393,10 +393,10 @@ TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
              EXPECT_EQ(tq::sn[i], tq::kNoAnswer) << i;
              EXPECT_EQ(tq::ss[i], tq::kNoAnswer) << i;
            }
-           const Screen f = testkit::screen();
+           const Screen f = testkit::ScreenNow();
            for (int k = 1; k <= 12; ++k) {
-             EXPECT_EQ(f.at(Key(1, k).x + 2, Key(1, k).y + 2), 15) << "keyboard 1 key " << k;
-             EXPECT_EQ(f.at(Key(2, k).x + 2, Key(2, k).y + 2), 15) << "keyboard 2 key " << k;
+             EXPECT_EQ(f.At(Key(1, k).x + 2, Key(1, k).y + 2), 15) << "keyboard 1 key " << k;
+             EXPECT_EQ(f.At(Key(2, k).x + 2, Key(2, k).y + 2), 15) << "keyboard 2 key " << k;
            }
          });
   // Intervals: two keys, the lower key number on keyboard 1, then the next position.
@@ -410,8 +410,8 @@ TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
            EXPECT_EQ(tq::sn[0], 3);
            EXPECT_EQ(tq::ss[0], 12);
            EXPECT_EQ(tq::list, 1);
-           const Screen f = testkit::screen();
-           EXPECT_EQ(f.at(Key(1, 1).x + 2, Key(1, 1).y + 2), 15) << "position 2 shown";
+           const Screen f = testkit::ScreenNow();
+           EXPECT_EQ(f.At(Key(1, 1).x + 2, Key(1, 1).y + 2), 15) << "position 2 shown";
          });
   s.Then([] { ClickOn(Key(1, 2)); }, [] { EXPECT_EQ(tq::list, 1) << "one note of two"; });
   s.Then([] { ClickOn(Key(2, 7)); },
@@ -420,7 +420,7 @@ TEST_F(Learning, KeysAnswerAndThePositionMovesOn) {
            EXPECT_EQ(tq::list, 2);
          });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 11u) << "list " << tq::list << " shown " << testkit::PointerShown();
+  EXPECT_EQ(s.PhasesDone(), 11u) << "list " << tq::list << " shown " << testkit::PointerShown();
 }
 
 // Without the mode, the main loop does not read the keyboard.
@@ -433,7 +433,7 @@ TEST(NoLearning, KeysAnswerNothing) {
            EXPECT_EQ(tq::list, 0);
          });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 3u);
+  EXPECT_EQ(s.PhasesDone(), 3u);
 }
 
 }   // namespace

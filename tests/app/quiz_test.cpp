@@ -37,10 +37,10 @@ class Quiz : public ::testing::Test {
   void SetUp() override {
     platform::headless::reset();
     tq::ResetQuiz();
-    tq::SetQuizView(&view);
+    tq::SetQuizView(&view_);
   }
   void TearDown() override { tq::SetQuizView(nullptr); }
-  RecordingView view;
+  RecordingView view_;
 };
 
 // ---- TextToString ------------------------------------------------------
@@ -207,7 +207,7 @@ TEST_F(Quiz, PitchDistancesAreTheSemitonesBetweenTheNotesFNumbers) {
     for (int b = 0; b < 12; ++b) {
       const double semitones = 12 * std::log2(static_cast<double>(tq::Notes[a]) / tq::Notes[b]);
       SCOPED_TRACE(testing::Message() << "notes " << a << " and " << b << ": " << semitones << " semitones");
-      EXPECT_NEAR(std::fabs(semitones), platform::PitchDistance(a, b), 0.1);
+      EXPECT_NEAR(std::fabs(semitones), platform::pitch_distance(a, b), 0.1);
     }
 }
 
@@ -289,7 +289,7 @@ TEST_F(Quiz, CountChangeBoundsTheCountAndLocksWhenItChanged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    view = RecordingView{};
+    view_ = RecordingView{};
     std::strcpy(tq::List_X, c.typed);
     tq::num_lists = c.old_count;
     tq::list = c.list;
@@ -297,9 +297,9 @@ TEST_F(Quiz, CountChangeBoundsTheCountAndLocksWhenItChanged) {
     EXPECT_EQ(tq::num_lists, c.count);
     EXPECT_STREQ(tq::List_X, c.shown);
     EXPECT_EQ(tq::list, c.list_after);
-    EXPECT_EQ(view.position_redraws, c.list_after != c.list ? 1 : 0);
-    EXPECT_EQ(view.locks, c.locks ? 1 : 0);
-    EXPECT_EQ(view.count_redraws, c.rewritten ? 1 : 0);
+    EXPECT_EQ(view_.position_redraws, c.list_after != c.list ? 1 : 0);
+    EXPECT_EQ(view_.locks, c.locks ? 1 : 0);
+    EXPECT_EQ(view_.count_redraws, c.rewritten ? 1 : 0);
   }
 }
 
@@ -323,13 +323,13 @@ TEST_F(Quiz, NoteLengthBelowOneMillisecondKeepsTheLengthBefore) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
-    view = RecordingView{};
+    view_ = RecordingView{};
     tq::wait = 250;
     std::strcpy(tq::Miliseconds, c.typed);
     tq::ReadNoteLength(c.trim);
     EXPECT_EQ(tq::wait, c.wait);
     EXPECT_STREQ(tq::Miliseconds, c.shown);
-    EXPECT_EQ(view.length_redraws, c.wait == 250 ? 1 : 0) << "refused lengths are shown again";
+    EXPECT_EQ(view_.length_redraws, c.wait == 250 ? 1 : 0) << "refused lengths are shown again";
   }
 }
 
@@ -374,8 +374,8 @@ TEST_F(Quiz, PlaybackSequencesReachTheChipInTheirOrder) {
     // no more than a few register writes.
     uint64_t on = 0;
     for (const auto& op : ops) {
-      if (op.kind == apptest::FmOp::kOn) on = op.t_ns;
-      if (op.kind == apptest::FmOp::kOff && on) {
+      if (op.kind == apptest::FmOp::On) on = op.t_ns;
+      if (op.kind == apptest::FmOp::Off && on) {
         EXPECT_GE(op.t_ns - on, 120'000'000u);
         EXPECT_LE(op.t_ns - on, 120'100'000u);
         on = 0;
@@ -498,8 +498,8 @@ TEST_F(QuizSound, KamSoundsTheReferenceAForTheNoteLength) {
   const auto ops = Run(tq::PlayKam);
   uint64_t on = 0, off = 0;
   for (const auto& op : ops) {
-    if (op.kind == apptest::FmOp::kOn) on = op.t_ns;
-    if (op.kind == apptest::FmOp::kOff) off = op.t_ns;
+    if (op.kind == apptest::FmOp::On) on = op.t_ns;
+    if (op.kind == apptest::FmOp::Off) off = op.t_ns;
   }
   ASSERT_GT(off, on);
   const auto s = platform::sound::rendered();
@@ -526,7 +526,7 @@ TEST_F(QuizSound, AnIntervalSoundsBothNotesTogether) {
   const auto ops = Run(tq::RepeatExercise);
   uint64_t on = 0;
   for (const auto& op : ops)
-    if (op.kind == apptest::FmOp::kOn) on = op.t_ns;   // the second key-on
+    if (op.kind == apptest::FmOp::On) on = op.t_ns;   // the second key-on
   const auto s = platform::sound::rendered();
   const std::size_t a = SampleAt(on) + 1000, b = a + 8000;
   const double low = Tone(s, a, b, Pitch(363)), high = Tone(s, a, b, Pitch(432));
@@ -547,7 +547,7 @@ TEST_F(QuizSound, FirSecPlaysTheSmallerNoteFirstThenTheOther) {
   const auto ops = Run(tq::PlayFirSec);
   std::vector<uint64_t> ons;
   for (const auto& op : ops)
-    if (op.kind == apptest::FmOp::kOn) ons.push_back(op.t_ns);
+    if (op.kind == apptest::FmOp::On) ons.push_back(op.t_ns);
   ASSERT_EQ(ons.size(), 2u);
   const auto s = platform::sound::rendered();
   const std::size_t a = SampleAt(ons[0]) + 1500, b = SampleAt(ons[1]) + 1500;

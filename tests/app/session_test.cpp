@@ -37,16 +37,16 @@ using testkit::Rect;
 using namespace testkit::main_screen;
 
 // The face of a released button, inside its two raised rings.
-int Face(const Screen& f, const Rect& r) { return f.at(r.x + 3, r.y + 3); }
+int Face(const Screen& f, const Rect& r) { return f.At(r.x + 3, r.y + 3); }
 // The face of a key, inside its outline.
 int KeyFace(const Screen& f, int keyboard, int k) {
   const Rect r = Key(keyboard, k);
-  return f.at(r.x + 2, r.y + 2);
+  return f.At(r.x + 2, r.y + 2);
 }
 
 // Clears a field's text and types a new one, ending with Enter.
 void Retype(const Rect& field, const std::string& text) {
-  testkit::MoveTo(field.x + 30, field.cy());
+  testkit::MoveTo(field.x + 30, field.Cy());
   testkit::Press();
   testkit::Release();
   testkit::Type(std::string("\b\b\b\b") + text + "\r");
@@ -73,7 +73,7 @@ std::string Keyboards(const Screen& f) {
 // ---- start-up ------------------------------------------------------------
 
 TEST(Startup, TitleScreenThenTheMainScreen) {
-  const auto eight = testkit::text_mask("8"), four_hundred = testkit::text_mask("400");
+  const auto eight = testkit::TextMaskOf("8"), four_hundred = testkit::TextMaskOf("400");
   ScriptedRun s;
   s.Then(
       nullptr,
@@ -91,17 +91,17 @@ TEST(Startup, TitleScreenThenTheMainScreen) {
       [] { return true; });
   s.Then(testkit::PastTitle);
   s.Then(testkit::Park, [&] {
-    const Screen f = testkit::screen();
-    EXPECT_EQ(testkit::text_mismatch(f, kList.x + 2, kList.y + 6, eight, 0, 15), "");
-    EXPECT_EQ(testkit::text_mismatch(f, kDelay.x + 2, kDelay.y + 6, four_hundred, 0, 15), "");
+    const Screen f = testkit::ScreenNow();
+    EXPECT_EQ(testkit::TextMismatch(f, kList.x + 2, kList.y + 6, eight, 0, 15), "");
+    EXPECT_EQ(testkit::TextMismatch(f, kDelay.x + 2, kDelay.y + 6, four_hundred, 0, 15), "");
     // The indicator: a lit 1 in the left cell, every other stroke dark grey.
-    EXPECT_EQ(f.at(525, 60), 10) << "right stroke of the 1";
-    EXPECT_EQ(f.at(515, 58), 10) << "foot of the 1's diagonal";
-    EXPECT_EQ(f.at(515, 60), 8) << "left stroke";
-    EXPECT_EQ(f.at(520, 66), 8) << "bottom stroke";
-    EXPECT_EQ(f.at(540, 51), 8) << "middle cell";
-    EXPECT_EQ(f.at(560, 58), 8) << "right cell";
-    EXPECT_EQ(f.at(530, 60), 0) << "black field between the cells";
+    EXPECT_EQ(f.At(525, 60), 10) << "right stroke of the 1";
+    EXPECT_EQ(f.At(515, 58), 10) << "foot of the 1's diagonal";
+    EXPECT_EQ(f.At(515, 60), 8) << "left stroke";
+    EXPECT_EQ(f.At(520, 66), 8) << "bottom stroke";
+    EXPECT_EQ(f.At(540, 51), 8) << "middle cell";
+    EXPECT_EQ(f.At(560, 58), 8) << "right cell";
+    EXPECT_EQ(f.At(530, 60), 0) << "black field between the cells";
     EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|GGGGGGGGGGGG");
     EXPECT_EQ(Face(f, kCheck), 8);
     EXPECT_EQ(Face(f, kRepeat), 8);
@@ -112,7 +112,7 @@ TEST(Startup, TitleScreenThenTheMainScreen) {
     EXPECT_EQ(tq::num_lists, 8);
   });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 3u);
+  EXPECT_EQ(s.PhasesDone(), 3u);
 }
 
 // An extended key comes as 0 and its scan code. The title screen takes both:
@@ -141,7 +141,7 @@ TEST(Startup, AnExtendedKeyOnTheTitleScreenIsTakenWhole) {
     });
     s.Then(
         [] {
-          testkit::MoveTo(kList.x + 30, kList.cy());
+          testkit::MoveTo(kList.x + 30, kList.Cy());
           testkit::Press();
           testkit::Release();
           testkit::Type("\b5\r");
@@ -159,9 +159,9 @@ TEST(Startup, AnExtendedKeyOnTheTitleScreenIsTakenWhole) {
           hl::key(27);
           hl::idle(3);
         },
-        [] { EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), ""); });
+        [] { EXPECT_EQ(testkit::WallpaperMismatch(testkit::ScreenNow(), 0, 0, 449, 399), ""); });
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_EQ(s.phases_done(), 5u);
+    EXPECT_EQ(s.PhasesDone(), 5u);
   }
 }
 
@@ -171,7 +171,7 @@ TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
   ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kExit); }, nullptr, [] { return false; });
   EXPECT_EQ(s.Run(false), 0);
-  EXPECT_FALSE(s.hung());
+  EXPECT_FALSE(s.Hung());
   const std::string credits =
       Cp("Программисты: ") + Cp(TONMERA_AUTHORS) + "\n" + Cp("Написание программ на заказ: ") + Cp(TONMERA_CONTACT);
   const std::string& out = hl::stdout_text();
@@ -189,8 +189,8 @@ TEST(Exit, ExitButtonEndsWithTheCreditLinesAndCodeZero) {
 int RunPastTitleIn(const char* tag, ScriptedRun& s, const std::function<void(const std::filesystem::path&)>& fill) {
   const auto back = std::filesystem::current_path();
   const testkit::ScratchFolder dir(tag);
-  fill(dir.path());
-  std::filesystem::current_path(dir.path());
+  fill(dir.Path());
+  std::filesystem::current_path(dir.Path());
   s.Then(testkit::PastTitle);
   const int code = s.Run();
   std::filesystem::current_path(back);
@@ -230,7 +230,7 @@ TEST(Exit, ABadDataFileOfOnesOwnEndsWithCodeOne) {
   ScriptedRun again;
   again.Then(testkit::PastTitle);
   EXPECT_EQ(again.Run(), 0);
-  EXPECT_EQ(again.phases_done(), 1u);
+  EXPECT_EQ(again.PhasesDone(), 1u);
 }
 
 // A data file that is there but cannot be used stops the program before the
@@ -281,7 +281,7 @@ TEST(Exit, ABadDataFileEndsTheProgramBeforeTheTitleScreen) {
     });
     EXPECT_EQ(code, 1);
     EXPECT_EQ(hl::stdout_text(), c.message) << "the title screen was never shown";
-    EXPECT_EQ(s.phases_done(), 0u);
+    EXPECT_EQ(s.PhasesDone(), 0u);
     EXPECT_FALSE(hl::graphics_active());
     EXPECT_EQ(M, nullptr);
   }
@@ -319,7 +319,7 @@ TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
          s.Then(testkit::PastTitle)
              .Then(
                  [] {
-                   testkit::MoveTo(kPlay.cx(), kPlay.cy());
+                   testkit::MoveTo(kPlay.Cx(), kPlay.Cy());
                    testkit::Press();
                  },
                  nullptr, [] { return true; });
@@ -338,7 +338,7 @@ TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
          s.Then(testkit::PastTitle)
              .Then(
                  [] {
-                   testkit::MoveTo(kList.cx(), kList.cy());
+                   testkit::MoveTo(kList.Cx(), kList.Cy());
                    testkit::Press();
                  },
                  nullptr, PointerHidden);
@@ -354,7 +354,7 @@ TEST(Close, ClosingTheWindowEndsTheRunAsExitDoesInEveryWait) {
     ScriptedRun s;
     c.reach(s);
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_FALSE(s.hung());
+    EXPECT_FALSE(s.Hung());
     const std::string& out = hl::stdout_text();
     ASSERT_GE(out.size(), contact.size());
     EXPECT_EQ(out.substr(out.size() - contact.size()), contact);
@@ -383,14 +383,14 @@ TEST(Exercise, PlayPlaysEveryNoteInTheWindowThenWipesIt) {
         hl::trace_ports(true);
         ClickOn(kPlay);
       },
-      [&] { during = testkit::screen(); }, PointerHidden);
+      [&] { during = testkit::ScreenNow(); }, PointerHidden);
   s.Then(nullptr, [] {
     hl::trace_ports(false);
     std::string want;
     for (int i = 0; i < 8; ++i)
       want += std::string(i ? " " : "") + "R V0 +0:" + std::to_string(tq::Notes[tq::note[i]]) + "/4 -0 R";
     EXPECT_EQ(apptest::Describe(apptest::FmOps()), want);
-    const Screen f = testkit::screen();
+    const Screen f = testkit::ScreenNow();
     EXPECT_EQ(testkit::WallpaperMismatch(f, 0, 0, 449, 399), "") << "the window is wiped";
     EXPECT_EQ(Face(f, kFirSec), 8);
     EXPECT_EQ(Face(f, kRepeat), 7);
@@ -398,13 +398,13 @@ TEST(Exercise, PlayPlaysEveryNoteInTheWindowThenWipesIt) {
     EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|GGGGGGGGGGGG");
   });
   EXPECT_EQ(s.Run(), 0);
-  ASSERT_EQ(s.phases_done(), 3u);
+  ASSERT_EQ(s.PhasesDone(), 3u);
   // While it played: the window's blue title bar and the picture inside it.
-  EXPECT_EQ(during.at(105, 107), 1);
-  EXPECT_EQ(during.at(102, 102), 15) << "the title bar's rim";
+  EXPECT_EQ(during.At(105, 107), 1);
+  EXPECT_EQ(during.At(102, 102), 15) << "the title bar's rim";
   int picture = 0;
   for (int y = 130; y < 180; ++y)
-    for (int x = 105; x < 246; ++x) picture += during.at(x, y) != 7;
+    for (int x = 105; x < 246; ++x) picture += during.At(x, y) != 7;
   EXPECT_GT(picture, 0) << "the picture on the window's light grey body";
 }
 
@@ -425,7 +425,7 @@ TEST(Exercise, IntervalUnlocksAllThreeAndWakesKeyboardTwo) {
                   "/4 V1 +1:" + std::to_string(tq::Notes[tq::note2[i]]) + "/4 -0 -1 R";
         }
         EXPECT_EQ(apptest::Describe(apptest::FmOps()), want);
-        const Screen f = testkit::screen();
+        const Screen f = testkit::ScreenNow();
         EXPECT_EQ(testkit::WallpaperMismatch(f, 0, 0, 449, 399), "");
         for (const Rect& r : {kFirSec, kRepeat, kCheck}) EXPECT_EQ(Face(f, r), 7) << r.y;
         EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|WWWWWWWWWWWW");
@@ -438,16 +438,16 @@ TEST(Exercise, IntervalUnlocksAllThreeAndWakesKeyboardTwo) {
         hl::trace_ports(true);
         ClickOn(kFirSec);
       },
-      [&] { during = testkit::screen(); }, PointerHidden);
+      [&] { during = testkit::ScreenNow(); }, PointerHidden);
   s.Then(nullptr, [&] {
     hl::trace_ports(false);
     const std::string a = std::to_string(tq::Notes[tq::note[0]]), b = std::to_string(tq::Notes[tq::note2[0]]);
     EXPECT_EQ(apptest::Describe(apptest::FmOps()), "R V0 +0:" + a + "/4 -0 V0 +0:" + b + "/4 -0 R");
-    EXPECT_EQ(during.at(205, 107), 1) << "interval window's title bar";
-    EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), "");
+    EXPECT_EQ(during.At(205, 107), 1) << "interval window's title bar";
+    EXPECT_EQ(testkit::WallpaperMismatch(testkit::ScreenNow(), 0, 0, 449, 399), "");
   });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 4u);
+  EXPECT_EQ(s.PhasesDone(), 4u);
 }
 
 TEST(Exercise, RepeatAndKamPlayWithThePointerShownAndNoWindow) {
@@ -457,31 +457,31 @@ TEST(Exercise, RepeatAndKamPlayWithThePointerShownAndNoWindow) {
     s.Then([r] { ClickOn(*r); },
            [] {
              EXPECT_TRUE(PointerShown());
-             EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), "");
+             EXPECT_EQ(testkit::WallpaperMismatch(testkit::ScreenNow(), 0, 0, 449, 399), "");
            },
            [] { return (platform::sound::chip_register(0xB0) & 0x20) != 0; });
     s.Then(nullptr, nullptr, [] { return (platform::sound::chip_register(0xB0) & 0x20) == 0; });
   }
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 6u);
+  EXPECT_EQ(s.PhasesDone(), 6u);
 }
 
 TEST(Exercise, ReleasingOutsideOrPressingALockedButtonDoesNothing) {
   Screen before;
   ScriptedRun s;
-  s.Then(testkit::PastTitle).Then(testkit::Park, [&] { before = testkit::screen(); });
+  s.Then(testkit::PastTitle).Then(testkit::Park, [&] { before = testkit::ScreenNow(); });
   for (const Rect* r : {&kCheck, &kRepeat, &kFirSec}) {
     s.Then(
         [r] {
           hl::trace_ports(true);
-          testkit::MoveTo(r->cx(), r->cy());
+          testkit::MoveTo(r->Cx(), r->Cy());
           testkit::Press();
         },
         [r, &before] {
-          const Screen f = testkit::screen();
+          const Screen f = testkit::ScreenNow();
           // Apart from the pointer over it, the locked button keeps its look.
           EXPECT_EQ(Face(f, *r), 8);
-          EXPECT_EQ(f.at(r->x1, r->y1), before.at(r->x1, r->y1));
+          EXPECT_EQ(f.At(r->x1, r->y1), before.At(r->x1, r->y1));
         });
     s.Then(
         [] {
@@ -489,24 +489,24 @@ TEST(Exercise, ReleasingOutsideOrPressingALockedButtonDoesNothing) {
           testkit::Park();
         },
         [&] {
-          EXPECT_EQ(testkit::screen(), before) << "nothing drawn";
+          EXPECT_EQ(testkit::ScreenNow(), before) << "nothing drawn";
           EXPECT_TRUE(hl::port_trace().empty()) << "nothing played";
         });
   }
   s.Then(
       [] {
-        testkit::MoveTo(kPlay.cx(), kPlay.cy());
+        testkit::MoveTo(kPlay.Cx(), kPlay.Cy());
         testkit::Press();
-        testkit::MoveTo(kPlay.cx(), kPlay.y - 30);
+        testkit::MoveTo(kPlay.Cx(), kPlay.y - 30);
         testkit::Release();
         testkit::Park();
       },
       [&] {
         EXPECT_TRUE(hl::port_trace().empty()) << "released outside: nothing played";
-        EXPECT_EQ(testkit::screen(), before) << "the button is drawn released again";
+        EXPECT_EQ(testkit::ScreenNow(), before) << "the button is drawn released again";
       });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 9u);
+  EXPECT_EQ(s.PhasesDone(), 9u);
 }
 
 // ---- keys and position -------------------------------------------------------
@@ -517,30 +517,30 @@ TEST(Keys, ChoosingSlidingAndEdges) {
   s.Then([] { ClickOn(Key(1, 7)); },
          [] {
            EXPECT_EQ(tq::sn[0], 7);
-           EXPECT_EQ(Keyboards(testkit::screen()), "WWWWWWBWWWWW|GGGGGGGGGGGG");
+           EXPECT_EQ(Keyboards(testkit::ScreenNow()), "WWWWWWBWWWWW|GGGGGGGGGGGG");
          });
   s.Then([] { ClickOn(Key(1, 5)); },
          [] {
            EXPECT_EQ(tq::sn[0], 5);
-           EXPECT_EQ(Keyboards(testkit::screen()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
+           EXPECT_EQ(Keyboards(testkit::ScreenNow()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
          });
   // Keyboard 2 answers nothing in a note exercise (and before any).
   s.Then([] { ClickOn(Key(2, 3)); },
          [] {
            EXPECT_EQ(tq::ss[0], tq::kNoAnswer);
-           EXPECT_EQ(Keyboards(testkit::screen()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
+           EXPECT_EQ(Keyboards(testkit::ScreenNow()), "WWWWBWWWWWWW|GGGGGGGGGGGG");
          });
   // The bottom row and the right column of a key do not count.
   s.Then(
       [] {
         const Rect k9 = Key(1, 9);
-        testkit::Click(k9.cx(), k9.y1);
+        testkit::Click(k9.Cx(), k9.y1);
       },
       [] { EXPECT_EQ(tq::sn[0], 5) << "the bottom row of key 9"; });
   s.Then(
       [] {
         const Rect k2 = Key(1, 2);
-        testkit::Click(k2.x1, k2.cy());
+        testkit::Click(k2.x1, k2.Cy());
       },
       [] { EXPECT_EQ(tq::sn[0], 5) << "the right column of key 2"; });
   // Sliding down with the button held chooses each key passed; the last stays.
@@ -550,30 +550,30 @@ TEST(Keys, ChoosingSlidingAndEdges) {
   });
   s.Then(
       [] {
-        testkit::MoveTo(Key(1, 1).cx(), Key(1, 1).cy());
+        testkit::MoveTo(Key(1, 1).Cx(), Key(1, 1).Cy());
         testkit::Press();
-        for (int k = 2; k <= 4; ++k) testkit::MoveTo(Key(1, k).cx(), Key(1, k).cy());
+        for (int k = 2; k <= 4; ++k) testkit::MoveTo(Key(1, k).Cx(), Key(1, k).Cy());
         testkit::Release();
         testkit::Park();
       },
       [] {
         EXPECT_EQ(tq::sn[0], 4);
-        EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
+        EXPECT_EQ(Keyboards(testkit::ScreenNow()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
       });
   s.Then([] { ClickOn(kPlay2); });
   s.Then([] { ClickOn(Key(2, 8)); },
          [] {
            EXPECT_EQ(tq::ss[0], 8);
-           EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|WWWWWWWBWWWW");
+           EXPECT_EQ(Keyboards(testkit::ScreenNow()), "WWWBWWWWWWWW|WWWWWWWBWWWW");
          });
   // After a note exercise keyboard 2 is grey again, its answer kept.
   s.Then([] { ClickOn(kPlay); },
          [] {
            EXPECT_EQ(tq::ss[0], 8);
-           EXPECT_EQ(Keyboards(testkit::screen()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
+           EXPECT_EQ(Keyboards(testkit::ScreenNow()), "WWWBWWWWWWWW|GGGGGGGGGGGG");
          });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 10u);
+  EXPECT_EQ(s.PhasesDone(), 10u);
   EXPECT_EQ(chosen, (std::vector<int>{tq::kNoAnswer, 7, 5, 1, 2, 3, 4}));
 }
 
@@ -593,15 +593,15 @@ TEST(Position, MovesRedrawTheKeyboardsAndTheIndicator) {
   s.Then([] { ClickOn(kRight); },
          [] {
            EXPECT_EQ(tq::list, 1);
-           const Screen f = testkit::screen();
+           const Screen f = testkit::ScreenNow();
            EXPECT_EQ(Keyboards(f), "WWWWWWWWWWWW|WWWWWWWWWWWW");
-           EXPECT_EQ(f.at(515, 51), 10) << "the 2's top stroke";
-           EXPECT_EQ(f.at(525, 62), 8) << "the 1's right stroke is out";
+           EXPECT_EQ(f.At(515, 51), 10) << "the 2's top stroke";
+           EXPECT_EQ(f.At(525, 62), 8) << "the 1's right stroke is out";
          });
   s.Then([] { ClickOn(kLeft); },
          [] {
            EXPECT_EQ(tq::list, 0);
-           EXPECT_EQ(Keyboards(testkit::screen()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
+           EXPECT_EQ(Keyboards(testkit::ScreenNow()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
          });
   s.Then(
       [] {
@@ -609,10 +609,10 @@ TEST(Position, MovesRedrawTheKeyboardsAndTheIndicator) {
       },
       [] {
         EXPECT_EQ(tq::list, 7) << "stops at the last position";
-        EXPECT_EQ(testkit::screen().at(515, 51), 10);
+        EXPECT_EQ(testkit::ScreenNow().At(515, 51), 10);
       });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 6u);
+  EXPECT_EQ(s.PhasesDone(), 6u);
 }
 
 TEST(Position, TwoDigitsFromTen) {
@@ -624,42 +624,42 @@ TEST(Position, TwoDigitsFromTen) {
       },
       [] {
         ASSERT_EQ(tq::list, 9);
-        const Screen f = testkit::screen();
-        EXPECT_EQ(f.at(525, 60), 10) << "left cell: 1";
-        EXPECT_EQ(f.at(515, 60), 8);
-        EXPECT_EQ(f.at(535, 60), 10) << "middle cell: 0";
-        EXPECT_EQ(f.at(540, 51), 10);
-        EXPECT_EQ(f.at(540, 58), 8) << "the 0 has no middle stroke";
-        EXPECT_EQ(f.at(560, 51), 8) << "right cell unlit";
+        const Screen f = testkit::ScreenNow();
+        EXPECT_EQ(f.At(525, 60), 10) << "left cell: 1";
+        EXPECT_EQ(f.At(515, 60), 8);
+        EXPECT_EQ(f.At(535, 60), 10) << "middle cell: 0";
+        EXPECT_EQ(f.At(540, 51), 10);
+        EXPECT_EQ(f.At(540, 58), 8) << "the 0 has no middle stroke";
+        EXPECT_EQ(f.At(560, 51), 8) << "right cell unlit";
       });
   s.Then([] { ClickOn(kLeft); },
          [] {
-           const Screen f = testkit::screen();
-           EXPECT_EQ(f.at(535, 60), 8) << "middle cell back to dark grey";
-           EXPECT_EQ(f.at(540, 51), 8);
-           EXPECT_EQ(f.at(525, 51), 10) << "a 9 in the left cell";
+           const Screen f = testkit::ScreenNow();
+           EXPECT_EQ(f.At(535, 60), 8) << "middle cell back to dark grey";
+           EXPECT_EQ(f.At(540, 51), 8);
+           EXPECT_EQ(f.At(525, 51), 10) << "a 9 in the left cell";
          });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 4u);
+  EXPECT_EQ(s.PhasesDone(), 4u);
 }
 
 // ---- the count field -------------------------------------------------------------
 
 TEST(Count, EditsBoundTheCountMoveThePositionAndLockTheButtons) {
-  const auto t18 = testkit::text_mask("18"), t1 = testkit::text_mask("1");
+  const auto t18 = testkit::TextMaskOf("18"), t1 = testkit::TextMaskOf("1");
   ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay2); });
   s.Then([] { Retype(kList, "8"); },
          [] {
            EXPECT_EQ(tq::num_lists, 8);
-           EXPECT_EQ(Face(testkit::screen(), kCheck), 7) << "the same count keeps the buttons";
+           EXPECT_EQ(Face(testkit::ScreenNow(), kCheck), 7) << "the same count keeps the buttons";
          });
   s.Then([] { Retype(kList, "25"); },
          [&] {
            EXPECT_EQ(tq::num_lists, 18);
            EXPECT_STREQ(tq::List_X, "18");
-           const Screen f = testkit::screen();
-           EXPECT_EQ(testkit::text_mismatch(f, kList.x + 2, kList.y + 6, t18, 0, 15), "");
+           const Screen f = testkit::ScreenNow();
+           EXPECT_EQ(testkit::TextMismatch(f, kList.x + 2, kList.y + 6, t18, 0, 15), "");
            for (const Rect& r : {kFirSec, kRepeat, kCheck}) EXPECT_EQ(Face(f, r), 8) << r.y;
          });
   // Clicks made while notes play are lost, as on the original: one phase each.
@@ -673,19 +673,19 @@ TEST(Count, EditsBoundTheCountMoveThePositionAndLockTheButtons) {
          [] {
            EXPECT_EQ(tq::num_lists, 5);
            EXPECT_EQ(tq::list, 4);
-           const Screen f = testkit::screen();
-           EXPECT_EQ(f.at(525, 55), 8) << "a 5 has no upper right stroke";
-           EXPECT_EQ(f.at(515, 55), 10) << "upper left stroke of the 5";
+           const Screen f = testkit::ScreenNow();
+           EXPECT_EQ(f.At(525, 55), 8) << "a 5 has no upper right stroke";
+           EXPECT_EQ(f.At(515, 55), 10) << "upper left stroke of the 5";
            EXPECT_EQ(Face(f, kCheck), 8);
          });
   s.Then([] { Retype(kList, "0"); },
          [&] {
            EXPECT_EQ(tq::num_lists, 1);
            EXPECT_EQ(tq::list, 0);
-           EXPECT_EQ(testkit::text_mismatch(testkit::screen(), kList.x + 2, kList.y + 6, t1, 0, 15), "");
+           EXPECT_EQ(testkit::TextMismatch(testkit::ScreenNow(), kList.x + 2, kList.y + 6, t1, 0, 15), "");
          });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 8u);
+  EXPECT_EQ(s.PhasesDone(), 8u);
 }
 
 // A count that pulls the position back shows the answers of the position it
@@ -704,21 +704,21 @@ TEST(Count, APositionMovedByTheCountShowsItsOwnAnswers) {
       },
       [] {
         ASSERT_EQ(tq::list, 9);
-        EXPECT_EQ(Keyboards(testkit::screen()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
+        EXPECT_EQ(Keyboards(testkit::ScreenNow()), "WWBWWWWWWWWW|WWWWWWWBWWWW");
       });
   s.Then([] { Retype(kList, "5"); },
          [] {
            ASSERT_EQ(tq::list, 4);
-           EXPECT_EQ(Keyboards(testkit::screen()), "WWWWWBWWWWWW|WWWWWWWWWWWW");
+           EXPECT_EQ(Keyboards(testkit::ScreenNow()), "WWWWWBWWWWWW|WWWWWWWWWWWW");
          });
   // Choosing a key there redraws only two keys: nothing stale may be left.
-  s.Then([] { ClickOn(Key(1, 2)); }, [] { EXPECT_EQ(Keyboards(testkit::screen()), "WBWWWWWWWWWW|WWWWWWWWWWWW"); });
+  s.Then([] { ClickOn(Key(1, 2)); }, [] { EXPECT_EQ(Keyboards(testkit::ScreenNow()), "WBWWWWWWWWWW|WWWWWWWWWWWW"); });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 6u);
+  EXPECT_EQ(s.PhasesDone(), 6u);
 }
 
 TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
-  const auto t400 = testkit::text_mask("400");
+  const auto t400 = testkit::TextMaskOf("400");
   ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { Retype(kDelay, "-5"); }, [] { EXPECT_STREQ(tq::Miliseconds, "400"); });
   s.Then(
@@ -730,16 +730,16 @@ TEST(Count, ARefusedLengthKeepsTheLengthBeforeAndShowsIt) {
         hl::trace_ports(false);
         uint64_t on = 0, off = 0;
         for (const auto& op : apptest::FmOps()) {
-          if (op.kind == apptest::FmOp::kOn) on = op.t_ns;
-          if (op.kind == apptest::FmOp::kOff) off = op.t_ns;
+          if (op.kind == apptest::FmOp::On) on = op.t_ns;
+          if (op.kind == apptest::FmOp::Off) off = op.t_ns;
         }
         EXPECT_NEAR(static_cast<double>(off - on) / 1e6, 400.0, 0.1);
         EXPECT_STREQ(tq::Miliseconds, "400");
-        EXPECT_EQ(testkit::text_mismatch(testkit::screen(), kDelay.x + 2, kDelay.y + 6, t400, 0, 15), "");
+        EXPECT_EQ(testkit::TextMismatch(testkit::ScreenNow(), kDelay.x + 2, kDelay.y + 6, t400, 0, 15), "");
       },
       [] { return !hl::port_trace().empty() && (platform::sound::chip_register(0xB0) & 0x20) == 0; });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 3u);
+  EXPECT_EQ(s.PhasesDone(), 3u);
 }
 
 // A field shows the value in effect as soon as its edit ends: a refused
@@ -762,7 +762,7 @@ TEST(Count, AFieldShowsTheValueInEffectWhenItsEditEnds) {
   };
   for (const FieldEdit& e : edits) {
     SCOPED_TRACE(e);
-    const auto mask = testkit::text_mask(e.shown);   // first: it needs a scratch machine
+    const auto mask = testkit::TextMaskOf(e.shown);   // first: it needs a scratch machine
     const Rect& field = e.length ? kDelay : kList;
     ScriptedRun s;
     // A length of 250 and a count of 3 in effect: played once.
@@ -773,7 +773,7 @@ TEST(Count, AFieldShowsTheValueInEffectWhenItsEditEnds) {
     s.Then(testkit::Park, [&] {
       EXPECT_STREQ(e.length ? tq::Miliseconds : tq::List_X,
                    std::string(e.shown).substr(0, std::strcspn(e.shown, " ")).c_str());
-      EXPECT_EQ(testkit::text_mismatch(testkit::screen(), field.x + 2, field.y + 6, mask, 0, 15), "");
+      EXPECT_EQ(testkit::TextMismatch(testkit::ScreenNow(), field.x + 2, field.y + 6, mask, 0, 15), "");
     });
     // The next exercise plays what the fields show.
     s.Then(
@@ -786,14 +786,14 @@ TEST(Count, AFieldShowsTheValueInEffectWhenItsEditEnds) {
           std::vector<double> held;
           uint64_t on = 0;
           for (const auto& op : apptest::FmOps()) {
-            if (op.kind == apptest::FmOp::kOn) on = op.t_ns;
-            if (op.kind == apptest::FmOp::kOff) held.push_back(static_cast<double>(op.t_ns - on) / 1e6);
+            if (op.kind == apptest::FmOp::On) on = op.t_ns;
+            if (op.kind == apptest::FmOp::Off) held.push_back(static_cast<double>(op.t_ns - on) / 1e6);
           }
           ASSERT_EQ(held.size(), static_cast<std::size_t>(e.length ? 3 : e.then));
           for (double ms : held) EXPECT_NEAR(ms, e.length ? e.then : 250.0, 0.1);
         });
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_EQ(s.phases_done(), 7u);
+    EXPECT_EQ(s.PhasesDone(), 7u);
   }
 }
 
@@ -808,20 +808,20 @@ TEST(Check, ClicksWhileBusyAreNotReplayedAfterwards) {
   s.Then([] { ClickOn(kCheck); }, {}, PointerHidden);
   // The pointer stays on the button, where a kept press would land.
   s.Then([] {
-    testkit::MoveTo(kCheck.cx(), kCheck.cy());
+    testkit::MoveTo(kCheck.Cx(), kCheck.Cy());
     testkit::Press();
     testkit::Release();
     testkit::Type("a");
   });
   s.Then([] { hl::idle(200); },
          [] {
-           EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 5, 5, 445, 395), "")
+           EXPECT_EQ(testkit::WallpaperMismatch(testkit::ScreenNow(), 5, 5, 445, 395), "")
                << "the check window opened again";
          });
   // A double click on "Прослушать": the second click lands while the notes play.
   s.Then([] {
     hl::trace_ports(true);
-    testkit::MoveTo(kPlay.cx(), kPlay.cy());
+    testkit::MoveTo(kPlay.Cx(), kPlay.Cy());
     testkit::Press();
     testkit::Release();
     hl::idle(20);
@@ -832,13 +832,13 @@ TEST(Check, ClicksWhileBusyAreNotReplayedAfterwards) {
          [] {
            hl::trace_ports(false);
            int key_ons = 0;
-           for (const auto& op : apptest::FmOps()) key_ons += op.kind == apptest::FmOp::kOn;
+           for (const auto& op : apptest::FmOps()) key_ons += op.kind == apptest::FmOp::On;
            EXPECT_EQ(key_ons, 8) << "one exercise of 8 notes";
            EXPECT_TRUE(PointerShown());
          });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_FALSE(s.hung());
-  EXPECT_EQ(s.phases_done(), 7u);
+  EXPECT_FALSE(s.Hung());
+  EXPECT_EQ(s.PhasesDone(), 7u);
 }
 
 struct Line {
@@ -849,9 +849,9 @@ struct Line {
 
 TEST(Check, NoteExerciseVerdictsInBlackAndRed) {
   // Masks first: they need a scratch machine.
-  const auto l1 = testkit::text_mask(Cp("1-я нота угадана правильно").c_str());
-  const auto l2 = testkit::text_mask(Cp("2-я нота угадана неправильно").c_str());
-  const auto l3 = testkit::text_mask(Cp("3-я нота угадана правильно").c_str());
+  const auto l1 = testkit::TextMaskOf(Cp("1-я нота угадана правильно").c_str());
+  const auto l2 = testkit::TextMaskOf(Cp("2-я нота угадана неправильно").c_str());
+  const auto l3 = testkit::TextMaskOf(Cp("3-я нота угадана правильно").c_str());
   ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "3"); }).Then([] { ClickOn(kPlay); });
   s.Then([] {
@@ -864,24 +864,24 @@ TEST(Check, NoteExerciseVerdictsInBlackAndRed) {
   });
   s.Then([] { ClickOn(kCheck); },
          [&] {
-           const Screen f = testkit::screen();
-           EXPECT_EQ(testkit::text_mismatch(f, 35, 30, l1, 0, 7), "");
-           EXPECT_EQ(testkit::text_mismatch(f, 35, 40, l2, 4, 7, 15), "") << "its top row lies on the white separator";
-           EXPECT_EQ(testkit::text_mismatch(f, 35, 50, l3, 0, 7, 15), "");
+           const Screen f = testkit::ScreenNow();
+           EXPECT_EQ(testkit::TextMismatch(f, 35, 30, l1, 0, 7), "");
+           EXPECT_EQ(testkit::TextMismatch(f, 35, 40, l2, 4, 7, 15), "") << "its top row lies on the white separator";
+           EXPECT_EQ(testkit::TextMismatch(f, 35, 50, l3, 0, 7, 15), "");
            for (int i = 0; i < 3; ++i) {
-             EXPECT_EQ(f.at(285, 39 + 10 * i), 8) << "separator " << i;
-             EXPECT_EQ(f.at(285, 40 + 10 * i), 15) << "separator " << i;
+             EXPECT_EQ(f.At(285, 39 + 10 * i), 8) << "separator " << i;
+             EXPECT_EQ(f.At(285, 40 + 10 * i), 15) << "separator " << i;
            }
-           EXPECT_EQ(f.at(286, 39), 7) << "the separator ends at x + 280";
-           EXPECT_EQ(f.at(285, 69), 7) << "no fourth line";
-           EXPECT_EQ(f.at(12, 9), 1) << "title bar";
+           EXPECT_EQ(f.At(286, 39), 7) << "the separator ends at x + 280";
+           EXPECT_EQ(f.At(285, 69), 7) << "no fourth line";
+           EXPECT_EQ(f.At(12, 9), 1) << "title bar";
          },
          PointerHidden);
   // A mouse press does not close it; a key does, and the wallpaper comes back.
   s.Then([] { testkit::Click(100, 200); },
          [] {
            EXPECT_TRUE(PointerHidden());
-           EXPECT_EQ(testkit::screen().at(12, 9), 1);
+           EXPECT_EQ(testkit::ScreenNow().At(12, 9), 1);
          },
          [] { return true; });
   s.Then(
@@ -890,21 +890,21 @@ TEST(Check, NoteExerciseVerdictsInBlackAndRed) {
         hl::idle(3);
       },
       [] {
-        EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), "");
+        EXPECT_EQ(testkit::WallpaperMismatch(testkit::ScreenNow(), 0, 0, 449, 399), "");
         EXPECT_EQ(hl::pending_events(), 0u);
       });
   // The arrow's scan code was taken with it: the next edit starts clean.
   s.Then([] { Retype(kList, "3"); }, [] { EXPECT_STREQ(tq::List_X, "3"); });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 8u);
+  EXPECT_EQ(s.PhasesDone(), 8u);
 }
 
 TEST(Check, IntervalVerdictsShiftedAnswersMakeARightInterval) {
-  const auto first = testkit::text_mask(Cp("1(1)-я нота угадана неправильно").c_str());
-  const auto second = testkit::text_mask(Cp("1(2)-я нота угадана неправильно").c_str());
-  const auto right = testkit::text_mask(Cp("} Интервал угадан").c_str());
-  const auto first2 = testkit::text_mask(Cp("2(1)-я нота угадана правильно").c_str());
-  const auto wrong2 = testkit::text_mask(Cp("} Интервал не угадан").c_str());
+  const auto first = testkit::TextMaskOf(Cp("1(1)-я нота угадана неправильно").c_str());
+  const auto second = testkit::TextMaskOf(Cp("1(2)-я нота угадана неправильно").c_str());
+  const auto right = testkit::TextMaskOf(Cp("} Интервал угадан").c_str());
+  const auto first2 = testkit::TextMaskOf(Cp("2(1)-я нота угадана правильно").c_str());
+  const auto wrong2 = testkit::TextMaskOf(Cp("} Интервал не угадан").c_str());
   ScriptedRun s;
   s.Then(testkit::PastTitle).Then([] { Retype(kList, "2"); }).Then([] { ClickOn(kPlay2); });
   s.Then([] {
@@ -920,20 +920,20 @@ TEST(Check, IntervalVerdictsShiftedAnswersMakeARightInterval) {
   });
   s.Then([] { ClickOn(kCheck); },
          [&] {
-           const Screen f = testkit::screen();
-           EXPECT_EQ(testkit::text_mismatch(f, 10, 30, first, 4, 7), "");
-           EXPECT_EQ(testkit::text_mismatch(f, 10, 40, second, 4, 7), "");
-           EXPECT_EQ(testkit::text_mismatch(f, 270, 36, right, 0, 7), "");
-           EXPECT_EQ(f.at(300, 49), 8) << "separator under position 1";
-           EXPECT_EQ(f.at(300, 50), 15);
-           EXPECT_EQ(testkit::text_mismatch(f, 10, 50, first2, 0, 7, 15), "");
-           EXPECT_EQ(testkit::text_mismatch(f, 270, 56, wrong2, 4, 7), "");
+           const Screen f = testkit::ScreenNow();
+           EXPECT_EQ(testkit::TextMismatch(f, 10, 30, first, 4, 7), "");
+           EXPECT_EQ(testkit::TextMismatch(f, 10, 40, second, 4, 7), "");
+           EXPECT_EQ(testkit::TextMismatch(f, 270, 36, right, 0, 7), "");
+           EXPECT_EQ(f.At(300, 49), 8) << "separator under position 1";
+           EXPECT_EQ(f.At(300, 50), 15);
+           EXPECT_EQ(testkit::TextMismatch(f, 10, 50, first2, 0, 7, 15), "");
+           EXPECT_EQ(testkit::TextMismatch(f, 270, 56, wrong2, 4, 7), "");
          },
          PointerHidden);
   s.Then([] { testkit::Type(" "); },
-         [] { EXPECT_EQ(testkit::WallpaperMismatch(testkit::screen(), 0, 0, 449, 399), ""); });
+         [] { EXPECT_EQ(testkit::WallpaperMismatch(testkit::ScreenNow(), 0, 0, 449, 399), ""); });
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(s.phases_done(), 6u);
+  EXPECT_EQ(s.PhasesDone(), 6u);
 }
 
 // ---- --seed -------------------------------------------------------------------
@@ -951,7 +951,7 @@ std::vector<int16_t> FirstExercise(const std::vector<const char*>& given) {
     s.Then(testkit::PastTitle).Then([] { ClickOn(kPlay); }, [] { g_notes.assign(tq::note, tq::note + tq::num_lists); });
     return s.Run();
   };
-  EXPECT_EQ(tonmera::main(int(args.size()), args.data(), headless, tonmera_main), 0);
+  EXPECT_EQ(tonmera::main(int(args.size()), args.data(), headless, TonmeraMain), 0);
   return g_notes;
 }
 

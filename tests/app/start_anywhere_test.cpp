@@ -48,13 +48,13 @@ class StartAnywhere : public ::testing::Test {
     std::vector<std::string> env;
     if (unprivileged && geteuid() == 0) {
       argv.insert(argv.begin(), {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-      if (const std::string lsan = testkit::reachable_lsan_options(root_); !lsan.empty())
+      if (const std::string lsan = testkit::ReachableLsanOptions(root_); !lsan.empty())
         env.push_back("LSAN_OPTIONS=" + lsan);
     }
     livetest::Child child(argv, env);
-    const auto status = child.wait(60s);
+    const auto status = child.Wait(60s);
     fs::current_path(home_);
-    return {status.value_or(-1), child.err(), fs::exists(out) ? testkit::read_file(out.string()) : ""};
+    return {status.value_or(-1), child.Err(), fs::exists(out) ? testkit::ReadFile(out.string()) : ""};
   }
   // A copy of the tool in <prefix>/bin, and the data files given in <prefix>/share/tonmera.
   fs::path Install(const std::string& prefix, const std::vector<std::string>& data) {
@@ -66,7 +66,7 @@ class StartAnywhere : public ::testing::Test {
     return tool;
   }
   testkit::ScratchFolder scratch_{"anywhere"};
-  const fs::path root_ = scratch_.path();
+  const fs::path root_ = scratch_.Path();
   fs::path build_, home_;
 };
 
@@ -85,7 +85,7 @@ TEST_F(StartAnywhere, TheMainScreenFromAnyFolderAndAMovedInstall) {
   EXPECT_TRUE(moved.png == reference.png) << "the same main screen from <prefix>/share/tonmera";
 
   // An icons.dat of one's own, every icon in yellow, wins over the installed one.
-  std::string own = testkit::read_file((build_ / "icons.dat").string());
+  std::string own = testkit::ReadFile((build_ / "icons.dat").string());
   for (std::size_t at = 0; at + 4 <= own.size();) {
     const auto u8 = [&](std::size_t i) { return std::size_t(uint8_t(own[i])); };
     const std::size_t pixels = (u8(at) | u8(at + 1) << 8) * (u8(at + 2) | u8(at + 3) << 8);

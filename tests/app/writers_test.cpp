@@ -186,8 +186,8 @@ std::vector<Writer> Writers() {
 class EveryWriter : public ::testing::Test {
  protected:
   void SetUp() override {
-    testkit::Bmp b = testkit::standard_bmp(4, 5, 3, [](int c, int t) { return (c + t) % 16; });
-    testkit::write_file((dir_ / "in.bmp").string(), testkit::bmp_bytes(b));
+    testkit::Bmp b = testkit::StandardBmp(4, 5, 3, [](int c, int t) { return (c + t) % 16; });
+    testkit::WriteFile((dir_ / "in.bmp").string(), testkit::BmpBytes(b));
   }
   // What the folder holds besides the bitmap.
   std::vector<std::string> Others() const {
@@ -239,7 +239,7 @@ class EveryWriter : public ::testing::Test {
   }
   int can_make_nodes_ = -1;
   testkit::ScratchFolder scratch_{"writers"};
-  const fs::path dir_ = scratch_.path() / "work";
+  const fs::path dir_ = scratch_.Path() / "work";
   const bool made_ = fs::create_directories(dir_);
 };
 
@@ -414,16 +414,16 @@ TEST_F(EveryWriter, ALinkPlantedAtATemporaryNameIsNotFollowed) {
   const fs::path victim = dir_ / "victim";
   for (const char* chart : {"c.png", "c.svg"}) {
     SCOPED_TRACE(chart);
-    testkit::write_file(victim.string(), "someone's file");
+    testkit::WriteFile(victim.string(), "someone's file");
     const std::string planted_prefix = std::string(chart) + ".tmp-";
     const Outcome o = RunWriter({TONMERA_PATH, "--history", "none.sqlite", "--chart", chart}, dir_, {}, [&] {
       const std::string name = planted_prefix + std::to_string(getpid());
       if (symlink(victim.c_str(), name.c_str()) != 0) _exit(125);
     });
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(testkit::read_file(victim.string()), "someone's file");
+    EXPECT_EQ(testkit::ReadFile(victim.string()), "someone's file");
     EXPECT_FALSE(fs::is_symlink(dir_ / chart)) << "the chart became a link";
-    const std::string drawn = testkit::read_file((dir_ / chart).string());
+    const std::string drawn = testkit::ReadFile((dir_ / chart).string());
     EXPECT_EQ(drawn.substr(0, 4), std::string(chart).ends_with(".png") ? kPng.substr(0, 4) : "<?xm");
     std::size_t planted = 0;
     for (const auto& e : fs::directory_iterator(dir_))
@@ -443,12 +443,12 @@ TEST_F(EveryWriter, ALinkPlantedAtATemporaryNameIsNotFollowed) {
 TEST_F(EveryWriter, ARecordingThatFailsAtStartLeavesNoFile) {
   for (const bool old : {false, true}) {
     SCOPED_TRACE(old ? "over an old recording" : "a new file");
-    if (old) testkit::write_file((dir_ / "rec.wav").string(), "an old recording");
+    if (old) testkit::WriteFile((dir_ / "rec.wav").string(), "an old recording");
     const Outcome o = RunWriter({"/usr/bin/prlimit", "--fsize=20", TONMERA_PATH, "--record", "rec.wav"}, dir_);
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_EQ(o.err.rfind("tonmera: cannot write the recording rec.wav: File too large", 0), 0u) << o.err;
     if (old) {
-      EXPECT_EQ(testkit::read_file((dir_ / "rec.wav").string()), "an old recording");
+      EXPECT_EQ(testkit::ReadFile((dir_ / "rec.wav").string()), "an old recording");
       EXPECT_EQ(Others(), std::vector<std::string>{"rec.wav"});
     } else {
       EXPECT_TRUE(Others().empty()) << ::testing::PrintToString(Others());
@@ -476,7 +476,7 @@ TEST_F(EveryWriter, OutputIntoAFullDeviceIsAFailure) {
         std::system(("cd '" + dir_.string() + "' && " + c.command + " >/dev/full 2>'" + err + "'").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(testkit::read_file(err), c.err);
+    EXPECT_EQ(testkit::ReadFile(err), c.err);
     fs::remove(err);
   }
 }

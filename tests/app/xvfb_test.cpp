@@ -95,13 +95,13 @@ bool WaitUntil(double seconds, Condition done) {
 
 // The window's pixels as the X server holds them; empty when they cannot be read.
 livetest::Picture Grab(const std::string& window) {
-  return livetest::capture_window(std::getenv("DISPLAY"), std::stoul(window)).value_or(livetest::Picture{});
+  return livetest::CaptureWindow(std::getenv("DISPLAY"), std::stoul(window)).value_or(livetest::Picture{});
 }
 
 // One pixel as red, green, blue; -1s outside the picture.
 Rgb At(const livetest::Picture& p, int x, int y) {
   if (x < 0 || y < 0 || x >= p.width || y >= p.height) return {-1, -1, -1};
-  const uint32_t c = p.at(x, y);
+  const uint32_t c = p.At(x, y);
   return {int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)};
 }
 
@@ -151,8 +151,8 @@ class Xvfb : public ::testing::Test {
   // A display of our own, numbered by the server, so that tests side by side never share one.
   void StartServer() {
     xvfb_ = std::make_unique<livetest::Xvfb>(1024, 768);
-    ASSERT_TRUE(xvfb_->running()) << xvfb_->error();
-    setenv("DISPLAY", xvfb_->name().c_str(), 1);
+    ASSERT_TRUE(xvfb_->Running()) << xvfb_->Error();
+    setenv("DISPLAY", xvfb_->Name().c_str(), 1);
   }
   void StopServer() { xvfb_.reset(); }
   void EndProgram() {
@@ -210,7 +210,7 @@ class Xvfb : public ::testing::Test {
   std::unique_ptr<livetest::Xvfb> xvfb_;
   pid_t program_ = -1;
   testkit::ScratchFolder scratch_{"xvfb"};
-  const fs::path dir_ = scratch_.path();
+  const fs::path dir_ = scratch_.Path();
   std::string window_;
 };
 
@@ -251,7 +251,7 @@ TEST_F(Xvfb, ANoteExerciseInTheWindowThenExit) {
   const int code = WaitFor(program_, kPatience);
   if (code >= 0) program_ = -1;
   EXPECT_EQ(code, 0);
-  const std::string text = testkit::read_file(out.string());
+  const std::string text = testkit::ReadFile(out.string());
   EXPECT_NE(text.find("Программисты: "), std::string::npos) << text;
   EXPECT_NE(text.find("Написание программ на заказ: "), std::string::npos) << text;
 
@@ -334,7 +334,7 @@ TEST_F(Xvfb, FromAnEmptyFolderToTheMainScreen) {
     const int code = WaitFor(program_, kPatience);
     if (code >= 0) program_ = -1;
     EXPECT_EQ(code, 128 + SIGINT);
-    const std::string text = testkit::read_file(out.string());
+    const std::string text = testkit::ReadFile(out.string());
     EXPECT_NE(text.find("Программисты: "), std::string::npos) << text;
     EXPECT_TRUE(fs::is_empty(empty)) << "nothing written where it was started";
   }

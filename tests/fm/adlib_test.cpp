@@ -217,7 +217,7 @@ class LoadSbiTest : public ::testing::Test {
     // In this process's own scratch folder: the same test of another build
     // may run at the same time.
     const std::string path =
-        testkit::temp_path(std::string("load_sbi_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+        testkit::TempPath(std::string("load_sbi_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                            std::to_string(counter_++) + ".sbi");
     std::FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
@@ -270,7 +270,7 @@ TEST_F(LoadSbiTest, RealInstrumentFillsTheRecordFields) {
 TEST_F(LoadSbiTest, MissingFileLeavesTheRecordAlone) {
   FMInstrument ins;
   std::memset(&ins, 0x77, sizeof ins);
-  EXPECT_EQ(LoadSBI(testkit::temp_path("no_such_dir/none.sbi").c_str(), &ins), 0);
+  EXPECT_EQ(LoadSBI(testkit::TempPath("no_such_dir/none.sbi").c_str(), &ins), 0);
   EXPECT_EQ(LoadSBI(nullptr, &ins), 0);
   for (uint8_t b : Bytes(ins)) EXPECT_EQ(b, 0x77);
 }

@@ -73,7 +73,7 @@ TEST(Chart, BarsForTheDaysWithExercisesOfEachKind) {
   EXPECT_EQ(BarPixels(dir / "empty.png"), std::make_pair(0, 0));
 
   ASSERT_TRUE(history::DrawChart(ThreeDays(), dir / "c.svg", error)) << error;
-  const std::string svg = testkit::read_file(dir / "c.svg");
+  const std::string svg = testkit::ReadFile(dir / "c.svg");
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
   EXPECT_EQ(svg, history::ChartSvg(ThreeDays()));
@@ -109,7 +109,7 @@ TEST(Chart, AChartThatCannotBeWrittenSaysSoAndLeavesNothingBehind) {
   EXPECT_FALSE(history::DrawChart(ThreeDays(), dir / "missing/c.png", error));
   EXPECT_NE(error.find("missing/c.png"), std::string::npos) << error;
   EXPECT_FALSE(history::DrawChart(ThreeDays(), dir / "c.gif", error));
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 // ---- the program -------------------------------------------------------------
@@ -126,7 +126,7 @@ Outcome Tonmera(const ScratchFolder& dir, const std::string& args) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 XDG_DATA_HOME=" + (dir / "data") +
                               " " TONMERA_BINARY " " + args + " >" + out + " 2>" + err + " </dev/null";
   const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::read_file(out), testkit::read_file(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::ReadFile(out), testkit::ReadFile(err)};
 }
 
 TEST(Program, StatisticsAndChartWithoutAWindow) {
@@ -143,18 +143,18 @@ TEST(Program, StatisticsAndChartWithoutAWindow) {
   const Outcome csv = Tonmera(dir, "--stats --format=csv --history=" + path + " --chart " + (dir / "c.png"));
   EXPECT_EQ(csv.code, 0) << csv.err;
   EXPECT_EQ(csv.out.rfind("section,kind,key,answered,exercises,positions,right,share\n", 0), 0u) << csv.out;
-  EXPECT_EQ(testkit::read_file(dir / "c.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(testkit::ReadFile(dir / "c.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
   // None yet: said plainly, and not an error.
   const Outcome none = Tonmera(dir, "--stats --history " + (dir / "none.sqlite"));
   EXPECT_EQ(none.code, 0);
   EXPECT_EQ(none.out, "No exercises recorded yet.\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "none.sqlite")) << "reading makes no file";
   // A file that is not a history: one line, code 1, the file as it was.
-  testkit::write_file(dir / "notes.txt", std::string(600, 'n'));
+  testkit::WriteFile(dir / "notes.txt", std::string(600, 'n'));
   const Outcome bad = Tonmera(dir, "--stats --history " + (dir / "notes.txt"));
   EXPECT_EQ(bad.code, 1);
   EXPECT_EQ(historytest::Lines(bad.err).size(), 1u) << bad.err;
-  EXPECT_EQ(testkit::read_file(dir / "notes.txt"), std::string(600, 'n'));
+  EXPECT_EQ(testkit::ReadFile(dir / "notes.txt"), std::string(600, 'n'));
   // Usage errors.
   for (const char* args : {"--stats --format=xml", "--no-history --stats", "--chart c.bmp", "--history"}) {
     SCOPED_TRACE(args);
@@ -192,12 +192,12 @@ Outcome Bounded(const ScratchFolder& dir, const Run& r, std::chrono::seconds bou
       std::filesystem::create_directories(dir / "bin");
       std::filesystem::copy_file(TONMERA_BINARY, binary);
     }
-    chmod(dir.path().c_str(), 0755);
+    chmod(dir.Path().c_str(), 0755);
     chmod((dir / "bin").c_str(), 0755);
     chmod(binary.c_str(), 0755);
   }
   const std::string out = dir / "out.txt", err = dir / "err.txt";
-  const std::string lsan = r.drop ? testkit::reachable_lsan_options(dir.path()) : "";
+  const std::string lsan = r.drop ? testkit::ReachableLsanOptions(dir.Path()) : "";
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -233,7 +233,7 @@ Outcome Bounded(const ScratchFolder& dir, const Run& r, std::chrono::seconds bou
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return {code, testkit::read_file(out), testkit::read_file(err)};
+  return {code, testkit::ReadFile(out), testkit::ReadFile(err)};
 }
 
 struct StatsCase {
@@ -253,7 +253,7 @@ TEST(Program, HistoriesThatAreNoPlainFileAreOneLineAndCodeOne) {
        1, "a FIFO, not a history file"},
       {"a FIFO as its WAL",
        [](const ScratchFolder& d) {
-         testkit::write_file(d / "h.sqlite", testkit::read_file(TONMERA_HISTORY_SEEDS "/three.sqlite"));
+         testkit::WriteFile(d / "h.sqlite", testkit::ReadFile(TONMERA_HISTORY_SEEDS "/three.sqlite"));
          mkfifo((d / "h.sqlite-wal").c_str(), 0644);
          return d / "h.sqlite";
        },
@@ -267,7 +267,7 @@ TEST(Program, HistoriesThatAreNoPlainFileAreOneLineAndCodeOne) {
       {"a device", [](const ScratchFolder&) { return std::string("/dev/zero"); }, 1, "a device, not a history file"},
       {"an index that lost a row",
        [](const ScratchFolder& d) {
-         testkit::write_file(d / "h.sqlite", testkit::read_file(TONMERA_HISTORY_SEEDS "/garbled-index.sqlite"));
+         testkit::WriteFile(d / "h.sqlite", testkit::ReadFile(TONMERA_HISTORY_SEEDS "/garbled-index.sqlite"));
          return d / "h.sqlite";
        },
        0, "Tonmera history: 3 exercises checked"},
@@ -345,16 +345,16 @@ TEST(Program, TheStatisticsOfAHistoryTheUserCanOnlyRead) {
     chmod(folder.c_str(), c.folder_read_only ? 0555 : 0755);
     std::vector<std::pair<std::string, std::string>> before;
     for (const auto& f : std::filesystem::directory_iterator(folder))
-      before.emplace_back(f.path().string(), testkit::read_file(f.path().string()));
+      before.emplace_back(f.path().string(), testkit::ReadFile(f.path().string()));
     std::sort(before.begin(), before.end());
 
     const Outcome r = Bounded(dir, {{"--history", path, "--stats", "--chart", dir / "out/c.png"}, true});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Tonmera history: " + std::to_string(c.exercises) + " exercises checked\n", 0), 0u) << r.out;
-    EXPECT_EQ(testkit::read_file(dir / "out/c.png").substr(0, 4), "\x89PNG");
+    EXPECT_EQ(testkit::ReadFile(dir / "out/c.png").substr(0, 4), "\x89PNG");
     // (SQLite may add an empty WAL and its index where the user may write.)
-    for (const auto& [name, bytes] : before) EXPECT_TRUE(testkit::read_file(name) == bytes) << name << " as it was";
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(testkit::ReadFile(name) == bytes) << name << " as it was";
     chmod(folder.c_str(), 0755);
   }
 }
@@ -390,20 +390,20 @@ TEST(Program, AFullDiskIsSaidByItsNameAndLeavesTheHistoryReadable) {
     for (const char* companion : {"-wal", "-shm", "-journal"})
       if (std::filesystem::exists(path + companion))
         left += std::string(companion) + " " + std::to_string(std::filesystem::file_size(path + companion)) + "\n";
-    testkit::write_file(dir / "left.txt", left);
+    testkit::WriteFile(dir / "left.txt", left);
     const Outcome stats = Bounded(dir, {{"--history", path, "--stats"}});
-    testkit::write_file(dir / "stats.txt", stats.err + stats.out);
+    testkit::WriteFile(dir / "stats.txt", stats.err + stats.out);
     return stats.code == 0 ? 0 : 4;
   });
   const int status = historytest::Wait(child);
   if (status == 77) GTEST_SKIP() << "no tmpfs could be mounted here";
-  EXPECT_EQ(status, 0) << testkit::read_file(dir / "stats.txt");
-  const std::vector<std::string> lines = historytest::Lines(testkit::read_file(report));
-  ASSERT_EQ(lines.size(), 1u) << testkit::read_file(report);
+  EXPECT_EQ(status, 0) << testkit::ReadFile(dir / "stats.txt");
+  const std::vector<std::string> lines = historytest::Lines(testkit::ReadFile(report));
+  ASSERT_EQ(lines.size(), 1u) << testkit::ReadFile(report);
   EXPECT_NE(lines[0].find("No space left on device"), std::string::npos) << lines[0];
-  EXPECT_EQ(testkit::read_file(dir / "stats.txt").rfind("Tonmera history: 4 exercises checked\n", 0), 0u)
-      << testkit::read_file(dir / "stats.txt");
-  EXPECT_EQ(testkit::read_file(dir / "left.txt"), "") << "no journal left on the full disk";
+  EXPECT_EQ(testkit::ReadFile(dir / "stats.txt").rfind("Tonmera history: 4 exercises checked\n", 0), 0u)
+      << testkit::ReadFile(dir / "stats.txt");
+  EXPECT_EQ(testkit::ReadFile(dir / "left.txt"), "") << "no journal left on the full disk";
 }
 
 }   // namespace

@@ -83,11 +83,11 @@ TEST(LearningHistory, WeightsAsStatsPrintsThem) {
 
 TEST(LearningHistory, FiguresAndCsvTellTheModesApart) {
   const history::Stats s = history::Compute(Sample(), kNow);
-  EXPECT_EQ(s.kind[0].learning[history::kAllTime].exercises, 1);
-  EXPECT_EQ(s.kind[0].learning[history::kAllTime].positions, 2);
-  EXPECT_EQ(s.kind[0].learning[history::kAllTime].right, 1);
-  EXPECT_EQ(s.kind[1].learning[history::kLast7Days].exercises, 1);
-  EXPECT_EQ(s.kind[0].period[history::kAllTime].exercises, 3);
+  EXPECT_EQ(s.kind[0].learning[history::AllTime].exercises, 1);
+  EXPECT_EQ(s.kind[0].learning[history::AllTime].positions, 2);
+  EXPECT_EQ(s.kind[0].learning[history::AllTime].right, 1);
+  EXPECT_EQ(s.kind[1].learning[history::Last7Days].exercises, 1);
+  EXPECT_EQ(s.kind[0].period[history::AllTime].exercises, 3);
   const std::string text = history::FormatText(s);
   EXPECT_NE(text.find("  learning mode: exerc.               1              1              1"), std::string::npos)
       << text;
@@ -111,8 +111,8 @@ TEST(LearningHistory, TheChartMarksLearningDays) {
   ASSERT_TRUE(history::DrawChart(plain, dir / "p.svg", error)) << error;
   ASSERT_TRUE(history::DrawChart(Sample(), dir / "c.png", error)) << error;
   ASSERT_TRUE(history::DrawChart(plain, dir / "p.png", error)) << error;
-  EXPECT_NE(testkit::read_file(dir / "c.svg"), testkit::read_file(dir / "p.svg"));
-  EXPECT_NE(testkit::read_file(dir / "c.png"), testkit::read_file(dir / "p.png"));
+  EXPECT_NE(testkit::ReadFile(dir / "c.svg"), testkit::ReadFile(dir / "p.svg"));
+  EXPECT_NE(testkit::ReadFile(dir / "c.png"), testkit::ReadFile(dir / "p.png"));
 }
 
 }   // namespace

@@ -88,13 +88,13 @@ TEST(Merge, NotAHistoryIsRefusedInOneLineAndNothingChanges) {
     const std::string into = dir / "into.sqlite", from = dir / "from";
     Write(into, {kA});
     if (!c.content.empty()) std::ofstream(from, std::ios::binary) << c.content;
-    const std::string before = testkit::read_file(into);
+    const std::string before = testkit::ReadFile(into);
     history::Merged merged;
     std::string error;
     EXPECT_FALSE(history::Merge(from, into, merged, error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-    EXPECT_EQ(testkit::read_file(into), before);
+    EXPECT_EQ(testkit::ReadFile(into), before);
     EXPECT_EQ(merged.added, 0);
   }
 }

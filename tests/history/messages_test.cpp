@@ -19,7 +19,7 @@
 namespace {
 
 void UseTestCatalog() {
-  const std::vector<uint8_t> mo = testkit::mo_file({
+  const std::vector<uint8_t> mo = testkit::MoFile({
       {"tonmera: history %s: %s\n", "history %s: %s (tonmera)\n"},
       {"%s; this session is not recorded", "%s - NOT RECORDED"},
       {"a folder, not a history file", "that is a folder"},
@@ -49,7 +49,7 @@ std::string RecorderOnAFolder(const std::string& folder) {
 
 TEST(Messages, TheHistorysAndTheWritersComeFromTheCatalog) {
   const testkit::ScratchFolder scratch("messages");
-  const std::string folder = scratch.path().string();
+  const std::string folder = scratch.Path().string();
   const std::string why = std::strerror(EISDIR);
   struct Case {
     const char* name;

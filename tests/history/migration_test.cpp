@@ -94,9 +94,9 @@ TEST(Migration, AFileOfSchemaOneGainsTheColumnAndKeepsEveryRecord) {
     const std::string path = dir / "h.sqlite";
     Sql(path, std::string("PRAGMA journal_mode = ") + c.mode + ";" + Schema1());
     // Read-only, it is read as it is and not changed.
-    const std::string before = testkit::read_file(path);
+    const std::string before = testkit::ReadFile(path);
     ExpectTheThreeRecords(ReadBack(path));
-    EXPECT_EQ(testkit::read_file(path), before);
+    EXPECT_EQ(testkit::ReadFile(path), before);
     EXPECT_EQ(SqlInt(path, "PRAGMA user_version"), 1);
     // Written: brought up to date, and the new record knows its mode.
     {
@@ -104,7 +104,7 @@ TEST(Migration, AFileOfSchemaOneGainsTheColumnAndKeepsEveryRecord) {
       Exercise e = historytest::Notes(1700000300, 400, {3}, {3});
       e.learning = true;
       ASSERT_TRUE(r.Record(e));
-      EXPECT_FALSE(r.failed());
+      EXPECT_FALSE(r.Failed());
     }
     EXPECT_EQ(SqlInt(path, "PRAGMA user_version"), history::kSchemaVersion);
     EXPECT_EQ(SqlInt(path, "SELECT count(*) FROM pragma_table_info('exercise') WHERE name = 'learning'"), 1);
@@ -189,9 +189,9 @@ TEST(Migration, AFileOfSchemaOneTheUserCanOnlyReadIsReadFromACopy) {
   std::filesystem::remove(path + "-shm");
   ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
   for (const auto& f : std::filesystem::directory_iterator(folder)) chmod(f.path().c_str(), 0444);
-  chmod(dir.path().c_str(), 0755);
+  chmod(dir.Path().c_str(), 0755);
   chmod(folder.c_str(), 0555);
-  const std::string file_before = testkit::read_file(path), wal_before = testkit::read_file(path + "-wal");
+  const std::string file_before = testkit::ReadFile(path), wal_before = testkit::ReadFile(path + "-wal");
   // The child's verdict as its exit code: 0 when the four records were read.
   const pid_t reader = historytest::Spawn([&path] {
     unsetenv("TMPDIR");
@@ -208,8 +208,8 @@ TEST(Migration, AFileOfSchemaOneTheUserCanOnlyReadIsReadFromACopy) {
     return 0;
   });
   EXPECT_EQ(historytest::Wait(reader), 0) << "10 no drop, 11 not opened, 12 not read, 13 wrong records, 14 learning";
-  EXPECT_EQ(testkit::read_file(path), file_before);
-  EXPECT_EQ(testkit::read_file(path + "-wal"), wal_before);
+  EXPECT_EQ(testkit::ReadFile(path), file_before);
+  EXPECT_EQ(testkit::ReadFile(path + "-wal"), wal_before);
   EXPECT_EQ(SqlInt(path, "PRAGMA user_version"), 1);
   chmod(folder.c_str(), 0755);
 }
@@ -218,7 +218,7 @@ TEST(Migration, AFileNewerThanTheProgramIsStillRefusedWithOneLine) {
   ScratchFolder dir;
   const std::string path = dir / "h.sqlite";
   Sql(path, Schema1() + "PRAGMA user_version = " + std::to_string(history::kSchemaVersion + 1) + ";");
-  const std::string before = testkit::read_file(path);
+  const std::string before = testkit::ReadFile(path);
   std::FILE* messages = std::tmpfile();
   ASSERT_NE(messages, nullptr);
   {
@@ -232,7 +232,7 @@ TEST(Migration, AFileNewerThanTheProgramIsStillRefusedWithOneLine) {
   EXPECT_EQ(historytest::Lines(said).size(), 1u) << said;
   EXPECT_NE(said.find("newer Tonmera (schema " + std::to_string(history::kSchemaVersion + 1)), std::string::npos)
       << said;
-  EXPECT_EQ(testkit::read_file(path), before);
+  EXPECT_EQ(testkit::ReadFile(path), before);
   EXPECT_EQ(Store::OpenForReading(path).status, Store::Status::Newer);
 }
 

@@ -153,15 +153,15 @@ TEST(Stats, OddHistoriesFitEightyColumnsAndAddUp) {
     SCOPED_TRACE(c.name);
     const history::Stats s = history::Compute(c.history, kNow);
     EXPECT_EQ(s.exercises, c.exercises);
-    EXPECT_EQ(s.kind[0].period[history::kAllTime].positions, c.note_positions);
-    EXPECT_EQ(s.kind[1].period[history::kAllTime].positions, c.interval_positions);
+    EXPECT_EQ(s.kind[0].period[history::AllTime].positions, c.note_positions);
+    EXPECT_EQ(s.kind[1].period[history::AllTime].positions, c.interval_positions);
     for (const auto& k : s.kind) {
       int64_t in_table = 0;
       for (const auto& row : k.confusion)
         for (int64_t n : row) in_table += n;
-      EXPECT_EQ(in_table, k.period[history::kAllTime].positions) << "every position once in the table";
-      EXPECT_LE(k.period[history::kLast7Days].exercises, k.period[history::kLast30Days].exercises);
-      EXPECT_LE(k.period[history::kLast30Days].exercises, k.period[history::kAllTime].exercises);
+      EXPECT_EQ(in_table, k.period[history::AllTime].positions) << "every position once in the table";
+      EXPECT_LE(k.period[history::Last7Days].exercises, k.period[history::Last30Days].exercises);
+      EXPECT_LE(k.period[history::Last30Days].exercises, k.period[history::AllTime].exercises);
       for (const auto& p : k.period) EXPECT_LE(p.right, p.positions);
     }
     const std::string text = history::FormatText(s);

@@ -57,7 +57,7 @@ std::vector<Exercise> ReadBack(const std::string& path, int* skipped = nullptr) 
 struct Messages {
   std::FILE* fp = std::tmpfile();
   ~Messages() { std::fclose(fp); }
-  std::vector<std::string> lines() {
+  std::vector<std::string> Lines() {
     std::fflush(fp);
     std::rewind(fp);
     std::string all;
@@ -201,23 +201,23 @@ std::string Damaged(const ScratchFolder& dir) {
     for (int i = 0; i < 50; ++i) r.Record(kIntervalExercise);
   }
   // Garbage over the pages after the first.
-  std::string bytes = testkit::read_file(path);
+  std::string bytes = testkit::ReadFile(path);
   for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
-  testkit::write_file(path, bytes);
+  testkit::WriteFile(path, bytes);
   return path;
 }
 
 const BadFile kBadFiles[] = {
     {"not a database",
      [](const ScratchFolder& d) {
-       testkit::write_file(d / "h.sqlite", std::string(3000, 'x') + "my notes, not a database\n");
+       testkit::WriteFile(d / "h.sqlite", std::string(3000, 'x') + "my notes, not a database\n");
        return d / "h.sqlite";
      },
      "not a database", After::SetAside},
     {"a damaged database", Damaged, "integrity check", After::SetAside},
     {"an index that lost a row, which quick_check passes",
      [](const ScratchFolder& d) {
-       testkit::write_file(d / "h.sqlite", testkit::read_file(TONMERA_HISTORY_SEEDS "/garbled-index.sqlite"));
+       testkit::WriteFile(d / "h.sqlite", testkit::ReadFile(TONMERA_HISTORY_SEEDS "/garbled-index.sqlite"));
        return d / "h.sqlite";
      },
      "integrity check", After::SetAside},
@@ -243,7 +243,7 @@ const BadFile kBadFiles[] = {
      "another program", After::Untouched},
     {"a folder that is a file",
      [](const ScratchFolder& d) {
-       testkit::write_file(d / "plain", "x");
+       testkit::WriteFile(d / "plain", "x");
        return d / "plain/h.sqlite";
      },
      "unable to open", After::NotThere},
@@ -260,28 +260,28 @@ TEST(BadFiles, OneLineAndTheSessionGoesOnWithoutOverwritingAnything) {
     SCOPED_TRACE(c.name);
     ScratchFolder dir;
     const std::string path = c.make(dir);
-    const std::string before = testkit::read_file(path);
+    const std::string before = testkit::ReadFile(path);
     Messages m;
     {
       Recorder r(path, false, m.fp);
       const bool kept = c.after == After::SetAside;
       EXPECT_EQ(r.Record(kNoteExercise), kept);
       EXPECT_EQ(r.Record(kIntervalExercise), kept);
-      EXPECT_EQ(r.failed(), !kept);
+      EXPECT_EQ(r.Failed(), !kept);
     }
-    const std::vector<std::string> lines = m.lines();
+    const std::vector<std::string> lines = m.Lines();
     ASSERT_EQ(lines.size(), 1u) << "said once: " << testing::PrintToString(lines);
     EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
     if (c.after == After::Untouched) {
-      EXPECT_EQ(testkit::read_file(path), before) << "left alone";
+      EXPECT_EQ(testkit::ReadFile(path), before) << "left alone";
     }
     if (c.after == After::SetAside) {
       const std::size_t at = lines[0].find("kept as ");
       ASSERT_NE(at, std::string::npos) << lines[0];
       const std::string aside = lines[0].substr(at + 8, lines[0].find(',', at) - at - 8);
       EXPECT_EQ(aside.rfind(path + ".damaged-", 0), 0u) << aside;
-      EXPECT_EQ(testkit::read_file(aside), before) << "the damaged file is kept as it was";
+      EXPECT_EQ(testkit::ReadFile(aside), before) << "the damaged file is kept as it was";
       EXPECT_EQ(ReadBack(path).size(), 2u) << "a fresh history took both records";
     }
     // Reading it for the statistics refuses it the same way, and changes nothing.
@@ -290,11 +290,11 @@ TEST(BadFiles, OneLineAndTheSessionGoesOnWithoutOverwritingAnything) {
       history::StatsOptions o;
       o.path = path;
       std::FILE* out = std::tmpfile();
-      EXPECT_EQ(history::run_stats(o, out, err.fp), 1);
+      EXPECT_EQ(history::RunStats(o, out, err.fp), 1);
       std::fclose(out);
-      ASSERT_EQ(err.lines().size(), 1u);
-      EXPECT_NE(err.lines()[0].find(c.says), std::string::npos);
-      EXPECT_EQ(testkit::read_file(path), before);
+      ASSERT_EQ(err.Lines().size(), 1u);
+      EXPECT_NE(err.Lines()[0].find(c.says), std::string::npos);
+      EXPECT_EQ(testkit::ReadFile(path), before);
     }
   }
 }
@@ -329,7 +329,7 @@ TEST(BadFiles, AFifoOrADeviceIsRefusedAtOnce) {
       Recorder r(path, false, m.fp);
       const bool kept = r.Record(kNoteExercise);
       std::fflush(m.fp);
-      return kept || !r.failed() ? 1 : 0;
+      return kept || !r.Failed() ? 1 : 0;
     });
     int status = -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -342,7 +342,7 @@ TEST(BadFiles, AFifoOrADeviceIsRefusedAtOnce) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nothing recorded, and said so";
-    const auto lines = m.lines();
+    const auto lines = m.Lines();
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
     EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("not recorded"), std::string::npos) << lines[0];
@@ -353,12 +353,12 @@ TEST(BadFiles, ADamagedFileSetAsideTwiceGetsTwoNames) {
   ScratchFolder dir;
   const std::string path = dir / "h.sqlite";
   for (int i = 0; i < 2; ++i) {
-    testkit::write_file(path, "garbage " + std::to_string(i) + std::string(2000, '-'));
+    testkit::WriteFile(path, "garbage " + std::to_string(i) + std::string(2000, '-'));
     Recorder r(path, false, nullptr);
     EXPECT_TRUE(r.Record(kNoteExercise));
   }
   int asides = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
     if (entry.path().string().find(".damaged-") != std::string::npos &&
         entry.path().string().find("-wal") == std::string::npos)
       ++asides;
@@ -372,7 +372,7 @@ TEST(BadFiles, ASetAsideNeverReplacesWhatIsAtItsName) {
   ScratchFolder dir;
   const std::string path = dir / "h.sqlite";
   const std::string garbage = "garbage" + std::string(2000, '-');
-  testkit::write_file(path, garbage);
+  testkit::WriteFile(path, garbage);
   // A link to nowhere at every name of the next seconds, as the stamp goes.
   std::vector<std::string> planted;
   const std::time_t now = std::time(nullptr);
@@ -394,11 +394,11 @@ TEST(BadFiles, ASetAsideNeverReplacesWhatIsAtItsName) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere")) << "written through a planted link";
   int asides = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     const std::string name = entry.path().string();
     if (name.find(".damaged-") == std::string::npos || std::filesystem::is_symlink(entry.symlink_status())) continue;
     if (name.ends_with("-wal") || name.ends_with("-shm")) continue;
-    EXPECT_EQ(testkit::read_file(name), garbage) << name;
+    EXPECT_EQ(testkit::ReadFile(name), garbage) << name;
     ++asides;
   }
   EXPECT_EQ(asides, 1);
@@ -429,7 +429,7 @@ TEST(BadFiles, AReadOnlyFolderOrFileIsSaidOnce) {
       chmod(path.c_str(), 0444);
     }
     chmod(folder.c_str(), 0555);
-    chmod(dir.path().c_str(), 0755);
+    chmod(dir.Path().c_str(), 0755);
     Messages m;
     const pid_t child = historytest::Spawn([&] {
       return AsAnOrdinaryUser([&] {
@@ -440,7 +440,7 @@ TEST(BadFiles, AReadOnlyFolderOrFileIsSaidOnce) {
       });
     });
     EXPECT_EQ(historytest::Wait(child), 0) << "nothing recorded";
-    const auto lines = m.lines();
+    const auto lines = m.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("not recorded"), std::string::npos) << lines[0];
     chmod(folder.c_str(), 0755);
@@ -467,10 +467,10 @@ TEST(BadFiles, AFullDiskIsSaidOnceAndKeepsTheRecordsBeforeIt) {
     int kept = 0;
     for (int i = 0; i < 5000; ++i) kept += r.Record(kIntervalExercise);
     std::fflush(m.fp);
-    return kept > 0 && kept < 5000 && r.failed() ? 0 : 1;
+    return kept > 0 && kept < 5000 && r.Failed() ? 0 : 1;
   });
   EXPECT_EQ(historytest::Wait(child), 0) << "some records kept, then the disk was full";
-  const auto lines = m.lines();
+  const auto lines = m.Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("cannot write"), std::string::npos) << lines[0];
   int skipped = -1;
@@ -537,10 +537,10 @@ TEST(Reading, RecordsThatAreNotWholeExercisesAreLeftOutAndCounted) {
   history::StatsOptions o;
   o.path = path;
   std::FILE* out = std::tmpfile();
-  EXPECT_EQ(history::run_stats(o, out, err.fp), 0);
+  EXPECT_EQ(history::RunStats(o, out, err.fp), 0);
   std::fclose(out);
-  ASSERT_EQ(err.lines().size(), 1u);
-  EXPECT_NE(err.lines()[0].find("8 records are not a whole exercise"), std::string::npos) << err.lines()[0];
+  ASSERT_EQ(err.Lines().size(), 1u);
+  EXPECT_NE(err.Lines()[0].find("8 records are not a whole exercise"), std::string::npos) << err.Lines()[0];
 }
 
 }   // namespace

@@ -29,7 +29,7 @@ const std::string kPointers = TONMERA_DATA_DIR "/mouse.dat";
 TEST(IconsDat, EveryRecordLoadsAndFitsItsPicture) {
   for (int16_t n = 0; n <= 5; ++n) {
     SCOPED_TRACE(testing::Message() << "record " << n);
-    testkit::open_screen(9);
+    testkit::OpenScreen(9);
     GSAttr a{100, 100, 0, 0, 1, 0};
     GIcon icon(&a, kIcons.c_str(), n);
     EXPECT_GT(icon.Attr.width, 0);
@@ -54,35 +54,35 @@ TEST(IconsDat, EveryRecordLoadsAndFitsItsPicture) {
 }
 
 TEST(IconsDat, ClockSitsInThePlayPanelLeftOfTheLengthField) {
-  testkit::open_screen(0);
-  GSAttr panelS{10, 400, 350, 470, 15, 0};
-  GWindow panel(&panelS, 1);
+  testkit::OpenScreen(0);
+  GSAttr panel_attr{10, 400, 350, 470, 15, 0};
+  GWindow panel(&panel_attr, 1);
   setfillstyle(SOLID_FILL, 7);
   bar(12, 402, 348, 468);
   char text[8] = "400";
-  GSAttr delayS{40, 440, 130, 460, 1, 0};
-  GInput delay(&delayS, text, 4);
-  const testkit::Screen before = testkit::screen();
+  GSAttr delay_attr{40, 440, 130, 460, 1, 0};
+  GInput delay(&delay_attr, text, 4);
+  const testkit::Screen before = testkit::ScreenNow();
 
-  GSAttr clockS{20, 440, 55, 445, 1, 0};
-  GIcon clock(&clockS, kIcons.c_str(), 2);
-  const testkit::Rect picture{20, 440, clockS.x1 - 5, clockS.y1 - 5};
+  GSAttr clock_attr{20, 440, 55, 445, 1, 0};
+  GIcon clock(&clock_attr, kIcons.c_str(), 2);
+  const testkit::Rect picture{20, 440, clock_attr.x1 - 5, clock_attr.y1 - 5};
   EXPECT_LE(picture.x1, 39) << "the field starts at column 40";
   EXPECT_LE(picture.y1, 468) << "the panel's light grey ends at row 468";
-  EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), picture), "");
+  EXPECT_EQ(testkit::DiffOutside(before, testkit::ScreenNow(), picture), "");
 }
 
 TEST(IconsDat, PlayingPictureFitsTheClientAreaOfTheNotePlayingWindow) {
-  testkit::open_screen(0);
-  GSAttr windowS{100, 100, 250, 180, 7, 0};
-  GDecWindow window(&windowS, "Проигрывание"_cp866, 1);
-  const testkit::Screen before = testkit::screen();
-  GSAttr iconS{105, 130, 205, 205, 1, 0};
-  GIcon icon(&iconS, kIcons.c_str(), 5);
-  const testkit::Rect picture{105, 130, iconS.x1 - 5, iconS.y1 - 5};
+  testkit::OpenScreen(0);
+  GSAttr window_attr{100, 100, 250, 180, 7, 0};
+  GDecWindow window(&window_attr, "Проигрывание"_cp866, 1);
+  const testkit::Screen before = testkit::ScreenNow();
+  GSAttr icon_attr{105, 130, 205, 205, 1, 0};
+  GIcon icon(&icon_attr, kIcons.c_str(), 5);
+  const testkit::Rect picture{105, 130, icon_attr.x1 - 5, icon_attr.y1 - 5};
   EXPECT_LE(picture.x1, 245) << "the frame's inner rings start at column 246";
   EXPECT_LE(picture.y1, 176) << "the frame's inner rings start at row 177";
-  EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), picture), "");
+  EXPECT_EQ(testkit::DiffOutside(before, testkit::ScreenNow(), picture), "");
 }
 
 // The note pattern of the wallpaper, dark grey on black.
@@ -108,7 +108,7 @@ TEST(MouseDat, ArrowHasItsHotSpotAtTheTipAndReadsOnEveryBackground) {
   };
   for (const Background& bg : backgrounds) {
     SCOPED_TRACE(bg);
-    testkit::open_screen(bg.fill < 0 ? 0 : bg.fill);
+    testkit::OpenScreen(bg.fill < 0 ? 0 : bg.fill);
     if (bg.fill < 0) Wallpaper();
     Mouse m;
     m.SetCursor(kPointers.c_str(), 0);

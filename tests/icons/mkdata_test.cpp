@@ -19,24 +19,24 @@ struct Outcome {
 };
 
 Outcome Build(const std::string& output, const std::string& sources) {
-  const std::string err = testkit::temp_path("mkdata.err");
+  const std::string err = testkit::TempPath("mkdata.err");
   const int status = std::system((std::string(MKDATA_PATH) + " " + output + " " + sources + " 2>" + err).c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::read_file(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::ReadFile(err)};
 }
 
-std::string Source(const std::string& name, const std::string& text) { return testkit::temp_file(name, text); }
+std::string Source(const std::string& name, const std::string& text) { return testkit::TempFile(name, text); }
 
 TEST(MkData, WritesIconAndPointerRecordsInSourceOrder) {
   const std::string a = Source("a.txt", "# two by two\nicon 2 2\n0F\nA7\n");
   const std::string b = Source("b.txt", "icon 3 1\n\n# a comment between rows\n123\n");
-  const std::string out = testkit::temp_path("icons.out");
+  const std::string out = testkit::TempPath("icons.out");
   ASSERT_EQ(Build(out, a + " " + b).code, 0);
-  EXPECT_EQ(testkit::read_file(out),
-            testkit::icon_record(2, 2, {0, 15, 10, 7}) + testkit::icon_record(3, 1, {1, 2, 3}));
+  EXPECT_EQ(testkit::ReadFile(out),
+            testkit::IconRecord(2, 2, {0, 15, 10, 7}) + testkit::IconRecord(3, 1, {1, 2, 3}));
 
   const std::string p = Source("p.txt", "pointer 2 3 1 2\n80\n8F\n08\n");
   ASSERT_EQ(Build(out, p).code, 0);
-  EXPECT_EQ(testkit::read_file(out),
+  EXPECT_EQ(testkit::ReadFile(out),
             std::string("\x02\x00\x03\x00\x01\x00\x02\x00\x00\x00", 10) + std::string("\x08\x00\x08\x0F\x00\x08", 6));
 }
 
@@ -62,13 +62,13 @@ TEST(MkData, RefusesFaultySourcesAndNamesThePlace) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c);
     const std::string src = Source("bad.txt", c.text);
-    const std::string out = testkit::temp_path("never.out");
+    const std::string out = testkit::TempPath("never.out");
     const Outcome r = Build(out, src);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("mkdata: " + src + c.error, 0), 0u) << r.err;
-    EXPECT_EQ(testkit::read_file(out), "") << "no output for a faulty source";
+    EXPECT_EQ(testkit::ReadFile(out), "") << "no output for a faulty source";
   }
-  const Outcome mixed = Build(testkit::temp_path("never.out"),
+  const Outcome mixed = Build(testkit::TempPath("never.out"),
                               Source("i.txt", "icon 1 1\n1\n") + " " + Source("m.txt", "pointer 1 1 0 0\n1\n"));
   EXPECT_EQ(mixed.code, 1);
   EXPECT_NE(mixed.err.find("a pointer among icons"), std::string::npos) << mixed.err;

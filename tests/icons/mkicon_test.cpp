@@ -26,10 +26,10 @@ struct Outcome {
 };
 
 Outcome Draw(const std::string& picture, const fs::path& dir) {
-  const std::string err = testkit::temp_path("mkicon.err");
+  const std::string err = testkit::TempPath("mkicon.err");
   const std::string command = std::string(MKICON_PATH) + " " + picture + " " + dir.string() + " test.icon 2>" + err;
   const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::read_file(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::ReadFile(err)};
 }
 
 uint32_t Be32(const std::string& s, std::size_t at) {
@@ -42,7 +42,7 @@ struct Image {
   uint32_t width = 0, height = 0;
   int depth = 0, colour_type = 0;
   std::vector<uint8_t> rows;   // each row: filter byte, then RGBA
-  std::vector<uint8_t> at(uint32_t x, uint32_t y) const {
+  std::vector<uint8_t> At(uint32_t x, uint32_t y) const {
     const std::size_t i = y * (1 + 4 * std::size_t(width)) + 1 + 4 * std::size_t(x);
     return {rows[i], rows[i + 1], rows[i + 2], rows[i + 3]};
   }
@@ -76,26 +76,26 @@ bool Decode(const std::string& png, Image& image) {
 const char* const kDot = "icon 3 3\n777\n717\n777\n";
 
 TEST(MkIcon, DrawsEverySizeAndAScalableIcon) {
-  const fs::path dir = testkit::temp_path("mkicon-out");
+  const fs::path dir = testkit::TempPath("mkicon-out");
   fs::remove_all(dir);
-  ASSERT_EQ(Draw(testkit::temp_file("dot.txt", kDot), dir).code, 0);
+  ASSERT_EQ(Draw(testkit::TempFile("dot.txt", kDot), dir).code, 0);
   for (uint32_t size : {16u, 32u, 48u, 64u, 128u, 256u}) {
     SCOPED_TRACE(::testing::Message() << size << " px");
     const fs::path file = dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "test.icon.png";
     Image image;
-    ASSERT_TRUE(Decode(testkit::read_file(file.string()), image)) << file;
+    ASSERT_TRUE(Decode(testkit::ReadFile(file.string()), image)) << file;
     EXPECT_EQ(image.width, size);
     EXPECT_EQ(image.height, size);
     EXPECT_EQ(image.depth, 8);
     EXPECT_EQ(image.colour_type, 6) << "RGBA";
-    EXPECT_EQ(image.at(0, 0)[3], 0) << "the corner is transparent";
-    EXPECT_EQ(image.at(size / 2, size / 2), (std::vector<uint8_t>{0, 0, 170, 255})) << "the program's blue";
+    EXPECT_EQ(image.At(0, 0)[3], 0) << "the corner is transparent";
+    EXPECT_EQ(image.At(size / 2, size / 2), (std::vector<uint8_t>{0, 0, 170, 255})) << "the program's blue";
     // Left of the dot, inside the margin and the raised edge: the tile's face.
     const uint32_t face = size / 16 + std::max(1u, size / 64);
-    EXPECT_EQ(image.at(face, size / 2), (std::vector<uint8_t>{170, 170, 170, 255})) << "the light grey tile";
-    EXPECT_EQ(image.at(face - 1, size / 2), (std::vector<uint8_t>{255, 255, 255, 255})) << "its white edge";
+    EXPECT_EQ(image.At(face, size / 2), (std::vector<uint8_t>{170, 170, 170, 255})) << "the light grey tile";
+    EXPECT_EQ(image.At(face - 1, size / 2), (std::vector<uint8_t>{255, 255, 255, 255})) << "its white edge";
   }
-  const std::string svg = testkit::read_file((dir / "scalable/apps/test.icon.svg").string());
+  const std::string svg = testkit::ReadFile((dir / "scalable/apps/test.icon.svg").string());
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
   EXPECT_NE(svg.find("fill=\"#0000aa\""), std::string::npos) << "the dot, in the program's blue";
@@ -150,15 +150,15 @@ TEST(MkIcon, RefusesAFaultyPictureAndWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path dir = testkit::temp_path("mkicon-fault");
+    const fs::path dir = testkit::TempPath("mkicon-fault");
     fs::remove_all(dir);
-    const Outcome r = Draw(testkit::temp_file("fault.txt", c.text), dir);
+    const Outcome r = Draw(testkit::TempFile("fault.txt", c.text), dir);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("mkicon: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir)) << "nothing is written for a faulty picture";
   }
-  const Outcome missing = Draw("/nonexistent/picture.txt", testkit::temp_path("mkicon-fault"));
+  const Outcome missing = Draw("/nonexistent/picture.txt", testkit::TempPath("mkicon-fault"));
   EXPECT_EQ(missing.code, 1);
   EXPECT_EQ(missing.err, "mkicon: /nonexistent/picture.txt: cannot be read\n");
 }

@@ -37,8 +37,8 @@ class Installed : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(installed_) << "cmake --install failed; see " << (root_ / "install.log"); }
 
-  static fs::path prefix() { return root_ / "prefix"; }
-  static fs::path home() { return root_ / "home"; }
+  static fs::path Prefix() { return root_ / "prefix"; }
+  static fs::path Home() { return root_ / "home"; }
 
   static inline fs::path root_;
   static inline bool installed_ = false;
@@ -51,8 +51,8 @@ TEST_F(Installed, EveryFileInItsPlace) {
     programs.insert(programs.end(), {"bin/tonmera-bmp2icon", "bin/tonmera-gallery", "bin/tonmera-screenshot"});
   for (const std::string& p : programs) {
     SCOPED_TRACE(p);
-    EXPECT_TRUE(fs::is_regular_file(prefix() / p));
-    EXPECT_EQ(access((prefix() / p).c_str(), X_OK), 0) << "not executable";
+    EXPECT_TRUE(fs::is_regular_file(Prefix() / p));
+    EXPECT_EQ(access((Prefix() / p).c_str(), X_OK), 0) << "not executable";
   }
   std::vector<std::string> files = {
       "share/tonmera/icons.dat",
@@ -76,11 +76,11 @@ TEST_F(Installed, EveryFileInItsPlace) {
                                "share/man/man1/tonmera-screenshot.1.gz"});
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
-    EXPECT_TRUE(fs::is_regular_file(prefix() / f));
-    EXPECT_GT(fs::is_regular_file(prefix() / f) ? fs::file_size(prefix() / f) : 0, 0u);
+    EXPECT_TRUE(fs::is_regular_file(Prefix() / f));
+    EXPECT_GT(fs::is_regular_file(Prefix() / f) ? fs::file_size(Prefix() / f) : 0, 0u);
   }
-  EXPECT_FALSE(fs::exists(prefix() / "bin/icons.dat")) << "data files belong in share/tonmera";
-  EXPECT_FALSE(fs::exists(prefix() / "bin/mouse.dat")) << "data files belong in share/tonmera";
+  EXPECT_FALSE(fs::exists(Prefix() / "bin/icons.dat")) << "data files belong in share/tonmera";
+  EXPECT_FALSE(fs::exists(Prefix() / "bin/mouse.dat")) << "data files belong in share/tonmera";
 }
 
 // Started with an empty folder as its working directory and as $HOME: the
@@ -94,46 +94,46 @@ TEST_F(Installed, StartedFromAnEmptyFolderReachesTheMainScreen) {
   };
   const Case cases[] = {
       {"the build folder's program", fs::path(BUILD_DIR) / "tonmera", "C.UTF-8", false},
-      {"the installed program", prefix() / "bin/tonmera", "C.UTF-8", false},
+      {"the installed program", Prefix() / "bin/tonmera", "C.UTF-8", false},
       // A locale the machine need not have generated: the catalog is found all the same.
-      {"the installed program in English", prefix() / "bin/tonmera", "en_GB.UTF-8", true},
+      {"the installed program in English", Prefix() / "bin/tonmera", "en_GB.UTF-8", true},
       {"the build folder's program in English", fs::path(BUILD_DIR) / "tonmera", "en_GB.UTF-8", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     livetest::Xvfb x(1024, 768);
-    ASSERT_TRUE(x.running()) << x.error();
+    ASSERT_TRUE(x.Running()) << x.Error();
     const fs::path was = fs::current_path();
-    fs::current_path(home());
+    fs::current_path(Home());
     livetest::Child program(
         {c.program.string(), "--scale", "1"},
-        {"DISPLAY=" + x.name(), "SDL_AUDIODRIVER=dummy", "HOME=" + home().string(),
-         "XDG_DATA_HOME=" + (home() / ".local/share").string(), std::string("LC_ALL=") + c.locale, "LANGUAGE="});
+        {"DISPLAY=" + x.Name(), "SDL_AUDIODRIVER=dummy", "HOME=" + Home().string(),
+         "XDG_DATA_HOME=" + (Home() / ".local/share").string(), std::string("LC_ALL=") + c.locale, "LANGUAGE="});
     fs::current_path(was);
-    ASSERT_TRUE(program.started());
-    const auto window = livetest::find_silent_window(x.name(), "Tonmera");
-    ASSERT_TRUE(window) << program.err();
-    std::system(("DISPLAY=" + x.name() + " xdotool key --window " + std::to_string(*window) + " Return").c_str());
+    ASSERT_TRUE(program.Started());
+    const auto window = livetest::FindSilentWindow(x.Name(), "Tonmera");
+    ASSERT_TRUE(window) << program.Err();
+    std::system(("DISPLAY=" + x.Name() + " xdotool key --window " + std::to_string(*window) + " Return").c_str());
     std::optional<livetest::Picture> screen;
     // Not captured once it has ended: import waits for ever on a window gone.
     for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
       std::this_thread::sleep_for(100ms);
-      if (!program.running()) break;
-      screen = livetest::capture_window(x.name(), *window);
-      if (screen && screen->width == 640 && screen->at(500, 20) == kBlue) break;
+      if (!program.Running()) break;
+      screen = livetest::CaptureWindow(x.Name(), *window);
+      if (screen && screen->width == 640 && screen->At(500, 20) == kBlue) break;
     }
-    ASSERT_TRUE(program.running()) << "ended before its main screen: " << program.out() << program.err();
+    ASSERT_TRUE(program.Running()) << "ended before its main screen: " << program.Out() << program.Err();
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->width, 640);
-    EXPECT_EQ(screen->at(500, 20), kBlue) << "title bar of the note window";
-    EXPECT_EQ(screen->at(544, 78), kDarkGrey) << "keyboard 2 is grey";
-    EXPECT_EQ(screen->at(23, 413), kLightGrey) << "the face of the first button";
+    EXPECT_EQ(screen->At(500, 20), kBlue) << "title bar of the note window";
+    EXPECT_EQ(screen->At(544, 78), kDarkGrey) << "keyboard 2 is grey";
+    EXPECT_EQ(screen->At(23, 413), kLightGrey) << "the face of the first button";
     // The first letters of "Прослушать" and of "Listen", on the button's face.
-    EXPECT_EQ(screen->at(40, 418), c.english ? kLightGrey : kBlack) << "\"П\"";
-    EXPECT_EQ(screen->at(55, 418), c.english ? kBlack : kLightGrey) << "\"L\"";
+    EXPECT_EQ(screen->At(40, 418), c.english ? kLightGrey : kBlack) << "\"П\"";
+    EXPECT_EQ(screen->At(55, 418), c.english ? kBlack : kLightGrey) << "\"L\"";
     std::string error;
-    ASSERT_TRUE(livetest::request_close(x.display(), *window, error)) << error;
-    EXPECT_EQ(program.wait(30s), 0) << program.err();
+    ASSERT_TRUE(livetest::RequestClose(x.Display(), *window, error)) << error;
+    EXPECT_EQ(program.Wait(30s), 0) << program.Err();
   }
 }
 

@@ -345,11 +345,11 @@ TEST(Mode, WhatSoundedAndTheScore) {
   // The same exercise checked again (not its first check) is scored, but
   // counted once, as the history keeps it once.
   e.first = false;
-  const learn::Weights after_first = mode.weights();
+  const learn::Weights after_first = mode.CurrentWeights();
   EXPECT_EQ(cp866::to_utf8(mode.Checked(e)), "Верно 1 из 3, за неделю верно 40%");
-  EXPECT_EQ(mode.weights().note, after_first.note) << "the weights count it once too";
+  EXPECT_EQ(mode.CurrentWeights().note, after_first.note) << "the weights count it once too";
   // The checked answers count in the draw at once: Ми was missed.
-  EXPECT_GT(mode.weights().note[4], mode.weights().note[1]);
+  EXPECT_GT(mode.CurrentWeights().note[4], mode.CurrentWeights().note[1]);
 
   // Intervals are scored as they sound: До+Ми (8 semitones) answered Ре+Фа# (4).
   const Row i1 = {0}, i2 = {4}, a1 = {3}, a2 = {7};

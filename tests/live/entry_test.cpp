@@ -22,15 +22,15 @@ namespace {
 
 // ---- Running a program headless, in-process ------------------------------
 
-int returns_three() { return 3; }
-int exits_five() {
+int ReturnsThree() { return 3; }
+int ExitsFive() {
   dos::printf("before exit\n");
   dos::exit(5);
 }
-int waits_for_a_key_forever() {
+int WaitsForAKeyForever() {
   for (;;) (void)getch();
 }
-int throws_closed_from_delay() {
+int ThrowsClosedFromDelay() {
   for (;;) delay(1000);
 }
 
@@ -41,12 +41,12 @@ TEST(HeadlessHarness, ResultIsTheProgramsCode) {
     int code;
   };
   const RunCase cases[] = {
-      {"returns 3", returns_three, 3},
-      {"dos::exit(5)", exits_five, 5},
+      {"returns 3", ReturnsThree, 3},
+      {"dos::exit(5)", ExitsFive, 5},
       // No input ever comes: the machine closes the window after a while of
       // machine time, and the close ends the program as "Выход" would.
-      {"getch with no input", waits_for_a_key_forever, 0},
-      {"delay with no input", throws_closed_from_delay, 0},
+      {"getch with no input", WaitsForAKeyForever, 0},
+      {"delay with no input", ThrowsClosedFromDelay, 0},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,7 +72,7 @@ std::ostream& operator<<(std::ostream& os, const EntryCase& c) {
 }
 
 TEST(ProgramEntry, EndsWithOneClearLineWhenItCannotStart) {
-  const std::string unused = ":" + std::to_string(livetest::unused_display());
+  const std::string unused = ":" + std::to_string(livetest::UnusedDisplay());
   const std::vector<std::string> no_wayland = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"};
   auto env = [&](std::vector<std::string> extra) {
     extra.insert(extra.end(), no_wayland.begin(), no_wayland.end());
@@ -90,11 +90,11 @@ TEST(ProgramEntry, EndsWithOneClearLineWhenItCannotStart) {
     std::vector<std::string> argv = {LIVE_PROBE_PATH};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     livetest::Child child(argv, c.env);
-    ASSERT_TRUE(child.started());
-    const auto status = child.wait(60s);
+    ASSERT_TRUE(child.Started());
+    const auto status = child.Wait(60s);
     ASSERT_TRUE(status.has_value()) << "did not end";
-    EXPECT_EQ(*status, c.status) << child.err();
-    const std::string err = child.err();
+    EXPECT_EQ(*status, c.status) << child.Err();
+    const std::string err = child.Err();
     if (c.err_has) {
       EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
       EXPECT_NE(err.find(c.err_has), std::string::npos) << err;
@@ -102,7 +102,7 @@ TEST(ProgramEntry, EndsWithOneClearLineWhenItCannotStart) {
       EXPECT_EQ(err, "");
     }
     if (c.out_has) {
-      EXPECT_NE(child.out().find(c.out_has), std::string::npos) << child.out();
+      EXPECT_NE(child.Out().find(c.out_has), std::string::npos) << child.Out();
     }
     EXPECT_FALSE(std::filesystem::exists("never.wav"));
   }

@@ -56,13 +56,13 @@ class OffscreenLive : public ::testing::Test {
     platform::set_backend(nullptr);
     window_.close();
   }
-  void poll_for(uint64_t ns) {
+  void PollFor(uint64_t ns) {
     const uint64_t end = window_.wall_ns() + ns;
     while (window_.wall_ns() < end) (void)kbhit();
   }
   // Polls until done() holds, for at most a bound of seconds (a loaded
   // machine may keep the test from running for long stretches); done() once.
-  bool poll_until(const std::function<bool()>& done, uint64_t bound_ns = kPatienceNs) {
+  bool PollUntil(const std::function<bool()>& done, uint64_t bound_ns = kPatienceNs) {
     const uint64_t end = window_.wall_ns() + bound_ns;
     while (!done()) {
       if (window_.wall_ns() >= end) return done();
@@ -154,7 +154,7 @@ struct FastDevice final : testkit::PacedDevice {
     report = "fast test device";
     heard.clear();
     gap_samples = 0;
-    start(rate, 128, 4, pull, [lead_in = uint64_t(0), gaps = uint64_t(0)](const int16_t* block, int n) mutable {
+    Start(rate, 128, 4, pull, [lead_in = uint64_t(0), gaps = uint64_t(0)](const int16_t* block, int n) mutable {
       const auto st = platform::sound::live_stats();
       const auto in = std::size_t(st.lead_in_samples - lead_in);
       const auto gap = std::size_t(st.gap_samples - gaps);
@@ -252,11 +252,11 @@ TEST_F(OffscreenLive, TitleSaysWhenThereIsNoSound) {
     std::string error;
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(platform::sound::start({true, ""}, error)) << error;
-    poll_until([&] { return window_.title() == c.title; });
+    PollUntil([&] { return window_.title() == c.title; });
     EXPECT_EQ(window_.title(), c.title);
     platform::sound::stop();
     (void)::testing::internal::GetCapturedStderr();
-    poll_until([&] { return window_.title() == "Tonmera offscreen test"; });
+    PollUntil([&] { return window_.title() == "Tonmera offscreen test"; });
     EXPECT_EQ(window_.title(), "Tonmera offscreen test") << "no live sound: nothing to say";
   }
   platform::sound::set_audio_device_factory(nullptr);
@@ -264,10 +264,10 @@ TEST_F(OffscreenLive, TitleSaysWhenThereIsNoSound) {
 
 TEST_F(OffscreenLive, FramesShowOnlyChangesAtMostOncePerRefresh) {
   const uint64_t interval = window_.refresh_interval_ns();
-  ASSERT_TRUE(poll_until([&] { return !frames_.empty(); })) << "the first picture shows";
-  poll_for(3 * interval);
+  ASSERT_TRUE(PollUntil([&] { return !frames_.empty(); })) << "the first picture shows";
+  PollFor(3 * interval);
   const size_t settled = frames_.size();
-  poll_for(10 * interval);
+  PollFor(10 * interval);
   EXPECT_EQ(frames_.size(), settled) << "no frames while nothing changes";
 
   // A change at every poll: one frame a refresh, never more. Ten refreshes
@@ -287,7 +287,7 @@ TEST_F(OffscreenLive, FramesShowOnlyChangesAtMostOncePerRefresh) {
 
   // The last change shows once the interval has passed.
   putpixel(kProbeX, kProbeY, 15);
-  poll_until([&] { return frames_.back().probe == 0xFFFFFFu; });
+  PollUntil([&] { return frames_.back().probe == 0xFFFFFFu; });
   EXPECT_EQ(frames_.back().probe, 0xFFFFFFu);
 }
 
@@ -341,7 +341,7 @@ TEST_F(OffscreenLive, AWindowSmallerThanTheScreenAveragesItsPixels) {
 }
 
 TEST_F(OffscreenLive, ScreenDrawnBeforeALongDelayShowsDuringIt) {
-  poll_for(2 * window_.refresh_interval_ns());
+  PollFor(2 * window_.refresh_interval_ns());
   putpixel(kProbeX, kProbeY, 4);
   (void)kbhit();   // may fall within the interval of the last frame: not shown yet
   // Shown within the first refreshes; long enough that a loaded machine
@@ -363,14 +363,14 @@ namespace mouse_batch {
 // from the motion counters, the buttons from function 3.
 struct ProgramMouse {
   int x = 0, y = 0;
-  void read_motion() {
+  void ReadMotion() {
     dos::MouseRegs r;
     r.ax = 0x0B;
     dos::int33(r);
     x += int16_t(r.cx);
     y += int16_t(r.dx);
   }
-  dos::MouseRegs buttons() {
+  dos::MouseRegs Buttons() {
     dos::MouseRegs r;
     r.ax = 3;
     dos::int33(r);
@@ -390,7 +390,7 @@ struct BatchCase {
 };
 std::ostream& operator<<(std::ostream& os, const BatchCase& c) { return os << c.what; }
 
-void push(const HostEvent& h, const platform::live::LiveBackend& window) {
+void Push(const HostEvent& h, const platform::live::LiveBackend& window) {
   const auto& p = window.placement();
   SDL_Event e{};
   if (h.kind == HostEvent::Motion) {
@@ -452,11 +452,11 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
           return p.scale == placed.scale && p.left == placed.left && p.top == placed.top;
         };
         const uint64_t resized_by = window.wall_ns() + kPatienceNs;
-        while (!taken() && window.wall_ns() < resized_by) (void)program.buttons();
+        while (!taken() && window.wall_ns() < resized_by) (void)program.Buttons();
         ASSERT_EQ(window.scale(), size.scale);
         ASSERT_TRUE(taken()) << "placed at " << window.placement().left << ", " << window.placement().top;
 
-        for (const HostEvent& h : c.batch) push(h, window);
+        for (const HostEvent& h : c.batch) Push(h, window);
         const uint64_t pumped_by = window.wall_ns() + 6 * kMs;
         while (window.wall_ns() < pumped_by) {}
         bool seen = false, let_go = false;
@@ -471,18 +471,18 @@ TEST(OffscreenLiveMouse, APressInTheBatchOfItsMotionIsSeenWhereItIs) {
           }
           if (seen && !(b.bx & 1)) let_go = true;
         };
-        if (buttons_first) look(program.buttons());
+        if (buttons_first) look(program.Buttons());
         // Until the batch has been taken: the press and, where the batch
         // has one, the release; then a while longer for a release that must
         // not come.
         const uint64_t give_up = window.wall_ns() + kPatienceNs;
         while (window.wall_ns() < give_up && !(c.released ? let_go : seen)) {
-          program.read_motion();
-          look(program.buttons());
+          program.ReadMotion();
+          look(program.Buttons());
         }
         for (const uint64_t more = window.wall_ns() + 20 * kMs; !c.released && window.wall_ns() < more;) {
-          program.read_motion();
-          look(program.buttons());
+          program.ReadMotion();
+          look(program.Buttons());
         }
         dos::MouseRegs press;
         press.ax = 5;

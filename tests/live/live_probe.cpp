@@ -24,7 +24,7 @@ namespace {
 
 const char* g_scene = "graphics";
 
-void draw_pattern() {
+void DrawPattern() {
   setfillstyle(SOLID_FILL, probe::kBackground);
   bar(0, 0, 639, 479);
   // One-pixel checkerboard: shows whether every screen pixel keeps its own block.
@@ -40,15 +40,15 @@ void draw_pattern() {
   outtextxy(probe::kTextLeft, probe::kTextTop, "Tonmera");
 }
 
-void draw_pointer(int x, int y, int colour) {
+void DrawPointer(int x, int y, int colour) {
   setfillstyle(SOLID_FILL, colour);
   bar(x, y, x + probe::kPointerSize - 1, y + probe::kPointerSize - 1);
 }
 
-int graphics_scene() {
+int GraphicsScene() {
   int gd = 0, gm = 0;
   initgraph(&gd, &gm, "");
-  draw_pattern();
+  DrawPattern();
   int px = -1, py = -1;
   uint16_t buttons = 0;
   for (;;) {
@@ -61,8 +61,8 @@ int graphics_scene() {
     const int x = r.cx, y = r.dx;
     if (x != px || y != py) {
       // The pointer only moves over the plain background area of the test.
-      if (px >= 0) draw_pointer(px, py, probe::kBackground);
-      draw_pointer(x, y, probe::kPointerColour);
+      if (px >= 0) DrawPointer(px, py, probe::kBackground);
+      DrawPointer(x, y, probe::kPointerColour);
       px = x;
       py = y;
     }
@@ -85,7 +85,7 @@ int graphics_scene() {
   }
 }
 
-int text_scene() {
+int TextScene() {
   clrscr();
   textcolor(probe::kTextForeground);
   textbackground(probe::kTextBackground);
@@ -96,7 +96,7 @@ int text_scene() {
   for (;;) (void)kbhit();
 }
 
-int delay_scene() {
+int DelayScene() {
   int gd = 0, gm = 0;
   initgraph(&gd, &gm, "");
   setfillstyle(SOLID_FILL, probe::kBackground);
@@ -104,7 +104,7 @@ int delay_scene() {
   for (;;) delay(1000);
 }
 
-int exit_scene() {
+int ExitScene() {
   int gd = 0, gm = 0;
   initgraph(&gd, &gm, "");
   setfillstyle(SOLID_FILL, probe::kBackground);
@@ -113,11 +113,11 @@ int exit_scene() {
   dos::exit(7);
 }
 
-int program() {
-  if (std::strcmp(g_scene, "text") == 0) return text_scene();
-  if (std::strcmp(g_scene, "delay") == 0) return delay_scene();
-  if (std::strcmp(g_scene, "exit") == 0) return exit_scene();
-  return graphics_scene();
+int Program() {
+  if (std::strcmp(g_scene, "text") == 0) return TextScene();
+  if (std::strcmp(g_scene, "delay") == 0) return DelayScene();
+  if (std::strcmp(g_scene, "exit") == 0) return ExitScene();
+  return GraphicsScene();
 }
 
 }   // namespace
@@ -148,5 +148,5 @@ int main(int argc, char** argv) {
     if (!n) return cli::usage_error(about.name, "invalid scale '" + *scale + "' (a whole number from 1 to 64)");
     options.scale = int(*n);
   }
-  return platform::live::run(options, program);
+  return platform::live::run(options, Program);
 }

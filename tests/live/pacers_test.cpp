@@ -12,8 +12,8 @@ namespace {
 // ---- Frame pacing -------------------------------------------------------
 
 TEST(FramePacer, ShowsChangesOnlyAndAtMostOncePerInterval) {
-  constexpr uint64_t ms = 1'000'000;
-  platform::live::FramePacer pacer(16 * ms);
+  constexpr uint64_t kMs = 1'000'000;
+  platform::live::FramePacer pacer(16 * kMs);
   struct Step {
     uint64_t wall_ms;
     uint64_t generation;
@@ -35,9 +35,9 @@ TEST(FramePacer, ShowsChangesOnlyAndAtMostOncePerInterval) {
   for (const Step& s : steps) {
     SCOPED_TRACE("at " + std::to_string(s.wall_ms) + " ms, generation " + std::to_string(s.generation));
     if (s.invalidate) pacer.invalidate();
-    const bool due = pacer.due(s.wall_ms * ms, s.generation);
+    const bool due = pacer.due(s.wall_ms * kMs, s.generation);
     EXPECT_EQ(due, s.due);
-    if (due) pacer.shown(s.wall_ms * ms, s.generation);
+    if (due) pacer.shown(s.wall_ms * kMs, s.generation);
   }
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 // ---- The picture ---------------------------------------------------------
 
-uint32_t rgb6(int r, int g, int b) {
+uint32_t Rgb6(int r, int g, int b) {
   const uint8_t v[3] = {uint8_t(r), uint8_t(g), uint8_t(b)};
   return platform::live::dac_to_xrgb(v);
 }
@@ -32,7 +32,7 @@ TEST(ScreenImage, ColourTableValuesReachFullIntensity) {
   };
   for (const DacCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
-    EXPECT_EQ(rgb6(c.r, c.g, c.b), c.xrgb);
+    EXPECT_EQ(Rgb6(c.r, c.g, c.b), c.xrgb);
   }
 }
 
@@ -40,14 +40,14 @@ class ScreenImageTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::reset_machine(); }
   // Renders with a pitch wider than the picture, to show rows are placed by it.
-  void render() {
+  void Render() {
     pixels_.assign(size_t(kPitch) * 480, 0xDEADBEEF);
     platform::live::render_screen(pixels_.data(), kPitch);
   }
-  uint32_t at(int x, int y) const { return pixels_[size_t(y) * kPitch + x]; }
-  static uint32_t standard(int c) {
+  uint32_t At(int x, int y) const { return pixels_[size_t(y) * kPitch + x]; }
+  static uint32_t Standard(int c) {
     const uint8_t* e = platform::palette() + 3 * c;
-    return rgb6(e[0], e[1], e[2]);
+    return Rgb6(e[0], e[1], e[2]);
   }
   static constexpr int kPitch = 700;
   std::vector<uint32_t> pixels_;
@@ -62,13 +62,13 @@ TEST_F(ScreenImageTest, GraphicsPixelsShowThroughTheirColourTableEntries) {
   };
   const Dot dots[] = {{0, 0, 15}, {639, 0, 4}, {0, 479, 3}, {639, 479, 9}, {320, 240, 14}};
   for (const Dot& d : dots) putpixel(d.x, d.y, d.colour);
-  render();
+  Render();
   for (const Dot& d : dots) {
     SCOPED_TRACE("pixel " + std::to_string(d.x) + "," + std::to_string(d.y));
-    EXPECT_EQ(at(d.x, d.y), d.colour == 3 ? rgb6(10, 20, 30) : standard(d.colour));
+    EXPECT_EQ(At(d.x, d.y), d.colour == 3 ? Rgb6(10, 20, 30) : Standard(d.colour));
   }
-  EXPECT_EQ(at(1, 0), 0u);
-  EXPECT_EQ(at(640, 0), 0xDEADBEEFu) << "nothing written past the row";
+  EXPECT_EQ(At(1, 0), 0u);
+  EXPECT_EQ(At(640, 0), 0xDEADBEEFu) << "nothing written past the row";
 }
 
 TEST_F(ScreenImageTest, TextCellsShowGlyphsAttributesAndTheCursor) {
@@ -92,12 +92,12 @@ TEST_F(ScreenImageTest, TextCellsShowGlyphsAttributesAndTheCursor) {
     cprintf("%c", c.ch);
   }
   _setcursortype(_NOCURSOR);
-  render();
+  Render();
   for (int x = 0; x < 640; x += 7) {
-    EXPECT_EQ(at(x, 0), 0u);
-    EXPECT_EQ(at(x, platform::live::kTextTop - 1), 0u);
-    EXPECT_EQ(at(x, platform::live::kTextTop + 400), 0u);
-    EXPECT_EQ(at(x, 479), 0u);
+    EXPECT_EQ(At(x, 0), 0u);
+    EXPECT_EQ(At(x, platform::live::kTextTop - 1), 0u);
+    EXPECT_EQ(At(x, platform::live::kTextTop + 400), 0u);
+    EXPECT_EQ(At(x, 479), 0u);
   }
   for (const CellCase& c : cells) {
     SCOPED_TRACE("cell " + std::to_string(c.col) + "," + std::to_string(c.row));
@@ -107,7 +107,7 @@ TEST_F(ScreenImageTest, TextCellsShowGlyphsAttributesAndTheCursor) {
       for (int gx = 0; gx < 8; ++gx) {
         const bool on = glyph[gy] & (0x80 >> gx);
         lit += on;
-        ASSERT_EQ(at(c.col * 8 + gx, platform::live::kTextTop + c.row * 16 + gy), on ? standard(c.fg) : standard(c.bg))
+        ASSERT_EQ(At(c.col * 8 + gx, platform::live::kTextTop + c.row * 16 + gy), on ? Standard(c.fg) : Standard(c.bg))
             << "glyph pixel " << gx << "," << gy;
       }
     EXPECT_GT(lit, 8) << "the glyph has pixels";
@@ -121,9 +121,9 @@ TEST_F(ScreenImageTest, TextCellsShowGlyphsAttributesAndTheCursor) {
     SCOPED_TRACE("cursor type " + std::to_string(k.type));
     _setcursortype(k.type);
     gotoxy(11, 3);   // a blank cell, attribute 0x07
-    render();
+    Render();
     for (int gy = 0; gy < 16; ++gy)
-      EXPECT_EQ(at(10 * 8 + 3, platform::live::kTextTop + 2 * 16 + gy), gy >= k.first_row ? standard(7) : 0u)
+      EXPECT_EQ(At(10 * 8 + 3, platform::live::kTextTop + 2 * 16 + gy), gy >= k.first_row ? Standard(7) : 0u)
           << "row " << gy;
   }
 }

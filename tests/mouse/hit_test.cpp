@@ -37,7 +37,7 @@ class HitTest : public testing::Test {
   void Start() {
     headless::on_poll(nullptr);
     delete M;
-    testkit::open_screen(2);
+    testkit::OpenScreen(2);
     M = new Mouse();
     M->SetCursor(WriteTestFile(EncodePointerFile({kDot})).c_str(), 0);
     M->ShowMouse();
@@ -58,7 +58,7 @@ class HitTest : public testing::Test {
   // The screen without the pointer.
   static testkit::Screen CaptureUnder() {
     M->HideMouse();
-    testkit::Screen s = testkit::screen();
+    testkit::Screen s = testkit::ScreenNow();
     M->ShowMouse();
     return s;
   }
@@ -81,25 +81,25 @@ TEST_F(HitTest, InWindowTakesTheLeftAndTopEdgesOnly) {
 
 // Looks of the button (20,410)-(130,430) told by two corners: released is
 // light grey at the top left and black at the bottom right, pressed the reverse.
-enum class Look { kReleased, kPressed, kOther };
+enum class Look { Released, Pressed, Other };
 Look ButtonLook() {
   const uint8_t tl = headless::pixel(20, 410), br = headless::pixel(130, 430);
-  if (tl == 7 && br == 0) return Look::kReleased;
-  if (tl == 0 && br == 7) return Look::kPressed;
-  return Look::kOther;
+  if (tl == 7 && br == 0) return Look::Released;
+  if (tl == 0 && br == 7) return Look::Pressed;
+  return Look::Other;
 }
 std::ostream& operator<<(std::ostream& os, Look l) {
-  return os << (l == Look::kReleased ? "R" : l == Look::kPressed ? "P" : "?");
+  return os << (l == Look::Released ? "R" : l == Look::Pressed ? "P" : "?");
 }
 
 struct Step {
-  enum Kind { kMove, kIdle, kReleaseLeft, kPressRight } kind;
+  enum Kind { Move, Idle, ReleaseLeft, PressRight } kind;
   int a = 0, b = 0;
 };
-Step Move(int x, int y) { return {Step::kMove, x, y}; }
-Step Idle(int n) { return {Step::kIdle, n}; }
-const Step kRelease{Step::kReleaseLeft};
-const Step kRightToo{Step::kPressRight};
+Step Move(int x, int y) { return {Step::Move, x, y}; }
+Step Idle(int n) { return {Step::Idle, n}; }
+const Step kRelease{Step::ReleaseLeft};
+const Step kRightToo{Step::PressRight};
 
 struct PathCase {
   const char* name;
@@ -113,43 +113,43 @@ std::ostream& operator<<(std::ostream& os, const PathCase& c) { return os << c.n
 TEST_F(HitTest, CheckButtonPressedTracksTheHeldButton) {
   using L = Look;
   const PathCase cases[] = {
-      {"release on it", 50, 420, {Idle(4), kRelease}, 1, {L::kReleased, L::kPressed, L::kReleased}},
-      {"move along it", 50, 420, {Move(100, 425), Idle(4), kRelease}, 1, {L::kReleased, L::kPressed, L::kReleased}},
+      {"release on it", 50, 420, {Idle(4), kRelease}, 1, {L::Released, L::Pressed, L::Released}},
+      {"move along it", 50, 420, {Move(100, 425), Idle(4), kRelease}, 1, {L::Released, L::Pressed, L::Released}},
       {"off and released outside",
        50,
        420,
        {Move(150, 420), Idle(4), kRelease},
        0,
-       {L::kReleased, L::kPressed, L::kReleased}},
+       {L::Released, L::Pressed, L::Released}},
       {"off and back on",
        50,
        420,
        {Move(150, 420), Idle(4), Move(60, 420), Idle(4), kRelease},
        1,
-       {L::kReleased, L::kPressed, L::kReleased, L::kPressed, L::kReleased}},
-      {"off onto its edge", 50, 420, {Move(130, 420), Idle(4), kRelease}, 0, {L::kReleased, L::kPressed, L::kReleased}},
-      {"right button as well ends it", 50, 420, {Idle(4), kRightToo}, 1, {L::kReleased, L::kPressed, L::kReleased}},
+       {L::Released, L::Pressed, L::Released, L::Pressed, L::Released}},
+      {"off onto its edge", 50, 420, {Move(130, 420), Idle(4), kRelease}, 0, {L::Released, L::Pressed, L::Released}},
+      {"right button as well ends it", 50, 420, {Idle(4), kRightToo}, 1, {L::Released, L::Pressed, L::Released}},
       {"right button outside",
        50,
        420,
        {Move(200, 300), Idle(4), kRightToo},
        0,
-       {L::kReleased, L::kPressed, L::kReleased}},
-      {"next to the bottom-left corner", 21, 429, {Idle(4), kRelease}, 1, {L::kReleased, L::kPressed, L::kReleased}},
+       {L::Released, L::Pressed, L::Released}},
+      {"next to the bottom-left corner", 21, 429, {Idle(4), kRelease}, 1, {L::Released, L::Pressed, L::Released}},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c);
     Start();
-    GSAttr A{20, 410, 130, 430, 0, 0};
-    GButton button(&A, "Прослушать"_cp866);
+    GSAttr a{20, 410, 130, 430, 0, 0};
+    GButton button(&a, "Прослушать"_cp866);
     const testkit::Screen released = CaptureUnder();
     MoveTo(c.x, c.y);
     HoldLeft();
     for (const Step& s : c.steps) switch (s.kind) {
-        case Step::kMove: headless::mouse_to(s.a, s.b); break;
-        case Step::kIdle: headless::idle(s.a); break;
-        case Step::kReleaseLeft: headless::mouse_button(0, false); break;
-        case Step::kPressRight: headless::mouse_button(1, true); break;
+        case Step::Move: headless::mouse_to(s.a, s.b); break;
+        case Step::Idle: headless::idle(s.a); break;
+        case Step::ReleaseLeft: headless::mouse_button(0, false); break;
+        case Step::PressRight: headless::mouse_button(1, true); break;
       }
     std::vector<Look> looks{ButtonLook()};
     headless::on_poll([&] {
@@ -163,7 +163,7 @@ TEST_F(HitTest, CheckButtonPressedTracksTheHeldButton) {
     EXPECT_EQ(headless::pending_events(), 0u);
     EXPECT_EQ(M->mouse_state, 1);
     // The pointer moved over changing looks and left no trace.
-    EXPECT_EQ(testkit::diff(released, CaptureUnder()), "");
+    EXPECT_EQ(testkit::Diff(released, CaptureUnder()), "");
   }
 }
 
@@ -179,15 +179,15 @@ TEST_F(HitTest, CheckButtonPressedIgnoresPressesOffTheButtonAndOnALockedOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Start();
-    GSAttr A{20, 410, 130, 430, 0, 0};
-    GButton button(&A, "Повтор"_cp866);
+    GSAttr a{20, 410, 130, 430, 0, 0};
+    GButton button(&a, "Повтор"_cp866);
     if (c.locked) button.LockButton();
     MoveTo(c.x, c.y);
     HoldLeft();
-    const testkit::Screen before = testkit::screen();
+    const testkit::Screen before = testkit::ScreenNow();
     headless::mouse_button(0, false);
     EXPECT_EQ(CheckButtonPressed(&button), 0);
-    EXPECT_EQ(testkit::diff(before, testkit::screen()), "") << "nothing drawn";
+    EXPECT_EQ(testkit::Diff(before, testkit::ScreenNow()), "") << "nothing drawn";
     EXPECT_EQ(headless::pending_events(), 1u) << "no waiting for the release";
   }
 }
@@ -205,9 +205,9 @@ TEST_F(HitTest, CheckInputPutsTheCursorInTheCellUnderThePointer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "press at (" << c.x << "," << c.y << ")");
     Start();
-    GSAttr A{40, 440, 130, 460, 0, 0};
+    GSAttr a{40, 440, 130, 460, 0, 0};
     char text[5] = "1234";
-    GInput field(&A, text, 4);
+    GInput field(&a, text, 4);
     const testkit::Screen before = CaptureUnder();
     MoveTo(c.x, c.y);
     HoldLeft();
@@ -217,7 +217,7 @@ TEST_F(HitTest, CheckInputPutsTheCursorInTheCellUnderThePointer) {
     EXPECT_EQ(field.position, c.position);
     EXPECT_EQ(headless::pending_events(), c.want == 1 ? 0u : 1u) << "the Enter is read only when editing";
     EXPECT_EQ(M->mouse_state, 1);
-    EXPECT_EQ(testkit::diff(before, CaptureUnder()), "");
+    EXPECT_EQ(testkit::Diff(before, CaptureUnder()), "");
   }
 }
 
@@ -235,13 +235,13 @@ TEST_F(HitTest, CenterTextHalvesEachTermApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "\"" << c.text << "\" in (" << c.box.x << "," << c.box.y << ")-(" << c.box.x1
                                     << "," << c.box.y1 << ")");
-    testkit::open_screen(2);
+    testkit::OpenScreen(2);
     setcolor(0);
     GSAttr box = c.box;
     CenterText(&box, c.text);
-    const testkit::Screen s = testkit::screen();
-    EXPECT_EQ(testkit::text_at(s, c.text, c.x, c.y, 0, 2), "");
-    EXPECT_EQ(testkit::outside_not(s, {c.x, c.y, c.x + textwidth(c.text) - 1, c.y + 7}, 2), "");
+    const testkit::Screen s = testkit::ScreenNow();
+    EXPECT_EQ(testkit::TextAt(s, c.text, c.x, c.y, 0, 2), "");
+    EXPECT_EQ(testkit::OutsideNot(s, {c.x, c.y, c.x + textwidth(c.text) - 1, c.y + 7}, 2), "");
   }
 }
 
@@ -260,10 +260,10 @@ TEST(DestroyObject, DeletesTheRecordAndEmptiesItsSlotOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto* A = new GSAttr{0, 0, 10, 10, 0, c.number};
+    auto* a = new GSAttr{0, 0, 10, 10, 0, c.number};
     if (c.slot_holds_other) DataButtons[c.number] = new GSAttr{};
-    if (c.slot_holds_itself) DataButtons[c.number] = A;
-    Destroy_Object(A);
+    if (c.slot_holds_itself) DataButtons[c.number] = a;
+    Destroy_Object(a);
     for (GSAttr* slot : DataButtons) EXPECT_EQ(slot, nullptr);
   }
 }

@@ -34,7 +34,7 @@ testkit::Screen Composite(const testkit::Screen& under, const PointerImage& imag
     for (int c = 0; c < image.width; ++c) {
       const int sx = x - image.seg_x + c, sy = y - image.seg_y + r;
       const uint8_t v = image.pixels[size_t(r) * size_t(image.width) + size_t(c)];
-      if (v != 0 && sx >= 0 && sx < testkit::kWidth && sy >= 0 && sy < testkit::kHeight) s.set(sx, sy, v);
+      if (v != 0 && sx >= 0 && sx < testkit::kWidth && sy >= 0 && sy < testkit::kHeight) s.Set(sx, sy, v);
     }
   return s;
 }
@@ -48,9 +48,9 @@ class MouseTest : public testing::Test {
   void SetUp() override { Start(kArrow); }
 
   void Start(const PointerImage& image) {
-    testkit::open_screen(2);
+    testkit::OpenScreen(2);
     PaintPattern();
-    background_ = testkit::screen();
+    background_ = testkit::ScreenNow();
     image_ = image;
     mouse_ = std::make_unique<Mouse>();
     mouse_->SetCursor(WriteTestFile(EncodePointerFile({image})).c_str(), 0);
@@ -65,7 +65,7 @@ class MouseTest : public testing::Test {
   void ExpectPointerAt(int x, int y) {
     EXPECT_EQ(mouse_->GetMouseX(), x);
     EXPECT_EQ(mouse_->GetMouseY(), y);
-    EXPECT_EQ(testkit::diff(Composite(background_, image_, x, y), testkit::screen()), "");
+    EXPECT_EQ(testkit::Diff(Composite(background_, image_, x, y), testkit::ScreenNow()), "");
   }
 
   testkit::Screen background_;
@@ -79,7 +79,7 @@ TEST_F(MouseTest, ConstructedHiddenWithTheScreenAsLimits) {
   EXPECT_EQ(mouse_->mouse_miny, 0);
   EXPECT_EQ(mouse_->mouse_maxx, 639);
   EXPECT_EQ(mouse_->mouse_maxy, 479);
-  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(background_, testkit::ScreenNow()), "");
 }
 
 TEST_F(MouseTest, MotionBeforeConstructionIsDropped) {
@@ -119,9 +119,9 @@ TEST_F(MouseTest, ShowTwiceThenHideRestoresTheScreen) {
   ExpectPointerAt(50, 40);
   mouse_->HideMouse();
   EXPECT_EQ(mouse_->mouse_state, 0);
-  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(background_, testkit::ScreenNow()), "");
   mouse_->HideMouse();
-  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(background_, testkit::ScreenNow()), "");
 }
 
 TEST_F(MouseTest, MovesOverlappingAndFarKeepTheBackgroundTrue) {
@@ -134,17 +134,17 @@ TEST_F(MouseTest, MovesOverlappingAndFarKeepTheBackgroundTrue) {
     ExpectPointerAt(p[0], p[1]);
   }
   mouse_->HideMouse();
-  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(background_, testkit::ScreenNow()), "");
 }
 
 TEST_F(MouseTest, DoMouseWithoutMotionChangesNothing) {
   mouse_->ShowMouse();
   MoveTo(200, 150);
-  const testkit::Screen shown = testkit::screen();
+  const testkit::Screen shown = testkit::ScreenNow();
   EXPECT_EQ(mouse_->DoMouse(), 0);
   headless::mouse_to(200, 150);   // a move to where it already is
   EXPECT_EQ(mouse_->DoMouse(), 0);
-  EXPECT_EQ(testkit::diff(shown, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(shown, testkit::ScreenNow()), "");
 }
 
 TEST_F(MouseTest, HiddenPointerLeavesTheCountersInTheDriver) {
@@ -153,7 +153,7 @@ TEST_F(MouseTest, HiddenPointerLeavesTheCountersInTheDriver) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(mouse_->DoMouse(), 0);
   EXPECT_EQ(mouse_->GetMouseX(), 0);
   EXPECT_EQ(mouse_->GetMouseY(), 0);
-  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(background_, testkit::ScreenNow()), "");
   mouse_->ShowMouse();
   EXPECT_EQ(mouse_->DoMouse(), 1);
   ExpectPointerAt(50, 60);
@@ -219,7 +219,7 @@ TEST_F(MouseTest, ButtonsCountOnlyAlone) {
 }
 
 TEST_F(MouseTest, TitleStripTest) {
-  GSAttr A{100, 100, 300, 300, 0, 0};
+  GSAttr a{100, 100, 300, 300, 0, 0};
   struct Case {
     int x, y;
     int16_t want;
@@ -230,7 +230,7 @@ TEST_F(MouseTest, TitleStripTest) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << "," << c.y << ")");
     mouse_->mousex = int16_t(c.x);
     mouse_->mousey = int16_t(c.y);
-    EXPECT_EQ(mouse_->CheckWindowPressed(&A), c.want);
+    EXPECT_EQ(mouse_->CheckWindowPressed(&a), c.want);
   }
 }
 
@@ -260,7 +260,7 @@ TEST_F(MouseTest, SetCursorKeepsTheAskedRecord) {
     MoveTo(200, 200);
     ExpectPointerAt(200, 200);
     mouse_->HideMouse();
-    EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
+    EXPECT_EQ(testkit::Diff(background_, testkit::ScreenNow()), "");
   }
 }
 
@@ -270,7 +270,7 @@ TEST_F(MouseTest, PixelWorkIsOnWholeScreenAndGivesTheViewportBack) {
   setviewport(10, 20, 300, 200, 1);
   auto expect_viewport = [](const char* after) {
     SCOPED_TRACE(after);
-    EXPECT_EQ(testkit::viewport(), (testkit::Viewport{10, 20, 300, 200, 0}));
+    EXPECT_EQ(testkit::ViewportNow(), (testkit::Viewport{10, 20, 300, 200, 0}));
   };
   MoveTo(60, 70);
   expect_viewport("DoMouse");
@@ -306,7 +306,7 @@ TEST_F(MouseTest, ImagePartlyOrWhollyOffTheScreen) {
     ExpectPointerAt(320, 240);
     MoveTo(c.x, c.y);
     mouse_->HideMouse();
-    EXPECT_EQ(testkit::diff(background_, testkit::screen()), "");
+    EXPECT_EQ(testkit::Diff(background_, testkit::ScreenNow()), "");
   }
 }
 
@@ -314,7 +314,7 @@ TEST_F(MouseTest, DestructorPutsBackOnlyAShownPointersBackground) {
   mouse_->ShowMouse();
   MoveTo(100, 100);
   mouse_.reset();
-  EXPECT_EQ(testkit::diff(background_, testkit::screen()), "") << "shown pointer removed";
+  EXPECT_EQ(testkit::Diff(background_, testkit::ScreenNow()), "") << "shown pointer removed";
 
   Start(kArrow);
   mouse_->ShowMouse();
@@ -322,9 +322,9 @@ TEST_F(MouseTest, DestructorPutsBackOnlyAShownPointersBackground) {
   mouse_->HideMouse();
   setfillstyle(SOLID_FILL, 4);
   bar(90, 90, 110, 110);
-  const testkit::Screen drawn = testkit::screen();
+  const testkit::Screen drawn = testkit::ScreenNow();
   mouse_.reset();
-  EXPECT_EQ(testkit::diff(drawn, testkit::screen()), "") << "a hidden pointer's old background is stale";
+  EXPECT_EQ(testkit::Diff(drawn, testkit::ScreenNow()), "") << "a hidden pointer's old background is stale";
 }
 
 // ---- The pointer file as outside input ------------------------------------
@@ -340,7 +340,7 @@ std::optional<int> SetCursorExit(Mouse& mouse, const std::string& path, int16_t 
 }
 
 TEST_F(MouseTest, MissingFileStopsTheProgram) {
-  const std::string path = testkit::temp_path("no_such_pointer_file.dat");
+  const std::string path = testkit::TempPath("no_such_pointer_file.dat");
   EXPECT_EQ(SetCursorExit(*mouse_, path, 0), 1);
   EXPECT_EQ(headless::stdout_text(), "\a File not found " + path + "\n");
   EXPECT_FALSE(headless::graphics_active());

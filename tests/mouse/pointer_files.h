@@ -38,7 +38,7 @@ inline std::vector<uint8_t> EncodePointerFile(const std::vector<PointerImage>& r
 // Writes the bytes to a scratch file named after the running test; returns its path.
 inline std::string WriteTestFile(const std::vector<uint8_t>& bytes, const std::string& tag = "") {
   const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-  return testkit::temp_file(std::string(t->test_suite_name()) + "_" + t->name() + tag + ".dat",
+  return testkit::TempFile(std::string(t->test_suite_name()) + "_" + t->name() + tag + ".dat",
                             std::string(bytes.begin(), bytes.end()));
 }
 

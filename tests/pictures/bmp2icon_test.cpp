@@ -49,22 +49,22 @@ struct Limits {
 // scratch folder, which is opened for passing through.
 std::string ReachableConverter() {
   static const std::string copy = [] {
-    const std::string path = testkit::temp_path("tonmera-bmp2icon");
+    const std::string path = testkit::TempPath("tonmera-bmp2icon");
     std::error_code ec;
     std::filesystem::copy_file(BMP2ICON_PATH, path, std::filesystem::copy_options::overwrite_existing, ec);
     chmod(path.c_str(), 0755);
-    chmod(testkit::temp_path("").c_str(), 0711);
+    chmod(testkit::TempPath("").c_str(), 0711);
     return path;
   }();
   return copy;
 }
 
 Outcome Convert(const std::string& args, const Limits& limits = {}) {
-  const std::string out = testkit::temp_path("bmp2icon.out"), err = testkit::temp_path("bmp2icon.err");
+  const std::string out = testkit::TempPath("bmp2icon.out"), err = testkit::TempPath("bmp2icon.err");
   const std::string tool = limits.unprivileged ? ReachableConverter() : std::string(BMP2ICON_PATH);
   const std::string command = tool + " " + args;
   const std::string lsan =
-      limits.unprivileged ? testkit::reachable_lsan_options(std::filesystem::path(tool).parent_path()) : "";
+      limits.unprivileged ? testkit::ReachableLsanOptions(std::filesystem::path(tool).parent_path()) : "";
   const pid_t child = fork();
   if (child == 0) {
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -84,7 +84,7 @@ Outcome Convert(const std::string& args, const Limits& limits = {}) {
   }
   int status = -1;
   if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "", "cannot run the converter"};
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::read_file(out), testkit::read_file(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testkit::ReadFile(out), testkit::ReadFile(err)};
 }
 
 testkit::Bmp Picture(int bits, int32_t width, int32_t height) {
@@ -112,22 +112,22 @@ TEST(Bmp2Icon, RoundTripTheIconShowsWhatThePictureWidgetDrew) {
   for (int bits : {4, 8}) {
     SCOPED_TRACE(testing::Message() << bits << " bits");
     const testkit::Bmp b = Picture(bits, 23, 11);
-    const std::string bmp = testkit::temp_file("round.bmp", testkit::bmp_bytes(b));
-    const std::string icn = testkit::temp_path("round.icn");
+    const std::string bmp = testkit::TempFile("round.bmp", testkit::BmpBytes(b));
+    const std::string icn = testkit::TempPath("round.icn");
     const Outcome r = Convert(bmp + " " + icn);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, icn + ": record 0, 23 x 11\n");
-    EXPECT_EQ(testkit::read_file(icn).size(), 4u + 23 * 11);
+    EXPECT_EQ(testkit::ReadFile(icn).size(), 4u + 23 * 11);
 
     // The bitmap through the picture widget's colour map.
     std::vector<int> expected;
     {
-      testkit::open_screen(0);
+      testkit::OpenScreen(0);
       GSAttr pa{0, 0, 30, 18, 7, 0};
       GPicture p(&pa, bmp.c_str());
       for (uint8_t index : b.pixels) expected.push_back(p.ColorsMask[index]);
     }
-    testkit::open_screen(9);
+    testkit::OpenScreen(9);
     GSAttr ia{200, 200, 0, 0, 1, 0};
     GIcon icon(&ia, icn.c_str(), 0);
     for (int t = 0; t < 11; ++t)
@@ -142,17 +142,17 @@ TEST(Bmp2Icon, RoundTripTheIconShowsWhatThePictureWidgetDrew) {
 }
 
 TEST(Bmp2Icon, AppendAddsTheNextRecord) {
-  const std::string icn = testkit::temp_path("two.icn");
-  const std::string a = testkit::temp_file("a.bmp", testkit::bmp_bytes(Picture(4, 4, 3)));
-  const std::string b = testkit::temp_file("b.bmp", testkit::bmp_bytes(Picture(8, 6, 2)));
+  const std::string icn = testkit::TempPath("two.icn");
+  const std::string a = testkit::TempFile("a.bmp", testkit::BmpBytes(Picture(4, 4, 3)));
+  const std::string b = testkit::TempFile("b.bmp", testkit::BmpBytes(Picture(8, 6, 2)));
   ASSERT_EQ(Convert(a + " " + icn).code, 0);
   const Outcome second = Convert("--append " + b + " " + icn);
   ASSERT_EQ(second.code, 0) << second.err;
   EXPECT_EQ(second.out, icn + ": record 1, 6 x 2\n");
-  const std::string file = testkit::read_file(icn);
+  const std::string file = testkit::ReadFile(icn);
   ASSERT_EQ(file.size(), 4u + 12 + 4 + 12);
   EXPECT_EQ(file.substr(16, 4), std::string("\x06\x00\x02\x00", 4));
-  testkit::open_screen(0);
+  testkit::OpenScreen(0);
   GSAttr ia{10, 10, 0, 0, 1, 0};
   GIcon icon(&ia, icn.c_str(), 1);
   EXPECT_EQ(icon.Attr.width, 6);
@@ -161,15 +161,15 @@ TEST(Bmp2Icon, AppendAddsTheNextRecord) {
 TEST(Bmp2Icon, AHeaderOf124BytesGivesTheSameRecordAsTheClassicOne) {
   // Image programs write BMPs with the 124-byte header of today; the palette
   // and the pixels follow it.
-  const std::string classic = testkit::bmp_bytes(Picture(4, 9, 5));
+  const std::string classic = testkit::BmpBytes(Picture(4, 9, 5));
   std::string modern = classic;
   modern.insert(54, std::string(84, '\0'));
   modern = WithField(WithField(WithField(modern, 2, static_cast<int32_t>(modern.size())), 10, 54 + 84 + 64), 14, 124);
-  const std::string a = testkit::temp_path("classic.icn"), b = testkit::temp_path("modern.icn");
-  ASSERT_EQ(Convert(testkit::temp_file("classic.bmp", classic) + " " + a).code, 0);
-  const Outcome r = Convert(testkit::temp_file("modern.bmp", modern) + " " + b);
+  const std::string a = testkit::TempPath("classic.icn"), b = testkit::TempPath("modern.icn");
+  ASSERT_EQ(Convert(testkit::TempFile("classic.bmp", classic) + " " + a).code, 0);
+  const Outcome r = Convert(testkit::TempFile("modern.bmp", modern) + " " + b);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(testkit::read_file(b), testkit::read_file(a));
+  EXPECT_EQ(testkit::ReadFile(b), testkit::ReadFile(a));
 }
 
 struct RefusalCase {
@@ -186,20 +186,20 @@ std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << 
 TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
   testkit::Bmp compressed = Picture(8, 4, 4);
   compressed.compression = 1;
-  std::string deep = testkit::bmp_bytes(Picture(8, 4, 4));
+  std::string deep = testkit::BmpBytes(Picture(8, 4, 4));
   deep[28] = 24;
-  const std::string fine = testkit::bmp_bytes(Picture(4, 4, 4));
+  const std::string fine = testkit::BmpBytes(Picture(4, 4, 4));
   const RefusalCase cases[] = {
       {"no input file", "", "", "cannot read", true},
       {"not a bitmap", "hello", "", "not a bitmap file"},
       {"a PNG picture", "\x89PNG\r\n\x1a\n" + fine.substr(8), "", "not a BMP file: it does not start with \"BM\""},
       {"a text file", std::string(80, 't'), "", "not a BMP file"},
       {"OS/2 bitmap", WithField(fine, 14, 12), "", "an OS/2 bitmap"},
-      {"compressed", testkit::bmp_bytes(compressed), "", "compressed"},
+      {"compressed", testkit::BmpBytes(compressed), "", "compressed"},
       {"24 bits per pixel", deep, "", "neither a 4-bit nor an 8-bit bitmap"},
       {"pixels cut short", fine.substr(0, fine.size() - 3), "", "cut short"},
-      {"65,536 pixels", testkit::bmp_bytes(Picture(4, 256, 256)), "", "65536 pixels; an icon holds at most 65535"},
-      {"wider than the screen", testkit::bmp_bytes(Picture(4, 700, 2)), "", "at most 636 x 476"},
+      {"65,536 pixels", testkit::BmpBytes(Picture(4, 256, 256)), "", "65536 pixels; an icon holds at most 65535"},
+      {"wider than the screen", testkit::BmpBytes(Picture(4, 700, 2)), "", "at most 636 x 476"},
       {"icon file in a missing folder", fine, "", "cannot write", false, "no/folder/x.icn"},
       {"icon file is the bitmap", fine, "", "is the bitmap itself", false, "input.bmp"},
       {"icon file is the bitmap, appending", fine, "--append", "is the bitmap itself", false, "input.bmp"},
@@ -208,18 +208,18 @@ TEST(Bmp2Icon, RefusesWithAClearMessageAndLeavesTheIconFileAlone) {
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c);
-    const std::string input = testkit::temp_path("input.bmp");
+    const std::string input = testkit::TempPath("input.bmp");
     std::remove(input.c_str());
-    if (!c.missing_input) testkit::write_file(input, c.input);
-    const std::string icn = testkit::temp_path(c.output);
-    testkit::write_file(testkit::temp_path("kept.icn"), c.icon_file);
+    if (!c.missing_input) testkit::WriteFile(input, c.input);
+    const std::string icn = testkit::TempPath(c.output);
+    testkit::WriteFile(testkit::TempPath("kept.icn"), c.icon_file);
     const Outcome r = Convert(c.args + " " + input + " " + icn);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("tonmera-bmp2icon: ", 0), 0u) << r.err;
-    EXPECT_EQ(testkit::read_file(testkit::temp_path("kept.icn")), c.icon_file);
+    EXPECT_EQ(testkit::ReadFile(testkit::TempPath("kept.icn")), c.icon_file);
     if (!c.missing_input) {
-      EXPECT_EQ(testkit::read_file(input), c.input) << "the bitmap is left as it was";
+      EXPECT_EQ(testkit::ReadFile(input), c.input) << "the bitmap is left as it was";
     }
   }
 }
@@ -238,32 +238,32 @@ std::ostream& operator<<(std::ostream& os, const FailedWriteCase& c) { return os
 TEST(Bmp2Icon, AWriteThatFailsLeavesTheIconFileAsItWas) {
   // 64 x 64 pixels make a record of 4,100 bytes, beyond a limit of 2,048;
   // the old file and the messages fit within it.
-  const std::string bmp = testkit::temp_file("big.bmp", testkit::bmp_bytes(Picture(4, 64, 64)));
-  const std::string old = testkit::pattern_record(20, 30) + testkit::pattern_record(3, 3);
+  const std::string bmp = testkit::TempFile("big.bmp", testkit::BmpBytes(Picture(4, 64, 64)));
+  const std::string old = testkit::PatternRecord(20, 30) + testkit::PatternRecord(3, 3);
   const FailedWriteCase cases[] = {
       {"replacing, the file size limit reached", "", {2048, false}, false, "File too large"},
       {"appending, the file size limit reached", "--append", {2048, false}, false, "File too large"},
       {"replacing in a read-only folder", "", {RLIM_INFINITY, true}, true, "Permission denied"},
       {"appending in a read-only folder", "--append", {RLIM_INFINITY, true}, true, "Permission denied"},
   };
-  const std::string folder = testkit::temp_path("locked");
+  const std::string folder = testkit::TempPath("locked");
   // The unprivileged converter must reach the files: the test's folder is
   // opened for passing through.
-  chmod(testkit::temp_path("").c_str(), 0711);
+  chmod(testkit::TempPath("").c_str(), 0711);
   ASSERT_TRUE(std::filesystem::exists(ReachableConverter()));
   for (const FailedWriteCase& c : cases) {
     SCOPED_TRACE(c);
     mkdir(folder.c_str(), 0755);
     chmod(folder.c_str(), 0755);
     const std::string icn = folder + "/kept.icn";
-    testkit::write_file(icn, old);
+    testkit::WriteFile(icn, old);
     if (c.read_only_folder) chmod(folder.c_str(), 0555);
     const Outcome r = Convert(c.args + " " + bmp + " " + icn, c.limits);
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err.rfind("tonmera-bmp2icon: cannot write " + icn + ": " + c.reason, 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
-    const std::string after = testkit::read_file(icn);
+    const std::string after = testkit::ReadFile(icn);
     EXPECT_TRUE(after == old) << "the old icon file is byte for byte as it was: " << old.size() << " bytes before, "
                               << after.size() << " after";
     // Nothing is left beside it.
@@ -280,16 +280,16 @@ TEST(Bmp2Icon, AWriteThatFailsLeavesTheIconFileAsItWas) {
     // The same write without the fault goes through.
     const Outcome again = Convert(c.args + " " + bmp + " " + icn);
     ASSERT_EQ(again.code, 0) << again.err;
-    EXPECT_EQ(testkit::read_file(icn).size(), (c.args.empty() ? 0 : old.size()) + 4 + 64 * 64);
-    EXPECT_EQ(testkit::read_file(icn).substr(0, c.args.empty() ? 0 : old.size()), c.args.empty() ? "" : old);
+    EXPECT_EQ(testkit::ReadFile(icn).size(), (c.args.empty() ? 0 : old.size()) + 4 + 64 * 64);
+    EXPECT_EQ(testkit::ReadFile(icn).substr(0, c.args.empty() ? 0 : old.size()), c.args.empty() ? "" : old);
   }
 }
 
 TEST(Bmp2Icon, ANewIconFileGetsTheUsualPermissions) {
-  const std::string icn = testkit::temp_path("fresh.icn");
+  const std::string icn = testkit::TempPath("fresh.icn");
   std::remove(icn.c_str());
   const mode_t mask = umask(022);
-  const Outcome r = Convert(testkit::temp_file("small.bmp", testkit::bmp_bytes(Picture(4, 4, 4))) + " " + icn);
+  const Outcome r = Convert(testkit::TempFile("small.bmp", testkit::BmpBytes(Picture(4, 4, 4))) + " " + icn);
   umask(mask);
   ASSERT_EQ(r.code, 0) << r.err;
   struct stat st {};
@@ -299,14 +299,14 @@ TEST(Bmp2Icon, ANewIconFileGetsTheUsualPermissions) {
 
 TEST(Bmp2Icon, ItsMessagesNameItAsItWasStarted) {
   // Installed, the converter is tonmera-bmp2icon.
-  const std::string installed = testkit::temp_path("tonmera-bmp2icon");
+  const std::string installed = testkit::TempPath("tonmera-bmp2icon");
   std::remove(installed.c_str());
   ASSERT_EQ(symlink(BMP2ICON_PATH, installed.c_str()), 0);
-  const std::string out = testkit::temp_path("named.err");
-  const std::string command = installed + " " + testkit::temp_path("no-such.bmp") + " x.icn 2>" + out;
+  const std::string out = testkit::TempPath("named.err");
+  const std::string command = installed + " " + testkit::TempPath("no-such.bmp") + " x.icn 2>" + out;
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(testkit::read_file(out).rfind("tonmera-bmp2icon: cannot read ", 0), 0u) << testkit::read_file(out);
+  EXPECT_EQ(testkit::ReadFile(out).rfind("tonmera-bmp2icon: cannot read ", 0), 0u) << testkit::ReadFile(out);
 }
 
 TEST(Bmp2Icon, WrongArgumentsAreAUsageErrorThatWritesNothing) {

@@ -47,14 +47,14 @@ TEST(NearestColor, SmallestCityBlockDistanceLowestNumberOnATie) {
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c);
-    testkit::open_screen(0);
+    testkit::OpenScreen(0);
     for (const Entry& e : c.display) setrgbpalette(e.index, e.r, e.g, e.b);
     EXPECT_EQ(bmp::NearestColor(c.r, c.g, c.b, c.candidates), c.expected);
   }
 }
 
 TEST(NearestColor, ReadsEachCandidateThroughTheDacPorts) {
-  testkit::open_screen(0);
+  testkit::OpenScreen(0);
   platform::headless::trace_ports(true);
   platform::headless::clear_port_trace();
   bmp::NearestColor(42, 42, 42, 16);

@@ -19,7 +19,7 @@ namespace {
 using platform::headless::pixel;
 
 testkit::Bmp Pattern(int bits, int32_t width, int32_t height) {
-  return testkit::standard_bmp(bits, width, height, [](int c, int t) { return (c + 5 * t) % 15 + 1; });
+  return testkit::StandardBmp(bits, width, height, [](int c, int t) { return (c + 5 * t) % 15 + 1; });
 }
 
 using RowCase = testkit::BmpShape;
@@ -30,31 +30,31 @@ TEST(DBitMapDrawing, NaturalSizeFromTheBoxCornerOneRowDown) {
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c);
     const testkit::Bmp b = Pattern(c.bits, c.width, c.height);
-    const std::string path = testkit::temp_file("rows.bmp", testkit::bmp_bytes(b));
-    testkit::open_screen(0);
+    const std::string path = testkit::TempFile("rows.bmp", testkit::BmpBytes(b));
+    testkit::OpenScreen(0);
     GSAttr a{100, 50, 130, 80, 15, 0};
-    const testkit::Screen before = testkit::screen();
+    const testkit::Screen before = testkit::ScreenNow();
     DBitMap d(&a, path.c_str());
     for (int t = 0; t < c.height; ++t)
       for (int col = 0; col < c.width; ++col)
         ASSERT_EQ(pixel(100 + col, 51 + t), b.pixels[static_cast<size_t>(t * c.width + col)]) << col << "," << t;
-    EXPECT_EQ(testkit::diff_outside(before, testkit::screen(), {100, 50, 130, 80}), "");
+    EXPECT_EQ(testkit::DiffOutside(before, testkit::ScreenNow(), {100, 50, 130, 80}), "");
   }
 }
 
 TEST(DBitMapDrawing, ThreeByTwoAtHundredFiftyCoversItsSixPixels) {
-  const std::string path = testkit::temp_file("three.bmp", testkit::bmp_bytes(Pattern(4, 3, 2)));
-  testkit::open_screen(0);
+  const std::string path = testkit::TempFile("three.bmp", testkit::BmpBytes(Pattern(4, 3, 2)));
+  testkit::OpenScreen(0);
   GSAttr a{100, 50, 130, 80, 15, 0};
   DBitMap d(&a, path.c_str());
-  const testkit::Screen drawn = testkit::screen();
+  const testkit::Screen drawn = testkit::ScreenNow();
   // The box under the picture, without it.
-  testkit::open_screen(0);
+  testkit::OpenScreen(0);
   GWindow box(&a, 15);
   int changed = 0;
   for (int y = 50; y <= 80; ++y)
     for (int x = 100; x <= 130; ++x)
-      if (drawn.at(x, y) != pixel(x, y)) {
+      if (drawn.At(x, y) != pixel(x, y)) {
         EXPECT_TRUE(x <= 102 && y >= 51 && y <= 52) << x << "," << y;
         ++changed;
       }
@@ -66,16 +66,16 @@ TEST(DBitMapDrawing, HeightOfZeroOrBelowDrawsNothing) {
     SCOPED_TRACE(testing::Message() << "height " << height);
     testkit::Bmp b = Pattern(4, 3, 2);
     b.height = height == 0 ? 2 : -2;
-    std::string bytes = testkit::bmp_bytes(b);
+    std::string bytes = testkit::BmpBytes(b);
     if (height == 0) bytes[22] = bytes[23] = bytes[24] = bytes[25] = 0;
-    const std::string path = testkit::temp_file("flat.bmp", bytes);
+    const std::string path = testkit::TempFile("flat.bmp", bytes);
     GSAttr a{100, 50, 130, 80, 15, 0};
-    testkit::open_screen(0);
+    testkit::OpenScreen(0);
     GWindow box(&a, 15);
-    const testkit::Screen plain = testkit::screen();
+    const testkit::Screen plain = testkit::ScreenNow();
     DBitMap d(&a, path.c_str());
     d.Repaint();
-    EXPECT_EQ(testkit::diff(plain, testkit::screen()), "");
+    EXPECT_EQ(testkit::Diff(plain, testkit::ScreenNow()), "");
   }
 }
 
@@ -84,8 +84,8 @@ TEST(DBitMapColours, ColourMapIsThePictureWidgetsOne) {
   for (int i = 0; i < 256; ++i)
     b.palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                                          static_cast<uint8_t>((i * 7) & 0xFF)};
-  const std::string path = testkit::temp_file("map.bmp", testkit::bmp_bytes(b));
-  testkit::open_screen(0);
+  const std::string path = testkit::TempFile("map.bmp", testkit::BmpBytes(b));
+  testkit::OpenScreen(0);
   setrgbpalette(3, 10, 50, 20);
   setrgbpalette(40, 60, 0, 30);
   GSAttr a{100, 50, 200, 150, 15, 0};
@@ -98,8 +98,8 @@ TEST(DBitMapColours, ColourMapIsThePictureWidgetsOne) {
 }
 
 TEST(DBitMapFailures, MissingOrShortFileIsReportedAndTheBoxStaysEmpty) {
-  const std::string missing = testkit::temp_path("not-there.bmp");
-  const std::string short_file = testkit::temp_file("short.bmp", std::string(30, 'B'));
+  const std::string missing = testkit::TempPath("not-there.bmp");
+  const std::string short_file = testkit::TempFile("short.bmp", std::string(30, 'B'));
   const struct {
     std::string path, message;
   } cases[] = {{missing, "\a Error: can not open file " + missing},
@@ -107,15 +107,15 @@ TEST(DBitMapFailures, MissingOrShortFileIsReportedAndTheBoxStaysEmpty) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     GSAttr a{100, 50, 130, 80, 15, 0};
-    testkit::open_screen(0);
+    testkit::OpenScreen(0);
     GWindow box(&a, 15);
-    const testkit::Screen plain = testkit::screen();
+    const testkit::Screen plain = testkit::ScreenNow();
     DBitMap d(&a, c.path.c_str());
     EXPECT_EQ(platform::headless::stdout_text(), c.message);
     EXPECT_EQ(d.File, nullptr);
     d.SetPallete();
     d.Repaint();
-    EXPECT_EQ(testkit::diff(plain, testkit::screen()), "");
+    EXPECT_EQ(testkit::Diff(plain, testkit::ScreenNow()), "");
   }
 }
 

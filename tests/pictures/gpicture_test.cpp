@@ -25,14 +25,14 @@ using platform::headless::pixel;
 // Colours 1..14: never the white of the box, so that a pixel left undrawn shows.
 int PatternColour(int c, int t) { return (c + 2 * t) % 14 + 1; }
 testkit::Bmp Pattern(int bits, int32_t width, int32_t height) {
-  return testkit::standard_bmp(bits, width, height, PatternColour);
+  return testkit::StandardBmp(bits, width, height, PatternColour);
 }
 
 // The screen with only the widget's box painted on it.
 testkit::Screen PlainBox(GSAttr a, int background) {
-  testkit::open_screen(background);
+  testkit::OpenScreen(background);
   GWindow box(&a, 15);
-  return testkit::screen();
+  return testkit::ScreenNow();
 }
 
 TEST(GPictureColours, PaletteIsMatchedToTheDisplayColours) {
@@ -41,8 +41,8 @@ TEST(GPictureColours, PaletteIsMatchedToTheDisplayColours) {
   b.palette[1] = {128, 128, 128};   // 31,31,31: dark grey
   b.palette[2] = {85, 255, 85};     // light green exactly
   b.palette[3] = {255, 255, 255};
-  const std::string path = testkit::temp_file("colours.bmp", testkit::bmp_bytes(b));
-  testkit::open_screen(0);
+  const std::string path = testkit::TempFile("colours.bmp", testkit::BmpBytes(b));
+  testkit::OpenScreen(0);
   GSAttr a{10, 10, 60, 60, 15, 0};
   GPicture p(&a, path.c_str());
   EXPECT_EQ(p.have, 1);
@@ -80,17 +80,17 @@ TEST(GPictureColours, ThePaletteFollowsAHeaderOfAnyLength) {
     b.palette[1] = {250, 5, 5};
     b.palette[2] = {5, 5, 160};
     b.palette[3] = {80, 250, 90};
-    const std::string classic = testkit::bmp_bytes(b);
-    testkit::open_screen(0);
+    const std::string classic = testkit::BmpBytes(b);
+    testkit::OpenScreen(0);
     GSAttr ca{10, 10, 60, 60, 15, 0};
-    GPicture reference(&ca, testkit::temp_file("classic.bmp", classic).c_str());
+    GPicture reference(&ca, testkit::TempFile("classic.bmp", classic).c_str());
     ASSERT_EQ(reference.ColorsMask[1], 4);
     ASSERT_EQ(reference.ColorsMask[2], 1);
     ASSERT_EQ(reference.ColorsMask[3], 10);
     for (int32_t header : {40, 52, 56, 108, 124}) {
       SCOPED_TRACE(testing::Message() << bits << " bits, header of " << header << " bytes");
-      const std::string path = testkit::temp_file("header.bmp", WithHeaderOf(classic, header));
-      testkit::open_screen(0);
+      const std::string path = testkit::TempFile("header.bmp", WithHeaderOf(classic, header));
+      testkit::OpenScreen(0);
       GSAttr a{10, 10, 60, 60, 15, 0};
       GPicture p(&a, path.c_str());
       DBitMap d(&a, path.c_str());
@@ -108,8 +108,8 @@ TEST(GPictureColours, ThePaletteFollowsAHeaderOfAnyLength) {
 }
 
 TEST(GPictureDrawing, EightBitPictureIsScaledWithOneFactorIntoTheBox) {
-  const std::string path = testkit::temp_file("scaled.bmp", testkit::bmp_bytes(Pattern(8, 100, 50)));
-  testkit::open_screen(0);
+  const std::string path = testkit::TempFile("scaled.bmp", testkit::BmpBytes(Pattern(8, 100, 50)));
+  testkit::OpenScreen(0);
   GSAttr a{100, 100, 304, 304, 15, 0};   // 200 / 100 and 200 / 50: the factor is 2
   GPicture p(&a, path.c_str());
   for (int t = 0; t < 50; ++t)
@@ -117,12 +117,12 @@ TEST(GPictureDrawing, EightBitPictureIsScaledWithOneFactorIntoTheBox) {
       ASSERT_EQ(pixel(103 + 2 * c, 103 + 2 * t), PatternColour(c, t)) << c << "," << t;
   EXPECT_EQ(pixel(302, 202), PatternColour(99, 49)) << "the last block ends on (x + 202, y + 102)";
   EXPECT_EQ(pixel(102, 102), PatternColour(0, 0));
-  EXPECT_EQ(testkit::region_not(testkit::screen(), {104, 203, 300, 300}, 15), "") << "below the picture the box stays";
+  EXPECT_EQ(testkit::RegionNot(testkit::ScreenNow(), {104, 203, 300, 300}, 15), "") << "below the picture the box stays";
 }
 
 TEST(GPictureDrawing, FourBitPictureIsDrawnAtNaturalSizeAndNotCut) {
-  const std::string path = testkit::temp_file("natural.bmp", testkit::bmp_bytes(Pattern(4, 30, 7)));
-  testkit::open_screen(0);
+  const std::string path = testkit::TempFile("natural.bmp", testkit::BmpBytes(Pattern(4, 30, 7)));
+  testkit::OpenScreen(0);
   GSAttr a{200, 100, 220, 110, 15, 0};   // smaller than the picture
   GPicture p(&a, path.c_str());
   for (int t = 0; t < 7; ++t)
@@ -131,21 +131,21 @@ TEST(GPictureDrawing, FourBitPictureIsDrawnAtNaturalSizeAndNotCut) {
 }
 
 TEST(GPictureDrawing, RepaintDrawsTheSamePictureFromTheFileAgain) {
-  const std::string path = testkit::temp_file("again.bmp", testkit::bmp_bytes(Pattern(8, 10, 10)));
-  testkit::open_screen(0);
+  const std::string path = testkit::TempFile("again.bmp", testkit::BmpBytes(Pattern(8, 10, 10)));
+  testkit::OpenScreen(0);
   GSAttr a{50, 50, 100, 100, 15, 0};
   GPicture p(&a, path.c_str());
-  const testkit::Screen built = testkit::screen();
+  const testkit::Screen built = testkit::ScreenNow();
   setfillstyle(SOLID_FILL, 15);
   bar(54, 54, 96, 96);
   p.Repaint();
-  EXPECT_EQ(testkit::diff(built, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(built, testkit::ScreenNow()), "");
 }
 
 TEST(GPictureDrawing, MissingFileShowsARedCrossOverTheBox) {
-  testkit::open_screen(0);
+  testkit::OpenScreen(0);
   GSAttr a{100, 100, 160, 160, 15, 0};
-  GPicture p(&a, testkit::temp_path("no-such.bmp").c_str());
+  GPicture p(&a, testkit::TempPath("no-such.bmp").c_str());
   EXPECT_EQ(p.have, 0);
   for (int k = 0; k <= 52; ++k) {
     ASSERT_EQ(pixel(104 + k, 104 + k), 4) << k;
@@ -153,12 +153,12 @@ TEST(GPictureDrawing, MissingFileShowsARedCrossOverTheBox) {
   }
   EXPECT_EQ(pixel(130, 110), 15);
   // Its other operations have nothing to work on.
-  const testkit::Screen cross = testkit::screen();
+  const testkit::Screen cross = testkit::ScreenNow();
   p.SetPallete();
   p.Repaint();
-  EXPECT_EQ(testkit::diff(cross, testkit::screen()), "");
-  EXPECT_FALSE(p.SaveAsIcon(testkit::temp_path("never.icn").c_str(), "wb"));
-  EXPECT_EQ(testkit::read_file(testkit::temp_path("never.icn")), "");
+  EXPECT_EQ(testkit::Diff(cross, testkit::ScreenNow()), "");
+  EXPECT_FALSE(p.SaveAsIcon(testkit::TempPath("never.icn").c_str(), "wb"));
+  EXPECT_EQ(testkit::ReadFile(testkit::TempPath("never.icn")), "");
 }
 
 // Bitmaps the widget cannot draw, and files that are cut short or lie about
@@ -166,7 +166,7 @@ TEST(GPictureDrawing, MissingFileShowsARedCrossOverTheBox) {
 struct BadCase {
   const char* what;
   std::string bytes;
-  enum { kCross, kBox, kBottomHalf } shows;
+  enum { Cross, Box, BottomHalf } shows;
 };
 std::ostream& operator<<(std::ostream& os, const BadCase& c) { return os << c.what; }
 
@@ -181,47 +181,47 @@ std::string WithField(std::string bytes, int offset, int32_t value, int size = 4
 }
 
 TEST(GPictureBadFiles, EachShowsTheBoxTheCrossOrWhatTheFileHolds) {
-  const std::string four = testkit::bmp_bytes(Pattern(4, 8, 4));   // rows of 4 bytes
-  const std::string eight = testkit::bmp_bytes(Pattern(8, 8, 4));
+  const std::string four = testkit::BmpBytes(Pattern(4, 8, 4));   // rows of 4 bytes
+  const std::string eight = testkit::BmpBytes(Pattern(8, 8, 4));
   testkit::Bmp negative = Pattern(4, 8, 4);
   negative.height = -4;
   testkit::Bmp compressed = Pattern(8, 8, 4);
   compressed.compression = 1;
   const BadCase cases[] = {
-      {"shorter than its headers", four.substr(0, 40), BadCase::kCross},
-      {"empty file", "", BadCase::kCross},
-      {"pixels cut after two rows", four.substr(0, four.size() - 8), BadCase::kBottomHalf},
-      {"negative height: rows stored top first", testkit::bmp_bytes(negative), BadCase::kBox},
-      {"compressed", testkit::bmp_bytes(compressed), BadCase::kBox},
-      {"24 bits per pixel", WithField(four, 28, 24, 2), BadCase::kBox},
-      {"1 bit per pixel", WithField(four, 28, 1, 2), BadCase::kBox},
-      {"width 0", WithField(eight, 18, 0), BadCase::kBox},
-      {"height 0", WithField(eight, 22, 0), BadCase::kBox},
-      {"negative width", WithField(four, 18, -8), BadCase::kBox},
-      {"pixel data past the end", WithField(four, 10, 1 << 20), BadCase::kBox},
-      {"negative pixel offset", WithField(four, 10, -100), BadCase::kBox},
-      {"huge height, pixel data past the end", WithField(WithField(four, 22, 0x7FFFFFFF), 10, 5000), BadCase::kBox},
+      {"shorter than its headers", four.substr(0, 40), BadCase::Cross},
+      {"empty file", "", BadCase::Cross},
+      {"pixels cut after two rows", four.substr(0, four.size() - 8), BadCase::BottomHalf},
+      {"negative height: rows stored top first", testkit::BmpBytes(negative), BadCase::Box},
+      {"compressed", testkit::BmpBytes(compressed), BadCase::Box},
+      {"24 bits per pixel", WithField(four, 28, 24, 2), BadCase::Box},
+      {"1 bit per pixel", WithField(four, 28, 1, 2), BadCase::Box},
+      {"width 0", WithField(eight, 18, 0), BadCase::Box},
+      {"height 0", WithField(eight, 22, 0), BadCase::Box},
+      {"negative width", WithField(four, 18, -8), BadCase::Box},
+      {"pixel data past the end", WithField(four, 10, 1 << 20), BadCase::Box},
+      {"negative pixel offset", WithField(four, 10, -100), BadCase::Box},
+      {"huge height, pixel data past the end", WithField(WithField(four, 22, 0x7FFFFFFF), 10, 5000), BadCase::Box},
       {"huge width and height, 8-bit, no pixels",
-       WithField(WithField(eight.substr(0, 54 + 1024), 18, 0x7FFFFFFF), 22, 0x7FFFFFFF), BadCase::kBox},
+       WithField(WithField(eight.substr(0, 54 + 1024), 18, 0x7FFFFFFF), 22, 0x7FFFFFFF), BadCase::Box},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c);
-    const std::string path = testkit::temp_file("bad.bmp", c.bytes);
+    const std::string path = testkit::TempFile("bad.bmp", c.bytes);
     GSAttr a{100, 100, 160, 160, 15, 0};
     const testkit::Screen box = PlainBox(a, 0);
-    testkit::open_screen(0);
+    testkit::OpenScreen(0);
     {
       GPicture p(&a, path.c_str());
-      EXPECT_EQ(p.have, c.shows == BadCase::kCross ? 0 : 1);
+      EXPECT_EQ(p.have, c.shows == BadCase::Cross ? 0 : 1);
       p.Repaint();   // and again: the same
     }
     switch (c.shows) {
-      case BadCase::kCross:
+      case BadCase::Cross:
         EXPECT_EQ(pixel(104, 104), 4);
         EXPECT_EQ(pixel(156, 104), 4);
         break;
-      case BadCase::kBox: EXPECT_EQ(testkit::diff(box, testkit::screen()), ""); break;
-      case BadCase::kBottomHalf:
+      case BadCase::Box: EXPECT_EQ(testkit::Diff(box, testkit::ScreenNow()), ""); break;
+      case BadCase::BottomHalf:
         for (int t = 0; t < 4; ++t)
           for (int col = 0; col < 8; ++col)
             ASSERT_EQ(pixel(104 + col, 104 + t), t >= 2 ? PatternColour(col, t) : 15) << col << "," << t;
@@ -234,14 +234,14 @@ TEST(GPictureBadFiles, HugeSizesWithSomePixelsDrawOnlyWhatTheFileHolds) {
   // 8-bit, 2^31 - 1 square: scaled to almost nothing, every block falls on
   // one pixel at the box's bottom-left (the first row read is the bottom
   // one); 120 bytes are there, then the file ends.
-  std::string bytes = testkit::bmp_bytes(Pattern(8, 10, 10));
+  std::string bytes = testkit::BmpBytes(Pattern(8, 10, 10));
   bytes = WithField(WithField(bytes, 18, 0x7FFFFFFF), 22, 0x7FFFFFFF);
-  const std::string path = testkit::temp_file("huge.bmp", bytes);
+  const std::string path = testkit::TempFile("huge.bmp", bytes);
   GSAttr a{100, 100, 160, 160, 15, 0};
   const testkit::Screen box = PlainBox(a, 0);
-  testkit::open_screen(0);
+  testkit::OpenScreen(0);
   GPicture p(&a, path.c_str());
-  EXPECT_EQ(testkit::diff_outside(box, testkit::screen(), {102, 158, 102, 158}), "");
+  EXPECT_EQ(testkit::DiffOutside(box, testkit::ScreenNow(), {102, 158, 102, 158}), "");
   EXPECT_EQ(pixel(102, 158), 0) << "the last byte of the file, a row's padding, is the last block drawn";
 }
 
@@ -258,7 +258,7 @@ std::ostream& operator<<(std::ostream& os, const TinyBoxCase& c) {
 }
 
 TEST(GPictureBadFiles, ABoxWithNoRoomInsideItsFrameDrawsNothing) {
-  const std::string bytes = testkit::bmp_bytes(Pattern(8, 10, 10));
+  const std::string bytes = testkit::BmpBytes(Pattern(8, 10, 10));
   const TinyBoxCase cases[] = {
       {{100, 100, 103, 160, 15, 0}, 0, 0},
       {{100, 100, 160, 103, 15, 0}, 0, 0},
@@ -274,14 +274,14 @@ TEST(GPictureBadFiles, ABoxWithNoRoomInsideItsFrameDrawsNothing) {
     std::string file = bytes;
     if (c.width != 0) file = WithField(file, 18, c.width);
     if (c.height != 0) file = WithField(file, 22, c.height);
-    const std::string path = testkit::temp_file("tiny.bmp", file);
+    const std::string path = testkit::TempFile("tiny.bmp", file);
     GSAttr a = c.box;
     const testkit::Screen box = PlainBox(a, 0);
-    testkit::open_screen(0);
+    testkit::OpenScreen(0);
     GPicture p(&a, path.c_str());
     ASSERT_EQ(p.have, 1);
     p.Repaint();
-    EXPECT_EQ(testkit::diff(box, testkit::screen()), "");
+    EXPECT_EQ(testkit::Diff(box, testkit::ScreenNow()), "");
   }
 }
 

@@ -27,9 +27,9 @@ Rgb RampEntry(int i) {
 }
 
 TEST(LoadPalette, KeepsTheTopSixBitsOfEachByte) {
-  const std::string path = testkit::temp_path("first.pal");
-  testkit::write_file(path, std::string("\xFF\x80\x03", 3) + std::string(765, '\0'));
-  testkit::open_screen(0);
+  const std::string path = testkit::TempPath("first.pal");
+  testkit::WriteFile(path, std::string("\xFF\x80\x03", 3) + std::string(765, '\0'));
+  testkit::OpenScreen(0);
   EXPECT_TRUE(LoadPalette(path.c_str()));
   EXPECT_EQ(platform::headless::palette_entry(0), (Rgb{63, 32, 0}));
   EXPECT_EQ(platform::headless::palette_entry(255), (Rgb{0, 0, 0}));
@@ -45,9 +45,9 @@ TEST(LoadPalette, SetsTheEntriesTheFileHoldsInFull) {
   const LengthCase cases[] = {{768, 256}, {800, 256}, {767, 255}, {30, 10}, {31, 10}, {2, 0}, {0, 0}};
   for (const LengthCase& c : cases) {
     SCOPED_TRACE(c);
-    const std::string path = testkit::temp_path("length.pal");
-    testkit::write_file(path, Ramp(c.bytes));
-    testkit::open_screen(0);
+    const std::string path = testkit::TempPath("length.pal");
+    testkit::WriteFile(path, Ramp(c.bytes));
+    testkit::OpenScreen(0);
     std::array<Rgb, 256> before;
     for (int i = 0; i < 256; ++i) before[static_cast<size_t>(i)] = platform::headless::palette_entry(i);
     EXPECT_TRUE(LoadPalette(path.c_str()));
@@ -58,8 +58,8 @@ TEST(LoadPalette, SetsTheEntriesTheFileHoldsInFull) {
 }
 
 TEST(LoadPalette, MissingFileClosesGraphicsAndSaysSo) {
-  const std::string path = testkit::temp_path("no.pal");
-  testkit::open_screen(0);
+  const std::string path = testkit::TempPath("no.pal");
+  testkit::OpenScreen(0);
   setrgbpalette(5, 1, 2, 3);
   EXPECT_FALSE(LoadPalette(path.c_str()));
   EXPECT_FALSE(platform::headless::graphics_active());

@@ -20,7 +20,7 @@ namespace {
 using platform::headless::pixel;
 
 testkit::Bmp Pattern(int bits, int32_t width, int32_t height) {
-  return testkit::standard_bmp(bits, width, height, [](int c, int t) { return (3 * c + t) % 16; });
+  return testkit::StandardBmp(bits, width, height, [](int c, int t) { return (3 * c + t) % 16; });
 }
 
 using RecordCase = testkit::BmpShape;
@@ -30,15 +30,15 @@ TEST(SaveAsIcon, WritesTheBitmapAsOneRecordOfDisplayColours) {
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c);
     const testkit::Bmp b = Pattern(c.bits, c.width, c.height);
-    const std::string bmp = testkit::temp_file("record.bmp", testkit::bmp_bytes(b));
-    const std::string icn = testkit::temp_path("record.icn");
-    testkit::open_screen(0);
+    const std::string bmp = testkit::TempFile("record.bmp", testkit::BmpBytes(b));
+    const std::string icn = testkit::TempPath("record.icn");
+    testkit::OpenScreen(0);
     GSAttr a{40, 60, 200, 200, 7, 0};
     GPicture p(&a, bmp.c_str());
     ASSERT_TRUE(p.SaveAsIcon(icn.c_str(), "wb"));
-    const std::string record = testkit::read_file(icn);
+    const std::string record = testkit::ReadFile(icn);
     ASSERT_EQ(record.size(), 4u + static_cast<size_t>(c.width * c.height));
-    EXPECT_EQ(record, testkit::icon_record(static_cast<int16_t>(c.width), static_cast<int16_t>(c.height), b.pixels));
+    EXPECT_EQ(record, testkit::IconRecord(static_cast<int16_t>(c.width), static_cast<int16_t>(c.height), b.pixels));
     // The natural-size drawing stays, and the record shows at (300, 300).
     for (int t = 0; t < c.height; ++t)
       for (int col = 0; col < c.width; ++col) {
@@ -50,28 +50,28 @@ TEST(SaveAsIcon, WritesTheBitmapAsOneRecordOfDisplayColours) {
 }
 
 TEST(SaveAsIcon, SixteenSquareFourBitMakesA260ByteFile) {
-  const std::string bmp = testkit::temp_file("sixteen.bmp", testkit::bmp_bytes(Pattern(4, 16, 16)));
-  const std::string icn = testkit::temp_path("sixteen.icn");
-  testkit::write_file(icn, std::string(1000, 'x'));   // "wb" replaces what was there
-  testkit::open_screen(0);
+  const std::string bmp = testkit::TempFile("sixteen.bmp", testkit::BmpBytes(Pattern(4, 16, 16)));
+  const std::string icn = testkit::TempPath("sixteen.icn");
+  testkit::WriteFile(icn, std::string(1000, 'x'));   // "wb" replaces what was there
+  testkit::OpenScreen(0);
   GSAttr a{0, 0, 23, 23, 7, 0};
   GPicture p(&a, bmp.c_str());
   ASSERT_TRUE(p.SaveAsIcon(icn.c_str(), "wb"));
-  const std::string record = testkit::read_file(icn);
+  const std::string record = testkit::ReadFile(icn);
   ASSERT_EQ(record.size(), 260u);
   EXPECT_EQ(record.substr(0, 4), std::string("\x10\x00\x10\x00", 4));
 }
 
 TEST(SaveAsIcon, AppendingAddsRecordsAfterThoseThereAndTheIconShowsThem) {
-  const std::string icn = testkit::temp_path("append.icn");
-  testkit::write_file(icn, testkit::pattern_record(3, 3) + testkit::pattern_record(2, 5));
+  const std::string icn = testkit::TempPath("append.icn");
+  testkit::WriteFile(icn, testkit::PatternRecord(3, 3) + testkit::PatternRecord(2, 5));
   const testkit::Bmp first = Pattern(4, 6, 4);
   testkit::Bmp second = Pattern(8, 7, 3);
   second.palette[9] = {255, 0, 0};   // a colour the display lacks: stored as red, 4
   second.pixels[0] = 9;
-  const std::string bmp1 = testkit::temp_file("append1.bmp", testkit::bmp_bytes(first));
-  const std::string bmp2 = testkit::temp_file("append2.bmp", testkit::bmp_bytes(second));
-  testkit::open_screen(0);
+  const std::string bmp1 = testkit::TempFile("append1.bmp", testkit::BmpBytes(first));
+  const std::string bmp2 = testkit::TempFile("append2.bmp", testkit::BmpBytes(second));
+  testkit::OpenScreen(0);
   GSAttr a{10, 10, 100, 100, 7, 0};
   {
     GPicture p(&a, bmp1.c_str());
@@ -87,7 +87,7 @@ TEST(SaveAsIcon, AppendingAddsRecordsAfterThoseThereAndTheIconShowsThem) {
   } shown[] = {{2, &first}, {3, &second}};
   for (const auto& s : shown) {
     SCOPED_TRACE(testing::Message() << "record " << s.number);
-    testkit::open_screen(9);
+    testkit::OpenScreen(9);
     GSAttr ia{100, 100, 0, 0, 1, 0};
     GIcon icon(&ia, icn.c_str(), s.number);
     ASSERT_EQ(icon.Attr.width, s.bmp->width);
@@ -108,30 +108,30 @@ TEST(SaveAsIcon, RefusesWhatARecordCannotHoldAndLeavesTheFileAlone) {
   const struct {
     const char* what;
     std::string bytes;
-  } cases[] = {{"300 x 300", testkit::bmp_bytes(big)},
-               {"256 x 256", testkit::bmp_bytes(widest)},
-               {"negative height", testkit::bmp_bytes(negative)}};
+  } cases[] = {{"300 x 300", testkit::BmpBytes(big)},
+               {"256 x 256", testkit::BmpBytes(widest)},
+               {"negative height", testkit::BmpBytes(negative)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string bmp = testkit::temp_file("refused.bmp", c.bytes);
-    const std::string icn = testkit::temp_path("kept.icn");
-    testkit::write_file(icn, testkit::pattern_record(2, 2));
-    testkit::open_screen(0);
+    const std::string bmp = testkit::TempFile("refused.bmp", c.bytes);
+    const std::string icn = testkit::TempPath("kept.icn");
+    testkit::WriteFile(icn, testkit::PatternRecord(2, 2));
+    testkit::OpenScreen(0);
     GSAttr a{0, 0, 20, 20, 7, 0};
     GPicture p(&a, bmp.c_str());
     EXPECT_FALSE(p.SaveAsIcon(icn.c_str(), "wb"));
-    EXPECT_EQ(testkit::read_file(icn), testkit::pattern_record(2, 2));
+    EXPECT_EQ(testkit::ReadFile(icn), testkit::PatternRecord(2, 2));
   }
 }
 
 TEST(SaveAsIcon, AnIconFileThatCannotBeOpenedIsReported) {
-  const std::string bmp = testkit::temp_file("fine.bmp", testkit::bmp_bytes(Pattern(4, 4, 4)));
-  testkit::open_screen(0);
+  const std::string bmp = testkit::TempFile("fine.bmp", testkit::BmpBytes(Pattern(4, 4, 4)));
+  testkit::OpenScreen(0);
   GSAttr a{0, 0, 20, 20, 7, 0};
   GPicture p(&a, bmp.c_str());
-  const testkit::Screen before = testkit::screen();
-  EXPECT_FALSE(p.SaveAsIcon(testkit::temp_path("no/such/folder.icn").c_str(), "wb"));
-  EXPECT_EQ(testkit::diff(before, testkit::screen()), "") << "nothing is drawn for a record not written";
+  const testkit::Screen before = testkit::ScreenNow();
+  EXPECT_FALSE(p.SaveAsIcon(testkit::TempPath("no/such/folder.icn").c_str(), "wb"));
+  EXPECT_EQ(testkit::Diff(before, testkit::ScreenNow()), "") << "nothing is drawn for a record not written";
 }
 
 }   // namespace

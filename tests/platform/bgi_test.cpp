@@ -20,7 +20,7 @@ namespace hl = platform::headless;
 namespace {
 
 // The region as rows of hex digits, '.' for colour 0.
-std::string dump(int x0, int y0, int w, int h) {
+std::string Dump(int x0, int y0, int w, int h) {
   std::string s;
   for (int y = y0; y < y0 + h; ++y) {
     for (int x = x0; x < x0 + w; ++x) s += hl::pixel(x, y) ? "0123456789ABCDEF"[hl::pixel(x, y)] : '.';
@@ -29,7 +29,7 @@ std::string dump(int x0, int y0, int w, int h) {
   return s;
 }
 
-std::string rows(std::initializer_list<const char*> lines) {
+std::string Rows(std::initializer_list<const char*> lines) {
   std::string s;
   for (const char* l : lines) s += std::string(l) + '\n';
   return s;
@@ -58,48 +58,48 @@ TEST_F(Bgi, DrawsWithInclusiveCornersStylesAndClipping) {
          putpixel(1, 1, 255);
          putpixel(2, 1, 0x1C);
        },
-       rows({"..........", ".FC.......", "..........", "..........", "..........", ".........."})},
+       Rows({"..........", ".FC.......", "..........", "..........", "..........", ".........."})},
       {"horizontal line, both ends drawn",
        [] {
          setcolor(4);
          line(1, 1, 5, 1);
        },
-       rows({"..........", ".44444....", "..........", "..........", "..........", ".........."})},
+       Rows({"..........", ".44444....", "..........", "..........", "..........", ".........."})},
       {"steep line",
        [] {
          setcolor(2);
          line(1, 0, 3, 5);
        },
-       rows({".2........", ".2........", "..2.......", "..2.......", "...2......", "...2......"})},
+       Rows({".2........", ".2........", "..2.......", "..2.......", "...2......", "...2......"})},
       {"single point line", [] { line(2, 2, 2, 2); },
-       rows({"..........", "..........", "..F.......", "..........", "..........", ".........."})},
+       Rows({"..........", "..........", "..F.......", "..........", "..........", ".........."})},
       {"dotted line counts from its first point",
        [] {
          setlinestyle(DOTTED_LINE, 1, 1);
          line(0, 0, 9, 0);
          line(8, 2, 0, 2);
        },
-       rows({"FF..FF..FF", "..........", "F..FF..FF.", "..........", "..........", ".........."})},
+       Rows({"FF..FF..FF", "..........", "F..FF..FF.", "..........", "..........", ".........."})},
       {"solid again after the dotted style",
        [] {
          setlinestyle(DOTTED_LINE, 1, 1);
          setlinestyle(SOLID_LINE, 0, 0);
          line(0, 0, 9, 0);
        },
-       rows({"FFFFFFFFFF", "..........", "..........", "..........", "..........", ".........."})},
+       Rows({"FFFFFFFFFF", "..........", "..........", "..........", "..........", ".........."})},
       {"rectangle is four inclusive edges",
        [] {
          setcolor(9);
          rectangle(1, 1, 5, 4);
        },
-       rows({"..........", ".99999....", ".9...9....", ".9...9....", ".99999....", ".........."})},
+       Rows({"..........", ".99999....", ".9...9....", ".9...9....", ".99999....", ".........."})},
       {"bar normalises its corners and has no outline",
        [] {
          setcolor(1);
          setfillstyle(SOLID_FILL, 10);
          bar(5, 4, 1, 2);
        },
-       rows({"..........", "..........", ".AAAAA....", ".AAAAA....", ".AAAAA....", ".........."})},
+       Rows({"..........", "..........", ".AAAAA....", ".AAAAA....", ".AAAAA....", ".........."})},
       {"empty fill paints background 0",
        [] {
          setfillstyle(SOLID_FILL, 7);
@@ -107,7 +107,7 @@ TEST_F(Bgi, DrawsWithInclusiveCornersStylesAndClipping) {
          setfillstyle(EMPTY_FILL, 7);
          bar(2, 1, 4, 2);
        },
-       rows({"7777777777", "77...77777", "77...77777", "7777777777", "7777777777", "7777777777"})},
+       Rows({"7777777777", "77...77777", "77...77777", "7777777777", "7777777777", "7777777777"})},
       {"clipping on cuts lines and bars at the viewport",
        [] {
          setviewport(2, 1, 5, 3, 1);
@@ -115,14 +115,14 @@ TEST_F(Bgi, DrawsWithInclusiveCornersStylesAndClipping) {
          line(-10, 1, 10, 1);
          bar(-1, -1, 0, 5);
        },
-       rows({"..........", "..F.......", "..F333....", "..F.......", "..........", ".........."})},
+       Rows({"..........", "..F.......", "..F333....", "..F.......", "..........", ".........."})},
       {"clipping off draws past the viewport",
        [] {
          setviewport(2, 1, 5, 3, 0);
          setcolor(3);
          line(-2, 1, 7, 1);
        },
-       rows({"..........", "..........", "3333333333", "..........", "..........", ".........."})},
+       Rows({"..........", "..........", "3333333333", "..........", "..........", ".........."})},
       {"drawing past the screen edge is dropped",
        [] {
          setcolor(6);
@@ -130,13 +130,13 @@ TEST_F(Bgi, DrawsWithInclusiveCornersStylesAndClipping) {
          bar(-3, -3, 1, 0);
          putpixel(-1, 0, 15);
        },
-       rows({"FF........", "..........", "..........", "666.......", "..........", ".........."})},
+       Rows({"FF........", "..........", "..........", "666.......", "..........", ".........."})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
     SetUp();
     c.draw();
-    EXPECT_EQ(dump(0, 0, 10, 6), c.expected);
+    EXPECT_EQ(Dump(0, 0, 10, 6), c.expected);
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(Bgi, InitgraphSetsTheDefaults) {
   EXPECT_EQ(getcolor(), 15);
   EXPECT_EQ(getmaxx(), 639);
   EXPECT_EQ(getmaxy(), 479);
-  EXPECT_EQ(testkit::viewport(), (testkit::Viewport{0, 0, 639, 479, 1}));
+  EXPECT_EQ(testkit::ViewportNow(), (testkit::Viewport{0, 0, 639, 479, 1}));
   EXPECT_EQ(hl::pixel(12, 12), 0) << "the screen is cleared";
   bar(0, 0, 0, 0);
   EXPECT_EQ(hl::pixel(0, 0), 15) << "solid fill in white";
@@ -255,8 +255,8 @@ TEST_F(Bgi, ClipsTextPerPixel) {
   setcolor(14);
   setviewport(100, 50, 103, 52, 1);
   outtextxy(-2, -2, "\xDB\xDB");
-  EXPECT_EQ(dump(98, 48, 8, 7),
-            rows({"........", "........", "..EEEE..", "..EEEE..", "..EEEE..", "........", "........"}));
+  EXPECT_EQ(Dump(98, 48, 8, 7),
+            Rows({"........", "........", "..EEEE..", "..EEEE..", "..EEEE..", "........", "........"}));
 }
 
 TEST_F(Bgi, ScalesTextByWholeFactors) {
@@ -293,12 +293,12 @@ TEST_F(Bgi, ImagesPastTheEdgesTouchOnlyPixelsInside) {
   setfillstyle(SOLID_FILL, 7);
   bar(0, 0, 639, 479);
   putimage(-5, -5, block.data(), COPY_PUT);
-  EXPECT_EQ(dump(0, 0, 16, 3), rows({"55555..........7", "55555..........7", "55555..........7"}));
+  EXPECT_EQ(Dump(0, 0, 16, 3), Rows({"55555..........7", "55555..........7", "55555..........7"}));
   putimage(635, 475, block.data(), COPY_PUT);
-  EXPECT_EQ(dump(634, 474, 6, 6), rows({"777777", "755555", "755555", "755555", "755555", "755555"}));
+  EXPECT_EQ(Dump(634, 474, 6, 6), Rows({"777777", "755555", "755555", "755555", "755555", "755555"}));
   setviewport(100, 100, 104, 104, 1);
   putimage(2, 2, block.data(), COPY_PUT);
-  EXPECT_EQ(dump(100, 100, 6, 6), rows({"777777", "777777", "775557", "775557", "775557", "777777"}));
+  EXPECT_EQ(Dump(100, 100, 6, 6), Rows({"777777", "777777", "775557", "775557", "775557", "777777"}));
 }
 
 // Any line, clipped or not, is one pixel per step of its longer axis, within

@@ -27,11 +27,11 @@ struct ParseCase {
   std::vector<std::string> operands = {};
   std::string error = {};   // UsageError: the whole message
 };
-std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return testkit::print_command(os, "prog", c.args); }
+std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return testkit::PrintCommand(os, "prog", c.args); }
 
 cli::Parsed Parse(const std::vector<std::string>& args) {
   const testkit::CommandWords words("prog", args);
-  return cli::parse(kProgram, words.argc(), words.argv());
+  return cli::parse(kProgram, words.Argc(), words.Argv());
 }
 
 using A = cli::Parsed::Action;

@@ -15,7 +15,7 @@ namespace hl = platform::headless;
 
 namespace {
 
-std::string row_text(int row, int from, int n) {
+std::string RowText(int row, int from, int n) {
   std::string s;
   for (int c = from; c < from + n; ++c) s += hl::text_char(c, row);
   return s;
@@ -44,9 +44,9 @@ TEST_F(Console, TitleScreenSequence) {
   for (int c = 0; c < 79; ++c) ASSERT_EQ(hl::text_attr(c, 0), 0x1F) << "column " << c + 1;
   EXPECT_EQ(hl::text_attr(79, 0), 0x07) << "column 80 keeps the cleared screen's colours";
   EXPECT_EQ(hl::text_char(79, 0), ' ');
-  EXPECT_EQ(row_text(0, 32, 12), "Tonmera v1.0");
+  EXPECT_EQ(RowText(0, 32, 12), "Tonmera v1.0");
   EXPECT_EQ(hl::text_char(31, 0), ' ');
-  EXPECT_EQ(row_text(19, 28, 21), "Press any to continue");
+  EXPECT_EQ(RowText(19, 28, 21), "Press any to continue");
   EXPECT_EQ(hl::text_attr(28, 19), 0x07) << "standard output keeps the cell's attribute";
   EXPECT_EQ(hl::stdout_text(), "Press any to continue");
   EXPECT_EQ(platform::text_cursor_column(), 28 + 21);
@@ -123,7 +123,7 @@ TEST_F(Console, ScrollingMovesRowsUpAndBlanksTheLastInTheWriterAttribute) {
   textbackground(2);
   gotoxy(80, 25);
   cprintf("!x");
-  EXPECT_EQ(row_text(0, 0, 6), "second");
+  EXPECT_EQ(RowText(0, 0, 6), "second");
   EXPECT_EQ(hl::text_char(79, 23), '!');
   EXPECT_EQ(hl::text_char(0, 24), 'x');
   EXPECT_EQ(hl::text_attr(5, 24), 0x27);
@@ -133,15 +133,15 @@ TEST_F(Console, PrintfNewLineReturnsAndReachesStdoutAsCp866) {
   gotoxy(10, 5);
   dos::printf("%s %d\n", "Ноты"_cp866, 7);
   dos::printf("next");
-  EXPECT_EQ(row_text(4, 9, 6), std::string("Ноты"_cp866) + " 7");
-  EXPECT_EQ(row_text(5, 0, 4), "next");
+  EXPECT_EQ(RowText(4, 9, 6), std::string("Ноты"_cp866) + " 7");
+  EXPECT_EQ(RowText(5, 0, 4), "next");
   EXPECT_EQ(hl::stdout_text(), std::string("Ноты"_cp866) + " 7\nnext");
 }
 
 TEST_F(Console, PrintfExpandsTabsToEightColumns) {
   gotoxy(3, 1);
   dos::printf("a\tb\t\tc");
-  EXPECT_EQ(row_text(0, 0, 25), "  a     b               c");
+  EXPECT_EQ(RowText(0, 0, 25), "  a     b               c");
   EXPECT_EQ(hl::stdout_text(), "a\tb\t\tc");
 }
 

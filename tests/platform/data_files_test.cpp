@@ -27,7 +27,7 @@ class DataFiles : public ::testing::Test {
     folders_ = {(root_ / "cwd").string(), (root_ / "bin").string(), (root_ / "share/tonmera").string()};
   }
   testkit::ScratchFolder scratch_{"lookup"};
-  const fs::path root_ = scratch_.path();
+  const fs::path root_ = scratch_.Path();
   std::vector<std::string> folders_;
 };
 

@@ -17,7 +17,7 @@ namespace hl = platform::headless;
 
 namespace {
 
-std::vector<uint8_t> gunzip(const std::string& path) {
+std::vector<uint8_t> Gunzip(const std::string& path) {
   std::vector<uint8_t> out;
   gzFile f = gzopen(path.c_str(), "rb");
   if (!f) return out;
@@ -28,7 +28,7 @@ std::vector<uint8_t> gunzip(const std::string& path) {
   return out;
 }
 
-std::string dump(int x0, int y0, int w, int h) {
+std::string Dump(int x0, int y0, int w, int h) {
   std::string s;
   for (int y = y0; y < y0 + h; ++y) {
     for (int x = x0; x < x0 + w; ++x) s += hl::pixel(x, y) ? '#' : '.';
@@ -42,7 +42,7 @@ TEST(Glyphs, Cp866LettersDrawAsTheirShapes) {
   int gd = 0, gm = 0;
   initgraph(&gd, &gm, "");
   outtextxy(0, 0, "A\x8D\xAF\xDB");   // A, Cyrillic capital En, small pe, full block
-  EXPECT_EQ(dump(0, 0, 32, 8),
+  EXPECT_EQ(Dump(0, 0, 32, 8),
             "..##.....##..##.........########\n"
             ".####....##..##.........########\n"
             "##..##...##..##..######.########\n"
@@ -55,8 +55,8 @@ TEST(Glyphs, Cp866LettersDrawAsTheirShapes) {
 
 // Every byte draws the glyph of that index in the font file, in both fonts.
 TEST(Glyphs, EveryByteShowsItsGlyphFromTheFontFiles) {
-  const auto small = gunzip(TONMERA_FONT_DIR "/alt-8x8.psf.gz");
-  const auto large = gunzip(TONMERA_FONT_DIR "/cp866-8x16.psf.gz");
+  const auto small = Gunzip(TONMERA_FONT_DIR "/alt-8x8.psf.gz");
+  const auto large = Gunzip(TONMERA_FONT_DIR "/cp866-8x16.psf.gz");
   ASSERT_GE(small.size(), 4u + 256 * 8);
   ASSERT_GE(large.size(), 4u + 256 * 16);
   hl::reset();
@@ -79,13 +79,13 @@ TEST(Glyphs, EveryByteShowsItsGlyphFromTheFontFiles) {
 
 // ---- The reader ---------------------------------------------------------
 
-std::vector<uint8_t> psf1(uint8_t mode, uint8_t height, size_t glyphs) {
+std::vector<uint8_t> Psf1(uint8_t mode, uint8_t height, size_t glyphs) {
   std::vector<uint8_t> v = {0x36, 0x04, mode, height};
   for (size_t i = 0; i < glyphs * height; ++i) v.push_back(uint8_t(i));
   return v;
 }
 
-std::vector<uint8_t> psf2(uint32_t header, uint32_t count, uint32_t bytes, uint32_t height, uint32_t width,
+std::vector<uint8_t> Psf2(uint32_t header, uint32_t count, uint32_t bytes, uint32_t height, uint32_t width,
                           size_t data) {
   std::vector<uint8_t> v;
   for (uint32_t w : {0x864ab572u, 0u, header, 0u, count, bytes, height, width})
@@ -104,23 +104,23 @@ struct PsfCase {
 std::ostream& operator<<(std::ostream& os, const PsfCase& c) { return os << c.name; }
 
 TEST(Psf, ReadsGoodFontsAndRefusesBadOnes) {
-  auto truncated = psf1(0, 8, 256);
+  auto truncated = Psf1(0, 8, 256);
   truncated.pop_back();
   const PsfCase cases[] = {
-      {"PSF1 8x8", psf1(0, 8, 256), 8, ""},
-      {"PSF1 512 glyphs", psf1(1, 16, 512), 16, ""},
-      {"PSF2 8x16 with a longer header", psf2(40, 256, 16, 16, 8, 256 * 16), 16, ""},
+      {"PSF1 8x8", Psf1(0, 8, 256), 8, ""},
+      {"PSF1 512 glyphs", Psf1(1, 16, 512), 16, ""},
+      {"PSF2 8x16 with a longer header", Psf2(40, 256, 16, 16, 8, 256 * 16), 16, ""},
       {"empty", {}, 0, "not a PSF font"},
       {"bad magic", {0x36, 0x05, 0, 8}, 0, "not a PSF font"},
       {"PSF1 one byte short", truncated, 0, "ends inside the glyphs"},
-      {"PSF1 header only", psf1(0, 8, 0), 0, "ends inside the glyphs"},
-      {"PSF1 zero height", psf1(0, 0, 256), 0, "height 0"},
-      {"PSF2 nine pixels wide", psf2(32, 256, 32, 16, 9, 256 * 32), 0, "9 pixels wide"},
-      {"PSF2 header past the end", psf2(5000, 256, 8, 8, 8, 100), 0, "ends inside the glyphs"},
-      {"PSF2 header too short", psf2(16, 256, 8, 8, 8, 256 * 8), 0, "malformed"},
-      {"PSF2 glyph size disagrees", psf2(32, 256, 9, 8, 8, 256 * 9), 0, "malformed"},
-      {"PSF2 too few glyphs", psf2(32, 128, 8, 8, 8, 128 * 8), 0, "only 128 glyphs"},
-      {"PSF2 huge glyph count", psf2(32, 0xFFFFFFFF, 8, 8, 8, 64), 0, "ends inside the glyphs"},
+      {"PSF1 header only", Psf1(0, 8, 0), 0, "ends inside the glyphs"},
+      {"PSF1 zero height", Psf1(0, 0, 256), 0, "height 0"},
+      {"PSF2 nine pixels wide", Psf2(32, 256, 32, 16, 9, 256 * 32), 0, "9 pixels wide"},
+      {"PSF2 header past the end", Psf2(5000, 256, 8, 8, 8, 100), 0, "ends inside the glyphs"},
+      {"PSF2 header too short", Psf2(16, 256, 8, 8, 8, 256 * 8), 0, "malformed"},
+      {"PSF2 glyph size disagrees", Psf2(32, 256, 9, 8, 8, 256 * 9), 0, "malformed"},
+      {"PSF2 too few glyphs", Psf2(32, 128, 8, 8, 8, 128 * 8), 0, "only 128 glyphs"},
+      {"PSF2 huge glyph count", Psf2(32, 0xFFFFFFFF, 8, 8, 8, 64), 0, "ends inside the glyphs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c);
@@ -148,17 +148,17 @@ TEST(Psf, LoadNamesTheFileAndTheReason) {
   EXPECT_FALSE(platform::load_psf(TONMERA_FONT_DIR "/alt-8x8.psf.gz", 16, error));
   EXPECT_EQ(error, "font " TONMERA_FONT_DIR "/alt-8x8.psf.gz: glyphs are 8 rows high, not 16");
 
-  const std::string path = testkit::temp_path("not-a-font.psf");
-  ASSERT_TRUE(testkit::write_file(path, "hello"));
+  const std::string path = testkit::TempPath("not-a-font.psf");
+  ASSERT_TRUE(testkit::WriteFile(path, "hello"));
   EXPECT_FALSE(platform::load_psf(path, 8, error));
   EXPECT_EQ(error, "font " + path + ": not a PSF font");
   std::remove(path.c_str());
 }
 
 TEST(Psf, LoadsPlainAndCompressedFiles) {
-  const auto bytes = psf1(0, 8, 256);
-  const std::string plain = testkit::temp_path("plain.psf");
-  ASSERT_TRUE(testkit::write_file(plain, std::string(bytes.begin(), bytes.end())));
+  const auto bytes = Psf1(0, 8, 256);
+  const std::string plain = testkit::TempPath("plain.psf");
+  ASSERT_TRUE(testkit::WriteFile(plain, std::string(bytes.begin(), bytes.end())));
   std::string error;
   const auto font = platform::load_psf(plain, 8, error);
   ASSERT_TRUE(font) << error;

@@ -24,7 +24,7 @@ namespace {
 
 std::vector<uint8_t> Mo(std::vector<std::pair<std::string, std::string>> messages, bool big_endian = false,
                         const std::string& charset = "UTF-8") {
-  return testkit::mo_file(std::move(messages), big_endian, charset);
+  return testkit::MoFile(std::move(messages), big_endian, charset);
 }
 
 std::optional<MoCatalog> Parse(const std::vector<uint8_t>& bytes, std::string& error) {
@@ -96,7 +96,7 @@ TEST(MoCatalog, RefusesDamagedFilesSayingWhy) {
 
 TEST(MoCatalog, LoadsAFileAndNamesOneItCannotRead) {
   const testkit::ScratchFolder dir("mo");
-  const std::string path = (dir.path() / "x.mo").string();
+  const std::string path = (dir.Path() / "x.mo").string();
   const std::vector<uint8_t> bytes = Mo({{"Выход", "Exit"}});
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -104,9 +104,9 @@ TEST(MoCatalog, LoadsAFileAndNamesOneItCannotRead) {
   const auto c = MoCatalog::load(path, error);
   ASSERT_TRUE(c) << error;
   EXPECT_EQ(c->size(), 1u);
-  EXPECT_FALSE(MoCatalog::load((dir.path() / "none.mo").string(), error));
-  EXPECT_EQ(error, "cannot read " + (dir.path() / "none.mo").string() + ": No such file or directory");
-  EXPECT_FALSE(MoCatalog::load(dir.path().string(), error)) << "a folder";
+  EXPECT_FALSE(MoCatalog::load((dir.Path() / "none.mo").string(), error));
+  EXPECT_EQ(error, "cannot read " + (dir.Path() / "none.mo").string() + ": No such file or directory");
+  EXPECT_FALSE(MoCatalog::load(dir.Path().string(), error)) << "a folder";
   std::ofstream(path, std::ios::binary) << "not a catalog";
   EXPECT_FALSE(MoCatalog::load(path, error));
   EXPECT_EQ(error, path + ": not a gettext catalog (.mo file)");
@@ -172,11 +172,11 @@ struct LocaleTree {
   testkit::ScratchFolder dir{"locale"};
   explicit LocaleTree(const std::vector<std::string>& names) {
     for (const std::string& n : names) {
-      fs::create_directories(dir.path() / n / "LC_MESSAGES");
-      std::ofstream(dir.path() / n / "LC_MESSAGES" / "tonmera.mo") << "x";
+      fs::create_directories(dir.Path() / n / "LC_MESSAGES");
+      std::ofstream(dir.Path() / n / "LC_MESSAGES" / "tonmera.mo") << "x";
     }
   }
-  std::string folder() const { return dir.path().string(); }
+  std::string Folder() const { return dir.Path().string(); }
 };
 
 TEST(Choose, TheFirstLanguageWithACatalogAndTheSourceLanguageStops) {
@@ -198,10 +198,10 @@ TEST(Choose, TheFirstLanguageWithACatalogAndTheSourceLanguageStops) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.languages));
-    const i18n::Choice choice = i18n::choose(c.languages, {"/nonexistent", tree.folder()});
+    const i18n::Choice choice = i18n::choose(c.languages, {"/nonexistent", tree.Folder()});
     EXPECT_EQ(choice.language, c.want);
     if (*c.want != '\0') {
-      EXPECT_EQ(choice.path, tree.folder() + "/" + c.want + "/LC_MESSAGES/tonmera.mo");
+      EXPECT_EQ(choice.path, tree.Folder() + "/" + c.want + "/LC_MESSAGES/tonmera.mo");
     }
   }
 }
@@ -209,23 +209,23 @@ TEST(Choose, TheFirstLanguageWithACatalogAndTheSourceLanguageStops) {
 TEST(Setup, LoadsTheChosenCatalogAndKeepsTheOriginalWhenItIsDamaged) {
   const testkit::ScratchFolder dir("setup");
   const std::vector<uint8_t> good = Mo({{"Выход", "Exit"}});
-  for (const char* name : {"en", "de"}) fs::create_directories(dir.path() / name / "LC_MESSAGES");
-  std::ofstream(dir.path() / "en/LC_MESSAGES/tonmera.mo", std::ios::binary)
+  for (const char* name : {"en", "de"}) fs::create_directories(dir.Path() / name / "LC_MESSAGES");
+  std::ofstream(dir.Path() / "en/LC_MESSAGES/tonmera.mo", std::ios::binary)
       .write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
-  std::ofstream(dir.path() / "de/LC_MESSAGES/tonmera.mo", std::ios::binary) << "damaged";
+  std::ofstream(dir.Path() / "de/LC_MESSAGES/tonmera.mo", std::ios::binary) << "damaged";
   const std::map<std::string, std::string> env = {{"LANG", "de_DE.UTF-8"}};
   const auto getenv = [&env](const char* name) -> const char* {
     const auto it = env.find(name);
     return it == env.end() ? nullptr : it->second.c_str();
   };
-  const std::vector<std::string> folders = {dir.path().string()};
+  const std::vector<std::string> folders = {dir.Path().string()};
   std::string error;
   ASSERT_TRUE(i18n::setup("en", getenv, folders, error)) << error;
   EXPECT_EQ(i18n::language(), "en");
   EXPECT_STREQ(i18n::tr("Выход"), "Exit");
 
   EXPECT_FALSE(i18n::setup("", getenv, folders, error));
-  EXPECT_EQ(error, (dir.path() / "de/LC_MESSAGES/tonmera.mo").string() + ": not a gettext catalog (.mo file)");
+  EXPECT_EQ(error, (dir.Path() / "de/LC_MESSAGES/tonmera.mo").string() + ": not a gettext catalog (.mo file)");
   EXPECT_EQ(i18n::language(), "") << "a catalog that cannot be read leaves the original";
   EXPECT_STREQ(i18n::tr("Выход"), "Выход"_cp866);
 

@@ -26,7 +26,7 @@ class Machine : public ::testing::Test {
   void SetUp() override { hl::reset(); }
 };
 
-dos::MouseRegs mouse(uint16_t fn, uint16_t cx = 0, uint16_t dx = 0) {
+dos::MouseRegs Mouse(uint16_t fn, uint16_t cx = 0, uint16_t dx = 0) {
   dos::MouseRegs r;
   r.ax = fn;
   r.cx = cx;
@@ -55,7 +55,7 @@ TEST_F(Machine, EveryServiceCallChargesItsCost) {
   };
   const Case cases[] = {
       {"kbhit", [] { kbhit(); }, platform::kDriverCallNs},
-      {"int33", [] { mouse(3); }, platform::kDriverCallNs},
+      {"int33", [] { Mouse(3); }, platform::kDriverCallNs},
       {"outportb", [] { outportb(0x300, 1); }, platform::kPortAccessNs},
       {"inportb", [] { inportb(0x300); }, platform::kPortAccessNs},
       {"delay(0)", [] { delay(0); }, 0},
@@ -152,7 +152,7 @@ TEST_F(Machine, CloseIsThrownOnceFromAWaitingGetchThenWaitsEndAtOnce) {
   const uint64_t t = now_ns();
   delay(1000);
   EXPECT_EQ(now_ns(), t) << "delay after the close charges nothing";
-  EXPECT_NO_THROW(mouse(3));
+  EXPECT_NO_THROW(Mouse(3));
   EXPECT_NO_THROW(getch());
 }
 
@@ -163,7 +163,7 @@ TEST_F(Machine, CloseReachesEveryKindOfPollingPoint) {
   };
   const Case cases[] = {
       {"kbhit", [] { kbhit(); }},
-      {"int33", [] { mouse(0x0B); }},
+      {"int33", [] { Mouse(0x0B); }},
       {"delay", [] { delay(50); }},
       {"getch", [] { getch(); }},
   };
@@ -248,7 +248,7 @@ TEST_F(Machine, MouseMotionCountsAreTheMovementSinceTheLastRead) {
   for (const auto& s : steps) {
     SCOPED_TRACE(::testing::Message() << "to " << s.x << "," << s.y);
     platform::host_mouse_position(s.x, s.y);
-    const auto r = mouse(0x0B);
+    const auto r = Mouse(0x0B);
     EXPECT_EQ(int16_t(r.cx), s.cx);
     EXPECT_EQ(int16_t(r.dx), s.dx);
   }
@@ -265,7 +265,7 @@ TEST_F(Machine, MouseButtonsAndPosition) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "button " << c.button << (c.down ? " down" : " up"));
     hl::mouse_button(c.button, c.down);
-    const auto r = mouse(3);
+    const auto r = Mouse(3);
     EXPECT_EQ(r.bx, c.bits);
     EXPECT_EQ(r.cx, 123);
     EXPECT_EQ(r.dx, 456);
@@ -275,24 +275,24 @@ TEST_F(Machine, MouseButtonsAndPosition) {
 // A tap (press and release between two driver calls of a polling loop) must
 // still be seen as held once, or a touchpad click on a button is lost.
 TEST_F(Machine, AQuickTapIsReportedHeldOnceThenReleased) {
-  mouse(3);   // the program polls the buttons
+  Mouse(3);   // the program polls the buttons
   platform::host_mouse_button(0, true);
   platform::host_mouse_button(0, false);
-  EXPECT_EQ(mouse(3).bx, 1);
-  EXPECT_EQ(mouse(3).bx, 0);
+  EXPECT_EQ(Mouse(3).bx, 1);
+  EXPECT_EQ(Mouse(3).bx, 0);
 
   // A press that was already reported releases at once.
   platform::host_mouse_button(1, true);
-  EXPECT_EQ(mouse(3).bx, 2);
+  EXPECT_EQ(Mouse(3).bx, 2);
   platform::host_mouse_button(1, false);
-  EXPECT_EQ(mouse(3).bx, 0);
+  EXPECT_EQ(Mouse(3).bx, 0);
 
   // Press, release and press again before a call: still held afterwards.
   platform::host_mouse_button(0, true);
   platform::host_mouse_button(0, false);
   platform::host_mouse_button(0, true);
-  EXPECT_EQ(mouse(3).bx, 1);
-  EXPECT_EQ(mouse(3).bx, 1);
+  EXPECT_EQ(Mouse(3).bx, 1);
+  EXPECT_EQ(Mouse(3).bx, 1);
 }
 
 // Functions 5 and 6 count each button's presses and releases since their
@@ -304,7 +304,7 @@ TEST_F(Machine, PressAndReleaseDataCountAndKeepTheLastPlace) {
   };
   const Host host[] = {{10, 20, 0, true}, {10, 20, 0, false}, {30, 40, 0, true},
                        {30, 41, 1, true}, {50, 60, 0, false}, {50, 60, 0, false}};
-  mouse(3);
+  Mouse(3);
   for (const Host& h : host) {
     platform::host_mouse_position(h.x, h.y);
     platform::host_mouse_button(h.button, h.down);
@@ -344,26 +344,26 @@ TEST_F(Machine, ATapWhileTheProgramIsBusyIsNotReplayed) {
   const Case cases[] = {
       {"tap in a polling loop",
        [] {
-         mouse(3);
-         mouse(0x0B);
+         Mouse(3);
+         Mouse(0x0B);
        },
        true, 1, 0},
       {"tap during a note",
        [] {
-         mouse(3);
+         Mouse(3);
          delay(400);
        },
        true, 0, 0},
       {"tap during a key wait",
        [] {
-         mouse(3);
+         Mouse(3);
          kbhit();
        },
        true, 0, 0},
-      {"tap before the buttons were ever polled", [] { mouse(0x0B); }, true, 0, 0},
+      {"tap before the buttons were ever polled", [] { Mouse(0x0B); }, true, 0, 0},
       {"press held through a note",
        [] {
-         mouse(3);
+         Mouse(3);
          delay(400);
        },
        false, 1, 1},
@@ -374,8 +374,8 @@ TEST_F(Machine, ATapWhileTheProgramIsBusyIsNotReplayed) {
     c.before();
     platform::host_mouse_button(0, true);
     if (c.release) platform::host_mouse_button(0, false);
-    EXPECT_EQ(mouse(3).bx, c.first);
-    EXPECT_EQ(mouse(3).bx, c.second);
+    EXPECT_EQ(Mouse(3).bx, c.first);
+    EXPECT_EQ(Mouse(3).bx, c.second);
   }
 }
 
@@ -392,18 +392,18 @@ TEST_F(Machine, SetPositionMovesThePointerWithoutCountingMotion) {
   WarpRecorder rec;
   platform::set_backend(&rec);
   platform::host_mouse_position(50, 60);
-  mouse(4, 200, 100);
+  Mouse(4, 200, 100);
   EXPECT_EQ(rec.x, 200);
   EXPECT_EQ(rec.y, 100);
   EXPECT_EQ(platform::driver_mouse_x(), 200);
-  auto r = mouse(3);
+  auto r = Mouse(3);
   EXPECT_EQ(r.cx, 200);
   EXPECT_EQ(r.dx, 100);
-  r = mouse(0x0B);
+  r = Mouse(0x0B);
   EXPECT_EQ(int16_t(r.cx), 50) << "motion made before the move is still owed";
   EXPECT_EQ(int16_t(r.dx), 60);
   platform::host_mouse_position(205, 98);
-  r = mouse(0x0B);
+  r = Mouse(0x0B);
   EXPECT_EQ(int16_t(r.cx), 5);
   EXPECT_EQ(int16_t(r.dx), -2);
   platform::set_backend(nullptr);
@@ -561,8 +561,8 @@ TEST_F(Machine, ResetGivesAFreshMachine) {
   EXPECT_EQ(hl::pixel(5, 5), 0);
   EXPECT_EQ(hl::palette_entry(3), (std::array<uint8_t, 3>{0, 42, 42}));
   EXPECT_EQ(kbhit(), 0);
-  EXPECT_EQ(mouse(3).bx, 0);
-  EXPECT_EQ(mouse(3).cx, 0);
+  EXPECT_EQ(Mouse(3).bx, 0);
+  EXPECT_EQ(Mouse(3).cx, 0);
   EXPECT_TRUE(hl::port_trace().empty());
   EXPECT_TRUE(hl::stdout_text().empty());
   EXPECT_EQ(hl::text_attr(0, 0), 0x07);

@@ -23,9 +23,9 @@ using platform::ReplacingFile;
 namespace {
 
 // What the file holds, "<none>" when there is no file.
-std::string Read(const fs::path& p) { return fs::exists(p) ? testkit::read_file(p.string()) : "<none>"; }
+std::string Read(const fs::path& p) { return fs::exists(p) ? testkit::ReadFile(p.string()) : "<none>"; }
 
-void Write(const fs::path& p, const std::string& bytes) { testkit::write_file(p.string(), bytes); }
+void Write(const fs::path& p, const std::string& bytes) { testkit::WriteFile(p.string(), bytes); }
 
 struct ReplaceCase {
   const char* what;
@@ -49,7 +49,7 @@ TEST(ReplacingFile, TheTargetChangesOnlyAtACommitAndNothingIsLeftBeside) {
   for (const ReplaceCase& c : cases) {
     SCOPED_TRACE(c);
     testkit::ScratchFolder folder;
-    const fs::path target = folder.path() / "data.icn";
+    const fs::path target = folder.Path() / "data.icn";
     if (c.before != nullptr) Write(target, c.before);
     {
       ReplacingFile f(target.string(), c.mode);
@@ -62,14 +62,14 @@ TEST(ReplacingFile, TheTargetChangesOnlyAtACommitAndNothingIsLeftBeside) {
     }
     EXPECT_EQ(Read(target), c.after);
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder.Path())) ++entries;
     EXPECT_EQ(entries, std::string(c.after) == "<none>" ? 0u : 1u) << "no temporary file stays behind";
   }
 }
 
 TEST(ReplacingFile, ALinkIsWrittenThroughAndTheFileKeepsItsPermissions) {
   testkit::ScratchFolder folder;
-  const fs::path real = folder.path() / "real.icn", link = folder.path() / "link.icn";
+  const fs::path real = folder.Path() / "real.icn", link = folder.Path() / "link.icn";
   Write(real, "old");
   chmod(real.c_str(), 0640);
   fs::create_symlink(real, link);
@@ -85,7 +85,7 @@ TEST(ReplacingFile, ALinkIsWrittenThroughAndTheFileKeepsItsPermissions) {
 
 TEST(ReplacingFile, AFolderThatIsNotThereIsReportedWithThePath) {
   testkit::ScratchFolder folder;
-  const std::string path = (folder.path() / "no" / "x.icn").string();
+  const std::string path = (folder.Path() / "no" / "x.icn").string();
   ReplacingFile f(path);
   EXPECT_FALSE(f.ok());
   EXPECT_FALSE(f.write("x", 1));
@@ -112,7 +112,7 @@ TEST(ReplacingFile, ANewFileIsMadeOnlyWhereNothingIs) {
   for (const PlantCase& c : cases) {
     SCOPED_TRACE(c.what);
     testkit::ScratchFolder folder;
-    const fs::path at = folder.path() / "c.png.tmp-1234", victim = folder.path() / "victim";
+    const fs::path at = folder.Path() / "c.png.tmp-1234", victim = folder.Path() / "victim";
     Write(victim, "someone's");
     if (c.plant) c.plant(at, victim);
     const int fd = platform::create_new_file(at.string());
@@ -136,7 +136,7 @@ TEST(ReplacingFile, ANewFileIsMadeOnlyWhereNothingIs) {
 // name of its own; the finished file gets 0666 less the umask.
 TEST(ReplacingFile, TemporaryNamesAreFreshBesideTheTargetAndTheModeComesFromTheUmask) {
   testkit::ScratchFolder folder;
-  const std::string near = (folder.path() / "out.png").string();
+  const std::string near = (folder.Path() / "out.png").string();
   std::string first, second;
   const int a = platform::create_temporary(near, first), b = platform::create_temporary(near, second);
   ASSERT_GE(a, 0);
@@ -151,7 +151,7 @@ TEST(ReplacingFile, TemporaryNamesAreFreshBesideTheTargetAndTheModeComesFromTheU
   for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
     SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
     const mode_t before = umask(mask);
-    const fs::path target = folder.path() / ("new-" + std::to_string(mask));
+    const fs::path target = folder.Path() / ("new-" + std::to_string(mask));
     {
       ReplacingFile f(target.string());
       ASSERT_TRUE(f.write("x", 1));

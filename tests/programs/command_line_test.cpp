@@ -23,7 +23,7 @@ struct OptionCase {
 bool ReadLine(const std::vector<const char*>& args, history::Options& o, std::string& error) {
   std::vector<const char*> argv = {"tonmera"};
   argv.insert(argv.end(), args.begin(), args.end());
-  const tonmera::CommandLine c = tonmera::product::parse_command_line(static_cast<int>(argv.size()), argv.data());
+  const tonmera::CommandLine c = tonmera::product::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
   if (c.action != platform::cli::Parsed::Action::Run) {
     error = c.error;
     return false;
@@ -64,12 +64,12 @@ TEST(Options, TheHistorysOptionsFromTheProgramsCommandLine) {
       EXPECT_NE(error.find(c.error_has), std::string::npos) << error;
       continue;
     }
-    EXPECT_EQ(o.statistics(), c.statistics);
+    EXPECT_EQ(o.Statistics(), c.statistics);
   }
   history::Options o;
   std::string error;
   ASSERT_TRUE(ReadLine({"--history", "/x/h.sqlite", "--chart", "c.png"}, o, error)) << error;
-  const history::StatsOptions s = o.stats_options();
+  const history::StatsOptions s = o.ForStats();
   EXPECT_EQ(s.path, "/x/h.sqlite");
   EXPECT_EQ(s.chart, "c.png");
   EXPECT_FALSE(s.figures) << "--chart alone draws only the chart";

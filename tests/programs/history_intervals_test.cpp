@@ -92,21 +92,21 @@ std::string g_stats;   // what the last statistics run printed
 int RunEntry(const std::vector<const char*>& args) {
   std::vector<const char*> argv = {"tonmera"};
   argv.insert(argv.end(), args.begin(), args.end());
-  const tonmera::CommandLine c = tonmera::product::parse_command_line(static_cast<int>(argv.size()), argv.data());
-  if (const auto status = tonmera::answer(c)) return *status;
+  const tonmera::CommandLine c = tonmera::product::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  if (const auto status = tonmera::Answer(c)) return *status;
   history::Options options;
   std::string error;
   if (!history::FromCommandLine(c.joined, c.first_session_option, options, error)) {
     ADD_FAILURE() << error;
     return 2;
   }
-  if (options.statistics()) {
+  if (options.Statistics()) {
     std::FILE* out = std::tmpfile();
     if (!out) {
       ADD_FAILURE() << "no scratch file for the statistics";
       return 1;
     }
-    const int status = history::run_stats(options.stats_options(), out, stderr);
+    const int status = history::RunStats(options.ForStats(), out, stderr);
     std::rewind(out);
     std::string all;
     char b[4096];
@@ -116,22 +116,22 @@ int RunEntry(const std::vector<const char*>& args) {
     return status;
   }
   const history::CheckRecording recording(options);
-  return tonmera::start(
-      c, [](const platform::Options&, int (*)()) { return g_session->Run(); }, tonmera_main);
+  return tonmera::Start(
+      c, [](const platform::Options&, int (*)()) { return g_session->Run(); }, TonmeraMain);
 }
 
 bool CheckWindowOpen() { return M != nullptr && M->mouse_state == 0; }
 
 TEST(Intervals, AreJudgedAndFiledByTheDistanceOfTheirPitches) {
   // Masks first: they need a scratch machine.
-  const auto right = testkit::text_mask(cp866::from_utf8("} Интервал угадан").c_str());
-  const auto wrong = testkit::text_mask(cp866::from_utf8("} Интервал не угадан").c_str());
+  const auto right = testkit::TextMaskOf(cp866::from_utf8("} Интервал угадан").c_str());
+  const auto wrong = testkit::TextMaskOf(cp866::from_utf8("} Интервал не угадан").c_str());
   // [position][keyboard][right]
   std::vector<testkit::TextMask> note_lines;
   for (int i = 1; i <= 8; ++i)
     for (const char* keyboard : {"(1)", "(2)"})
       for (const char* verdict : {"неправильно", "правильно"})
-        note_lines.push_back(testkit::text_mask(
+        note_lines.push_back(testkit::TextMaskOf(
             cp866::from_utf8((std::to_string(i) + keyboard + "-я нота угадана " + verdict).c_str()).c_str()));
   for (const IntervalRun& run : kRuns) {
     SCOPED_TRACE(run);
@@ -155,17 +155,17 @@ TEST(Intervals, AreJudgedAndFiledByTheDistanceOfTheirPitches) {
         });
     s.Then([] { ClickOn(kCheck); },
            [&] {
-             const testkit::Screen f = testkit::screen();
+             const testkit::Screen f = testkit::ScreenNow();
              for (int i = 0; i < 8; ++i) {
                SCOPED_TRACE(i + 1);
                const Answer& a = run.answers[i];
                // The note verdicts stay those of the keys: black when right, red when wrong.
                const bool first = a.key1 == kChords[i][0] + 1, second = a.key2 == kChords[i][1] + 1;
-               EXPECT_EQ(testkit::text_mismatch(f, 10, 30 + 20 * i, note_lines[4 * i + first], first ? 0 : 4, 7, 15),
+               EXPECT_EQ(testkit::TextMismatch(f, 10, 30 + 20 * i, note_lines[4 * i + first], first ? 0 : 4, 7, 15),
                          "");
-               EXPECT_EQ(testkit::text_mismatch(f, 10, 40 + 20 * i, note_lines[4 * i + 2 + second], second ? 0 : 4, 7),
+               EXPECT_EQ(testkit::TextMismatch(f, 10, 40 + 20 * i, note_lines[4 * i + 2 + second], second ? 0 : 4, 7),
                          "");
-               EXPECT_EQ(testkit::text_mismatch(f, 270, 36 + 20 * i, a.interval ? right : wrong, a.interval ? 0 : 4, 7),
+               EXPECT_EQ(testkit::TextMismatch(f, 270, 36 + 20 * i, a.interval ? right : wrong, a.interval ? 0 : 4, 7),
                          "");
              }
            },
@@ -173,7 +173,7 @@ TEST(Intervals, AreJudgedAndFiledByTheDistanceOfTheirPitches) {
     s.Then([] { testkit::Type(" "); });
     g_session = &s;
     EXPECT_EQ(RunEntry({"--seed", "42", "--history", path.c_str()}), 0);
-    EXPECT_EQ(s.phases_done(), 6u);
+    EXPECT_EQ(s.PhasesDone(), 6u);
     g_session = nullptr;
 
     ASSERT_EQ(RunEntry({"--stats", "--format=csv", "--history", path.c_str()}), 0);

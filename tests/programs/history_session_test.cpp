@@ -93,7 +93,7 @@ TEST(Session, CheckedExercisesAreRecordedAndReadBackByTheStatistics) {
       seen.push_back(history::FromCheck(c, 0));
     });
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_EQ(s.phases_done(), 10u);
+    EXPECT_EQ(s.PhasesDone(), 10u);
   }
   {
     history::Store::Opened o = history::Store::OpenForReading(path);
@@ -123,7 +123,7 @@ TEST(Session, CheckedExercisesAreRecordedAndReadBackByTheStatistics) {
   history::StatsOptions o;
   o.path = path;
   std::FILE* out = std::tmpfile();
-  EXPECT_EQ(history::run_stats(o, out, stderr), 0);
+  EXPECT_EQ(history::RunStats(o, out, stderr), 0);
   const std::vector<std::string> lines = historytest::Lines(ReadAllOf(out));
   std::fclose(out);
   const char* const expected[] = {
@@ -145,7 +145,7 @@ TEST(Session, TheScreenIsTheSameWithTheHistoryAsWithout) {
   std::vector<int16_t> notes_without, notes_with;
   {
     ScriptedRun s;
-    TwoExercises(s, [&without] { without.push_back(testkit::screen()); });
+    TwoExercises(s, [&without] { without.push_back(testkit::ScreenNow()); });
     EXPECT_EQ(s.Run(), 0);
     notes_without.assign(tq::note, tq::note + 3);
   }
@@ -153,11 +153,11 @@ TEST(Session, TheScreenIsTheSameWithTheHistoryAsWithout) {
     history::Recorder recorder(dir / "history.sqlite", false, stderr);
     history::CheckRecording recording(recorder);
     ScriptedRun s;
-    TwoExercises(s, [&with] { with.push_back(testkit::screen()); });
+    TwoExercises(s, [&with] { with.push_back(testkit::ScreenNow()); });
     EXPECT_EQ(s.Run(), 0);
     notes_with.assign(tq::note, tq::note + 3);
     recording.Finish();
-    EXPECT_FALSE(recorder.failed());
+    EXPECT_FALSE(recorder.Failed());
   }
   ASSERT_EQ(without.size(), 2u);
   ASSERT_EQ(with.size(), 2u);
@@ -176,12 +176,12 @@ TEST(Session, AHistoryThatCannotBeWrittenIsMentionedOnceAndTheSessionGoesOn) {
   }
   // Raise the schema version by hand.
   {
-    std::string bytes = testkit::read_file(path);
+    std::string bytes = testkit::ReadFile(path);
     ASSERT_GE(bytes.size(), 64u);
     bytes[60] = 0, bytes[61] = 0, bytes[62] = 0, bytes[63] = 9;   // the header's user version
-    testkit::write_file(path, bytes);
+    testkit::WriteFile(path, bytes);
   }
-  const std::string before = testkit::read_file(path);
+  const std::string before = testkit::ReadFile(path);
   std::FILE* messages = std::tmpfile();
   {
     history::Recorder recorder(path, false, messages);
@@ -189,15 +189,15 @@ TEST(Session, AHistoryThatCannotBeWrittenIsMentionedOnceAndTheSessionGoesOn) {
     ScriptedRun s;
     TwoExercises(s);
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_EQ(s.phases_done(), 10u) << "the session went on to its end";
+    EXPECT_EQ(s.PhasesDone(), 10u) << "the session went on to its end";
     recording.Finish();
-    EXPECT_TRUE(recorder.failed());
+    EXPECT_TRUE(recorder.Failed());
   }
   const std::vector<std::string> lines = historytest::Lines(ReadAllOf(messages));
   std::fclose(messages);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("newer Tonmera"), std::string::npos) << lines[0];
-  EXPECT_EQ(testkit::read_file(path), before);
+  EXPECT_EQ(testkit::ReadFile(path), before);
 }
 
 // ---- checks while the file is held up, re-checked, or taken away ----------
@@ -249,7 +249,7 @@ class LockHolder {
   ~LockHolder() { Release(); }
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
-  bool locked() const { return locked_; }
+  bool Locked() const { return locked_; }
   int Release() {
     if (pid_ <= 0) return status_;
     const char c = 'x';
@@ -282,7 +282,7 @@ TEST(Session, ChecksWhileAnotherProgramHoldsTheLockShowAtOnceAndAreWrittenAfter)
     ASSERT_TRUE(make.Record(historytest::Notes(1, 400, {1}, {1})));
   }
   LockHolder lock(path);
-  ASSERT_TRUE(lock.locked());
+  ASSERT_TRUE(lock.Locked());
   std::FILE* messages = std::tmpfile();
   history::Recorder recorder(path, false, messages);
   // The longest the program went without polling for input while the lock
@@ -308,9 +308,9 @@ TEST(Session, ChecksWhileAnotherProgramHoldsTheLockShowAtOnceAndAreWrittenAfter)
     });
     OneExercise(s);
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_FALSE(s.hung());
+    EXPECT_FALSE(s.Hung());
     recording.Finish();
-    EXPECT_FALSE(recorder.failed());
+    EXPECT_FALSE(recorder.Failed());
   }
   EXPECT_LT(std::chrono::duration<double>(longest).count(), 1.0) << "seconds without a poll under the lock";
   EXPECT_EQ(Count(path), 4);
@@ -327,7 +327,7 @@ TEST(Session, ALockHeldToTheEndIsSaidOnceWithTheChecksNotWritten) {
     ASSERT_TRUE(make.Record(historytest::Notes(1, 400, {1}, {1})));
   }
   LockHolder lock(path);
-  ASSERT_TRUE(lock.locked());
+  ASSERT_TRUE(lock.Locked());
   std::FILE* messages = std::tmpfile();
   {
     history::Recorder recorder(path, false, messages);
@@ -370,7 +370,7 @@ TEST(Session, AnExerciseIsRecordedOnceAsItStoodAtItsFirstCheck) {
     s.Then([] { ClickOn(kCheck); }, {}, CheckWindowOpen);
     s.Then([] { testkit::Type(" "); });
     EXPECT_EQ(s.Run(), 0);
-    EXPECT_FALSE(s.hung()) << "after phase " << s.phases_done();
+    EXPECT_FALSE(s.Hung()) << "after phase " << s.PhasesDone();
     recording.Finish();
   }
   history::Store::Opened o = history::Store::OpenForReading(path);
@@ -414,7 +414,7 @@ TEST(Session, AHistoryRemovedOrMovedMidSessionIsSaidOnceAndTheLaterChecksKept) {
       OneExercise(s);
       EXPECT_EQ(s.Run(), 0);
       recording.Finish();
-      EXPECT_FALSE(recorder.failed());
+      EXPECT_FALSE(recorder.Failed());
     }
     const std::vector<std::string> lines = historytest::Lines(ReadAllOf(messages));
     std::fclose(messages);

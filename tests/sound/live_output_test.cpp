@@ -77,7 +77,7 @@ struct DeviceSim {
   uint64_t blocks = 0;
   uint64_t lead_in_seen = 0;
   // False, taking nothing, once the device is closed.
-  bool take_block() {
+  bool TakeBlock() {
     const PullFn pull = TestDevice::pull;
     if (!pull) return false;
     std::vector<int16_t> b(static_cast<std::size_t>(block));
@@ -90,7 +90,7 @@ struct DeviceSim {
     return true;
   }
   // The device's clock in machine nanoseconds.
-  uint64_t played_ns() const { return uint64_t(double(heard.size()) * 1e9 / kSampleRate); }
+  uint64_t PlayedNs() const { return uint64_t(double(heard.size()) * 1e9 / kSampleRate); }
 };
 
 // Paces the machine by the device as the live backend does.
@@ -103,7 +103,7 @@ class PacedBackend final : public platform::Backend {
   void time_advanced(uint64_t now) override {
     for (;;) {
       const auto limit = platform::sound::device_limit_ns();
-      if (!limit || now <= *limit || !device_.take_block()) return;
+      if (!limit || now <= *limit || !device_.TakeBlock()) return;
       ++waits;
     }
   }
@@ -169,7 +169,7 @@ class LiveOutputTest : public ::testing::Test {
   }
   // In this process's own scratch folder: the same test of another build
   // may run at the same time.
-  std::string Path(const char* name) { return testkit::temp_path(std::string("live_output_") + name + ".wav"); }
+  std::string Path(const char* name) { return testkit::TempPath(std::string("live_output_") + name + ".wav"); }
 };
 
 TEST_F(LiveOutputTest, DeviceGetsTheHeadlessRenderSampleForSample) {
@@ -267,7 +267,7 @@ TEST_F(LiveOutputTest, NoteLengthsAreTheSameSamplesAsHeadless) {
     platform::set_backend(&paced);
     exercise();
     end = platform::now_ns();
-    while (device.heard.size() < expected.size() && device.take_block()) {}
+    while (device.heard.size() < expected.size() && device.TakeBlock()) {}
     platform::set_backend(nullptr);
     if (!HeldPastTheWatch()) break;
   }
@@ -292,7 +292,7 @@ TEST_F(LiveOutputTest, KeyOnReachesTheDeviceWithinTheLead) {
       FMReset();
       FMSetVoice(0, &kTestInst);
       FMKeyOn(0, 577, 4);
-      written_at = device.played_ns();
+      written_at = device.PlayedNs();
       delay(20);
       if (!HeldPastTheWatch()) break;
     }
@@ -319,7 +319,7 @@ TEST_F(LiveOutputTest, AStallLongerThanTheLeadIsOneCountedGap) {
     if (stalled || platform::now_ns() < 2'000'000'000) return;
     stalled = true;
     gap_at = device.heard.size();
-    for (int i = 0; i < 16; ++i) device.take_block();
+    for (int i = 0; i < 16; ++i) device.TakeBlock();
   };
   platform::sound::LiveStats stats;
   for (int run = 0; run < kRuns; ++run) {
@@ -363,7 +363,7 @@ TEST_F(LiveOutputTest, WithoutADeviceTheRecordingStillHoldsEverything) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "tonmera: no audio device (refused by the test), running silently\n");
   platform::set_program_name(was);
-  EXPECT_EQ(platform::sound::output(), platform::sound::Output::silent);
+  EXPECT_EQ(platform::sound::output(), platform::sound::Output::Silent);
   EXPECT_FALSE(platform::sound::device_limit_ns()) << "the wall clock paces the machine";
   Program();   // the service thread renders meanwhile
   platform::sound::stop();
@@ -393,14 +393,14 @@ bool OutputBecomes(platform::sound::Output want, int ms) {
 TEST_F(LiveOutputTest, ADeviceThatGoesAwayIsSaidAndOpenedAgainWhenBack) {
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(StartLive(""));
-  EXPECT_EQ(platform::sound::output(), platform::sound::Output::playing);
+  EXPECT_EQ(platform::sound::output(), platform::sound::Output::Playing);
   TestDevice::gone = true;     // the sound server stopped
   TestDevice::refuse = true;   // and is not there to open
-  ASSERT_TRUE(OutputBecomes(platform::sound::Output::silent, 20000));
+  ASSERT_TRUE(OutputBecomes(platform::sound::Output::Silent, 20000));
   EXPECT_FALSE(platform::sound::device_limit_ns());
   TestDevice::gone = false;
   TestDevice::refuse = false;   // it is back
-  ASSERT_TRUE(OutputBecomes(platform::sound::Output::playing, 20000));
+  ASSERT_TRUE(OutputBecomes(platform::sound::Output::Playing, 20000));
   EXPECT_TRUE(platform::sound::device_limit_ns());
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(TestDevice::opened, 2);
@@ -419,11 +419,11 @@ struct StuckDevice final : AudioDevice {
   static inline std::condition_variable resumed;
   static inline bool stuck_open = false, stuck_close = false, resume = false;
   static inline int closed = 0;
-  static void wait_for_resume() {
+  static void WaitForResume() {
     std::unique_lock lock(mutex);
     resumed.wait(lock, [] { return resume; });
   }
-  static void let_go() {
+  static void LetGo() {
     {
       std::lock_guard lock(mutex);
       resume = true;
@@ -431,12 +431,12 @@ struct StuckDevice final : AudioDevice {
     resumed.notify_all();
   }
   bool open(int, int, PullFn, std::string& report) override {
-    if (stuck_open) wait_for_resume();
+    if (stuck_open) WaitForResume();
     report = "stuck test device";
     return true;
   }
   void close() override {
-    if (stuck_close) wait_for_resume();
+    if (stuck_close) WaitForResume();
     std::lock_guard lock(mutex);
     ++closed;
   }
@@ -465,7 +465,7 @@ TEST(LiveOutputStuckDevice, NeitherStartNorStopWaitsLongOnADeviceThatDoesNotAnsw
     const double started = std::chrono::duration<double>(Clock::now() - t0).count();
     EXPECT_LT(started, c.start_bound_s);
     if (c.stuck_open) {
-      EXPECT_EQ(platform::sound::output(), platform::sound::Output::silent) << "not open yet";
+      EXPECT_EQ(platform::sound::output(), platform::sound::Output::Silent) << "not open yet";
     }
     const auto t1 = Clock::now();
     platform::sound::stop();
@@ -473,7 +473,7 @@ TEST(LiveOutputStuckDevice, NeitherStartNorStopWaitsLongOnADeviceThatDoesNotAnsw
     EXPECT_LT(stopped, 1.0) << "stop waited on the device";
     (void)::testing::internal::GetCapturedStderr();
     // The server answers again: the device is closed after all, by its own thread.
-    StuckDevice::let_go();
+    StuckDevice::LetGo();
     bool closed = false;
     for (int i = 0; i < 500 && !closed; ++i) {
       {

@@ -17,13 +17,13 @@ using platform::sound::Opl2Chip;
 // expected in its top three bits.
 struct Step {
   double t_us;
-  enum Kind { kWrite, kExpect } kind;
+  enum Kind { Write, Expect } kind;
   uint8_t reg_or_status;
   uint8_t value = 0;
 };
 
-Step W(double t_us, uint8_t reg, uint8_t value) { return {t_us, Step::kWrite, reg, value}; }
-Step S(double t_us, uint8_t status) { return {t_us, Step::kExpect, status}; }
+Step W(double t_us, uint8_t reg, uint8_t value) { return {t_us, Step::Write, reg, value}; }
+Step S(double t_us, uint8_t status) { return {t_us, Step::Expect, status}; }
 
 struct TimerCase {
   const char* what;
@@ -74,7 +74,7 @@ TEST(Opl2ChipTest, TimersSetTheirFlagsAtOverflow) {
     SCOPED_TRACE(c);
     Opl2Chip chip;
     for (const Step& s : c.steps) {
-      if (s.kind == Step::kWrite) {
+      if (s.kind == Step::Write) {
         chip.write_index(s.reg_or_status);
         chip.write_data(s.value, Ns(s.t_us));
       } else {

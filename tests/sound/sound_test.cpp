@@ -307,7 +307,7 @@ class RecordingTest : public SoundTest {
  protected:
   // In this process's own scratch folder: the same test of another build
   // may run at the same time.
-  std::string Path(const char* name) { return testkit::temp_path(std::string("sound_test_") + name + ".wav"); }
+  std::string Path(const char* name) { return testkit::TempPath(std::string("sound_test_") + name + ".wav"); }
   void Record(const std::string& path) {
     platform::sound::stop();
     std::string error;
@@ -347,7 +347,7 @@ TEST_F(RecordingTest, RecordingThatCannotBeWrittenFailsTheStart) {
     const char* reason;
   };
   const Case cases[] = {
-      {testkit::temp_path("no_such_dir/x.wav"), "No such file"},
+      {testkit::TempPath("no_such_dir/x.wav"), "No such file"},
       {"/dev/full", "No space left"},   // opens, but the header does not fit
   };
   for (const Case& c : cases) {

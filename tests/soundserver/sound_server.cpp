@@ -49,26 +49,26 @@ constexpr const char* kPulseScript =
     "load-module module-always-sink\n"
     "set-default-sink tonmera-null\n";
 
-bool write(const fs::path& path, const std::string& text) {
+bool Write(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   return bool(out);
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 }   // namespace
 
-const char* name(Kind k) { return k == Kind::pipewire ? "PipeWire" : "PulseAudio"; }
+const char* Name(Kind k) { return k == Kind::Pipewire ? "PipeWire" : "PulseAudio"; }
 
-uint64_t monotonic_ns() {
+uint64_t MonotonicNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
 }
 
-std::optional<std::string> run(const std::string& command) {
-  return livetest::command_output(command + " 2>/dev/null");
+std::optional<std::string> Run(const std::string& command) {
+  return livetest::CommandOutput(command + " 2>/dev/null");
 }
 
 SoundServer::SoundServer(Kind kind, const fs::path& dir) : kind_(kind), dir_(dir) {
@@ -83,8 +83,8 @@ SoundServer::SoundServer(Kind kind, const fs::path& dir) : kind_(kind), dir_(dir
   setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
   unsetenv("PULSE_SERVER");
   unsetenv("PIPEWIRE_REMOTE");
-  if (kind_ == Kind::pipewire) {
-    write(dir_ / "config/pipewire/pipewire.conf.d/tonmera-null.conf", kPipeWireSink);
+  if (kind_ == Kind::Pipewire) {
+    Write(dir_ / "config/pipewire/pipewire.conf.d/tonmera-null.conf", kPipeWireSink);
     const std::string bus = "unix:path=" + (dir_ / "run/bus").string();
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
     bus_ = std::make_unique<livetest::Child>(
@@ -99,28 +99,28 @@ SoundServer::SoundServer(Kind kind, const fs::path& dir) : kind_(kind), dir_(dir
     }
   } else {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    write(dir_ / "server.pa", kPulseScript);
+    Write(dir_ / "server.pa", kPulseScript);
   }
-  if (!start_server()) return;
+  if (!StartServer()) return;
 }
 
 SoundServer::~SoundServer() {
-  resume();
-  stop_server();
+  Resume();
+  StopServer();
   if (bus_) {
-    kill(bus_->pid(), SIGTERM);
-    bus_->wait(5s);
+    kill(bus_->Pid(), SIGTERM);
+    bus_->Wait(5s);
   }
 }
 
-bool SoundServer::start_server() {
+bool SoundServer::StartServer() {
   server_.clear();
-  if (kind_ == Kind::pipewire) {
+  if (kind_ == Kind::Pipewire) {
     server_.push_back(
         std::make_unique<livetest::Child>(std::vector<std::string>{"/usr/bin/pipewire"}, std::vector<std::string>{}));
     for (auto end = std::chrono::steady_clock::now() + 10s; !fs::exists(dir_ / "run/pipewire-0");) {
       if (std::chrono::steady_clock::now() > end) {
-        error_ = "pipewire did not start: " + server_[0]->err();
+        error_ = "pipewire did not start: " + server_[0]->Err();
         return false;
       }
       std::this_thread::sleep_for(10ms);
@@ -133,7 +133,7 @@ bool SoundServer::start_server() {
     // first, which pipewire-pulse then refuses.
     for (auto end = std::chrono::steady_clock::now() + 10s; !fs::exists(dir_ / "run/pulse/native");) {
       if (std::chrono::steady_clock::now() > end) {
-        error_ = "pipewire-pulse did not start: " + server_.back()->err();
+        error_ = "pipewire-pulse did not start: " + server_.back()->Err();
         return false;
       }
       std::this_thread::sleep_for(10ms);
@@ -144,22 +144,22 @@ bool SoundServer::start_server() {
                                  "--exit-idle-time=-1", "--use-pid-file=no"},
         std::vector<std::string>{}));
   }
-  if (!wait_for_sink(true)) {
-    error_ = std::string(name(kind_)) + " did not make its sink:";
-    for (const auto& p : server_) error_ += "\n" + p->err();
+  if (!WaitForSink(true)) {
+    error_ = std::string(Name(kind_)) + " did not make its sink:";
+    for (const auto& p : server_) error_ += "\n" + p->Err();
     return false;
   }
   error_.clear();
   return true;
 }
 
-void SoundServer::stop_server() {
+void SoundServer::StopServer() {
   for (const auto& p : server_)
-    if (p->running()) kill(p->pid(), SIGTERM);
+    if (p->Running()) kill(p->Pid(), SIGTERM);
   for (const auto& p : server_)
-    if (!p->wait(5s)) {
-      kill(p->pid(), SIGKILL);
-      p->wait(5s);
+    if (!p->Wait(5s)) {
+      kill(p->Pid(), SIGKILL);
+      p->Wait(5s);
     }
   server_.clear();
 }
@@ -167,12 +167,12 @@ void SoundServer::stop_server() {
 // The sink as a PulseAudio client sees it (pipewire-pulse for PipeWire),
 // and for PipeWire also in its own graph, with the session manager's
 // default: then SDL's drivers see it too.
-bool SoundServer::wait_for_sink(bool present) {
+bool SoundServer::WaitForSink(bool present) {
   const auto end = std::chrono::steady_clock::now() + 15s;
   do {
-    const auto sinks = run("pactl list short sinks");
+    const auto sinks = Run("pactl list short sinks");
     const bool there = sinks && sinks->find(std::string("\t") + kSink + "\t") != std::string::npos;
-    const auto info = run("pactl info");
+    const auto info = Run("pactl info");
     const bool is_default = info && info->find(std::string("Default Sink: ") + kSink) != std::string::npos;
     if (present ? there && is_default : sinks && !there) return true;
     std::this_thread::sleep_for(50ms);
@@ -180,78 +180,78 @@ bool SoundServer::wait_for_sink(bool present) {
   return false;
 }
 
-void SoundServer::stall() {
-  for (const auto& p : server_) kill(p->pid(), SIGSTOP);
+void SoundServer::Stall() {
+  for (const auto& p : server_) kill(p->Pid(), SIGSTOP);
   stalled_ = true;
 }
 
-void SoundServer::resume() {
+void SoundServer::Resume() {
   if (!stalled_) return;
-  for (const auto& p : server_) kill(p->pid(), SIGCONT);
+  for (const auto& p : server_) kill(p->Pid(), SIGCONT);
   stalled_ = false;
 }
 
-bool SoundServer::restart() {
-  resume();
-  stop_server();
+bool SoundServer::Restart() {
+  Resume();
+  StopServer();
   std::error_code ec;
   // PulseAudio leaves its socket and lock behind when ended; PipeWire its lock.
   for (const char* stale : {"run/pulse", "run/pipewire-0", "run/pipewire-0.lock"}) fs::remove_all(dir_ / stale, ec);
-  return start_server();
+  return StartServer();
 }
 
-bool SoundServer::remove_sink() {
+bool SoundServer::RemoveSink() {
   bool ok;
-  if (kind_ == Kind::pipewire) {
+  if (kind_ == Kind::Pipewire) {
     // The node of that name, by its id.
-    const auto id = run(std::string("pw-cli ls Node | awk '/^\\tid /{id=$2} /node.name = \"") + kSink +
+    const auto id = Run(std::string("pw-cli ls Node | awk '/^\\tid /{id=$2} /node.name = \"") + kSink +
                         "\"/{sub(\",\",\"\",id); print id}'");
-    ok = id && !id->empty() && run("pw-cli destroy " + id->substr(0, id->find('\n')));
+    ok = id && !id->empty() && Run("pw-cli destroy " + id->substr(0, id->find('\n')));
   } else {
-    ok = bool(run("pactl unload-module module-null-sink"));
+    ok = bool(Run("pactl unload-module module-null-sink"));
   }
-  if (!ok || !wait_for_sink(false)) {
+  if (!ok || !WaitForSink(false)) {
     error_ = "the sink could not be taken away";
     return false;
   }
   return true;
 }
 
-bool SoundServer::add_sink() {
+bool SoundServer::AddSink() {
   bool ok;
-  if (kind_ == Kind::pipewire)
-    ok = bool(run(std::string("pw-cli create-node adapter ") + quoted(kPipeWireSinkArgs)));
+  if (kind_ == Kind::Pipewire)
+    ok = bool(Run(std::string("pw-cli create-node adapter ") + Quoted(kPipeWireSinkArgs)));
   else
-    ok = bool(run(std::string("pactl load-module module-null-sink sink_name=") + kSink +
+    ok = bool(Run(std::string("pactl load-module module-null-sink sink_name=") + kSink +
                   " sink_properties=device.description=Null"));
-  if (ok && kind_ == Kind::pulseaudio) run(std::string("pactl set-default-sink ") + kSink);
-  if (!ok || !wait_for_sink(true)) {
+  if (ok && kind_ == Kind::Pulseaudio) Run(std::string("pactl set-default-sink ") + kSink);
+  if (!ok || !WaitForSink(true)) {
     error_ = "the sink could not be brought back";
     return false;
   }
   return true;
 }
 
-std::vector<pid_t> SoundServer::pids() const {
+std::vector<pid_t> SoundServer::Pids() const {
   std::vector<pid_t> p;
-  for (const auto& s : server_) p.push_back(s->pid());
+  for (const auto& s : server_) p.push_back(s->Pid());
   return p;
 }
 
 MonitorRecording::MonitorRecording()
-    : started_ns_(monotonic_ns()),
+    : started_ns_(MonotonicNs()),
       child_({"/usr/bin/parec", "-d", kMonitor, "--raw", "--format=s16le", "--rate=" + std::to_string(kMonitorRate),
               "--channels=1", "--latency-msec=5"},
              {}) {}
 
-std::vector<int16_t> MonitorRecording::stop() {
-  if (child_.running()) kill(child_.pid(), SIGTERM);
-  child_.wait(5s);
-  return so_far();
+std::vector<int16_t> MonitorRecording::Stop() {
+  if (child_.Running()) kill(child_.Pid(), SIGTERM);
+  child_.Wait(5s);
+  return SoFar();
 }
 
-std::vector<int16_t> MonitorRecording::so_far() const {
-  const std::string bytes = child_.out();
+std::vector<int16_t> MonitorRecording::SoFar() const {
+  const std::string bytes = child_.Out();
   std::vector<int16_t> s(bytes.size() / 2);
   for (std::size_t i = 0; i < s.size(); ++i)
     s[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);

@@ -20,8 +20,8 @@
 
 namespace soundserver {
 
-enum class Kind { pipewire, pulseaudio };
-const char* name(Kind k);
+enum class Kind { Pipewire, Pulseaudio };
+const char* Name(Kind k);
 
 // The sink's name, and its monitor's.
 inline constexpr const char* kSink = "tonmera-null";
@@ -29,32 +29,32 @@ inline constexpr const char* kMonitor = "tonmera-null.monitor";
 
 class SoundServer {
  public:
-  // Starts the server in `dir` (made if missing); ready() once it has its sink.
+  // Starts the server in `dir` (made if missing); Ready() once it has its sink.
   SoundServer(Kind kind, const std::filesystem::path& dir);
   ~SoundServer();
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
 
-  Kind kind() const { return kind_; }
-  bool ready() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
+  Kind ServerKind() const { return kind_; }
+  bool Ready() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
 
   // SIGSTOP / SIGCONT to every process of the server (not the bus).
-  void stall();
-  void resume();
-  // Ends the server and starts it again; false with error() when it does not come back.
-  bool restart();
+  void Stall();
+  void Resume();
+  // Ends the server and starts it again; false with Error() when it does not come back.
+  bool Restart();
   // Takes the null sink away (the server then has only its stand-in) and
   // brings it back.
-  bool remove_sink();
-  bool add_sink();
+  bool RemoveSink();
+  bool AddSink();
   // The processes of the server, for their CPU time.
-  std::vector<pid_t> pids() const;
+  std::vector<pid_t> Pids() const;
 
  private:
-  bool start_server();
-  void stop_server();
-  bool wait_for_sink(bool present);
+  bool StartServer();
+  void StopServer();
+  bool WaitForSink(bool present);
 
   Kind kind_;
   std::filesystem::path dir_;
@@ -70,13 +70,13 @@ inline constexpr int kMonitorRate = 48000;
 class MonitorRecording {
  public:
   MonitorRecording();
-  bool started() const { return child_.started(); }
+  bool Started() const { return child_.Started(); }
   // The samples so far, while it records.
-  std::vector<int16_t> so_far() const;
+  std::vector<int16_t> SoFar() const;
   // Ends the recording; the samples it got.
-  std::vector<int16_t> stop();
+  std::vector<int16_t> Stop();
   // The wall-clock nanoseconds (CLOCK_MONOTONIC) when the recorder started.
-  uint64_t started_ns() const { return started_ns_; }
+  uint64_t StartedNs() const { return started_ns_; }
 
  private:
   uint64_t started_ns_;
@@ -84,7 +84,7 @@ class MonitorRecording {
 };
 
 // A shell command's output with its own environment; nothing on failure.
-std::optional<std::string> run(const std::string& command);
-uint64_t monotonic_ns();
+std::optional<std::string> Run(const std::string& command);
+uint64_t MonotonicNs();
 
 }   // namespace soundserver

@@ -55,41 +55,41 @@ bool Within(std::chrono::milliseconds bound, Condition condition) {
 class Tonmera {
  public:
   Tonmera(const std::vector<std::string>& env) : child_({fs::absolute("tonmera").string(), "--scale", "1"}, env) {
-    const auto w = livetest::find_window(std::getenv("DISPLAY"), "Tonmera");
+    const auto w = livetest::FindWindow(std::getenv("DISPLAY"), "Tonmera");
     if (w) window_ = std::to_string(*w);
   }
-  livetest::Child& child() { return child_; }
-  bool has_window() const { return !window_.empty(); }
-  unsigned long window() const { return std::stoul(window_); }
+  livetest::Child& Child() { return child_; }
+  bool HasWindow() const { return !window_.empty(); }
+  unsigned long Window() const { return std::stoul(window_); }
 
-  std::string title() const {
-    const auto out = soundserver::run("xprop -id " + window_ + " _NET_WM_NAME");
+  std::string Title() const {
+    const auto out = soundserver::Run("xprop -id " + window_ + " _NET_WM_NAME");
     if (!out) return "";
     const std::size_t open = out->find('"'), close = out->rfind('"');
     return open == std::string::npos || close <= open ? "" : out->substr(open + 1, close - open - 1);
   }
-  bool silent() const { return title().find("no sound") != std::string::npos; }
-  bool sounding() const { return title() == "Tonmera"; }
+  bool Silent() const { return Title().find("no sound") != std::string::npos; }
+  bool Sounding() const { return Title() == "Tonmera"; }
 
   // Past the title screen, to the main screen (its note window's blue title bar).
-  bool to_main_screen() {
-    soundserver::run("xdotool key --window " + window_ + " Return");
+  bool ToMainScreen() {
+    soundserver::Run("xdotool key --window " + window_ + " Return");
     return Within(10s, [&] {
-      const auto p = livetest::capture_window(std::getenv("DISPLAY"), window());
-      return p && p->width == 640 && p->at(500, 20) == 0x0000AA;
+      const auto p = livetest::CaptureWindow(std::getenv("DISPLAY"), Window());
+      return p && p->width == 640 && p->At(500, 20) == 0x0000AA;
     });
   }
   // Presses and holds the left button long enough for the program's polling
   // to see it; returns when the button is up again.
-  void click(int x, int y) {
-    soundserver::run("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
+  void Click(int x, int y) {
+    soundserver::Run("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
     std::this_thread::sleep_for(150ms);
-    soundserver::run("xdotool mousedown 1");
+    soundserver::Run("xdotool mousedown 1");
     std::this_thread::sleep_for(150ms);
-    soundserver::run("xdotool mouseup 1");
+    soundserver::Run("xdotool mouseup 1");
   }
-  void click_kamerton() { click(540, 360); }
-  void click_exit() { click(290, 420); }
+  void ClickKamerton() { Click(540, 360); }
+  void ClickExit() { Click(290, 420); }
 
  private:
   livetest::Child child_;
@@ -139,10 +139,10 @@ std::optional<double> MedianPitch(const std::vector<int16_t>& s, std::size_t beg
 // meanwhile); where in the recording the note starts.
 std::optional<std::size_t> PlayUntilHeard(Tonmera& t, const soundserver::MonitorRecording& monitor) {
   for (int tries = 0; tries < 8; ++tries) {
-    const std::size_t from = monitor.so_far().size();
-    t.click_kamerton();
+    const std::size_t from = monitor.SoFar().size();
+    t.ClickKamerton();
     std::optional<std::size_t> onset;
-    if (Within(1500ms, [&] { return (onset = soundtest::Onset(monitor.so_far(), from, 300)).has_value(); }))
+    if (Within(1500ms, [&] { return (onset = soundtest::Onset(monitor.SoFar(), from, 300)).has_value(); }))
       return onset;
   }
   return std::nullopt;
@@ -150,7 +150,7 @@ std::optional<std::size_t> PlayUntilHeard(Tonmera& t, const soundserver::Monitor
 
 // What the program says on stderr about its sound, from its start.
 bool Says(Tonmera& t, const std::string& part, std::chrono::milliseconds bound = 10s) {
-  return Within(bound, [&] { return t.child().err().find(part) != std::string::npos; });
+  return Within(bound, [&] { return t.Child().Err().find(part) != std::string::npos; });
 }
 
 class SoundServers : public ::testing::Test {
@@ -161,15 +161,15 @@ class SoundServers : public ::testing::Test {
       if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
     ASSERT_TRUE(fs::exists("tonmera")) << "run from the build folder";
     xvfb_ = std::make_unique<livetest::Xvfb>(1024, 768);
-    ASSERT_TRUE(xvfb_->running()) << xvfb_->error();
-    setenv("DISPLAY", xvfb_->name().c_str(), 1);
-    setenv("XDG_DATA_HOME", (scratch_.path() / "data").c_str(), 1);
+    ASSERT_TRUE(xvfb_->Running()) << xvfb_->Error();
+    setenv("DISPLAY", xvfb_->Name().c_str(), 1);
+    setenv("XDG_DATA_HOME", (scratch_.Path() / "data").c_str(), 1);
     unsetenv("SDL_AUDIODRIVER");
   }
   // A server of its own in a fresh folder.
   std::unique_ptr<SoundServer> Server(Kind kind) {
-    auto s = std::make_unique<SoundServer>(kind, scratch_.path() / ("server" + std::to_string(++servers_)));
-    EXPECT_TRUE(s->ready()) << s->error();
+    auto s = std::make_unique<SoundServer>(kind, scratch_.Path() / ("server" + std::to_string(++servers_)));
+    EXPECT_TRUE(s->Ready()) << s->Error();
     return s;
   }
 
@@ -187,9 +187,9 @@ struct Path {
   const char* plays;    // the driver the program says it plays through
 };
 const Path kPaths[] = {
-    {"PipeWire, the program's choice", Kind::pipewire, nullptr, "pipewire"},
-    {"PipeWire through pipewire-pulse", Kind::pipewire, "pulseaudio", "pulseaudio"},
-    {"PulseAudio, the program's choice", Kind::pulseaudio, nullptr, "pulseaudio"},
+    {"PipeWire, the program's choice", Kind::Pipewire, nullptr, "pipewire"},
+    {"PipeWire through pipewire-pulse", Kind::Pipewire, "pulseaudio", "pulseaudio"},
+    {"PulseAudio, the program's choice", Kind::Pulseaudio, nullptr, "pulseaudio"},
 };
 
 std::vector<std::string> DriverEnv(const Path& p) {
@@ -200,77 +200,77 @@ TEST_F(SoundServers, TheDefaultDriverIsTheServersOwnAndKamertonReachesTheSinkAt4
   for (const Path& p : kPaths) {
     SCOPED_TRACE(p.what);
     auto server = Server(p.server);
-    ASSERT_TRUE(server->ready());
+    ASSERT_TRUE(server->Ready());
     Tonmera t(DriverEnv(p));
-    ASSERT_TRUE(t.has_window());
-    EXPECT_TRUE(Says(t, std::string("sound: ") + p.plays + ",")) << t.child().err();
-    ASSERT_TRUE(t.to_main_screen());
-    ASSERT_TRUE(Within(5s, [&] { return t.sounding(); })) << t.title();
+    ASSERT_TRUE(t.HasWindow());
+    EXPECT_TRUE(Says(t, std::string("sound: ") + p.plays + ",")) << t.Child().Err();
+    ASSERT_TRUE(t.ToMainScreen());
+    ASSERT_TRUE(Within(5s, [&] { return t.Sounding(); })) << t.Title();
     soundserver::MonitorRecording monitor;
-    ASSERT_TRUE(monitor.started());
+    ASSERT_TRUE(monitor.Started());
     // "Ля" for the note length, 400 ms; 50 to 300 ms into it.
     const auto onset = PlayUntilHeard(t, monitor);
     ASSERT_TRUE(onset) << "never heard at the sink";
     const std::size_t from = *onset + soundserver::kMonitorRate / 20, to = *onset + soundserver::kMonitorRate * 3 / 10;
-    ASSERT_TRUE(Within(5s, [&] { return monitor.so_far().size() > to; }));
-    const std::vector<int16_t> heard = monitor.stop();
+    ASSERT_TRUE(Within(5s, [&] { return monitor.SoFar().size() > to; }));
+    const std::vector<int16_t> heard = monitor.Stop();
     if (const char* keep = std::getenv("TONMERA_KEEP_RECORDING"))
-      testkit::write_file(keep, std::string(reinterpret_cast<const char*>(heard.data()), heard.size() * 2));
+      testkit::WriteFile(keep, std::string(reinterpret_cast<const char*>(heard.data()), heard.size() * 2));
     const auto hz = MedianPitch(heard, from, to, soundserver::kMonitorRate);
     ASSERT_TRUE(hz);
     EXPECT_NEAR(*hz, 437.7, 0.5);
-    t.click_exit();
-    EXPECT_EQ(t.child().wait(10s), 0);
+    t.ClickExit();
+    EXPECT_EQ(t.Child().Wait(10s), 0);
   }
 }
 
 // How the user ends the program.
-enum class End { close_window, exit_button, sigterm };
+enum class End { CloseWindow, ExitButton, Sigterm };
 
 TEST_F(SoundServers, AStalledServerIsNoSoundAndNeverHoldsTheProgramsEnd) {
   const struct {
     const char* what;
     End end;
-  } ends[] = {{"the window closed", End::close_window}, {"Выход", End::exit_button}, {"SIGTERM", End::sigterm}};
+  } ends[] = {{"the window closed", End::CloseWindow}, {"Выход", End::ExitButton}, {"SIGTERM", End::Sigterm}};
   for (const Path& p : kPaths)
     for (const auto& e : ends) {
       SCOPED_TRACE(std::string(p.what) + ", ended by " + e.what);
       auto server = Server(p.server);
-      ASSERT_TRUE(server->ready());
+      ASSERT_TRUE(server->Ready());
       Tonmera t(DriverEnv(p));
-      ASSERT_TRUE(t.has_window());
-      ASSERT_TRUE(t.to_main_screen());
-      ASSERT_TRUE(Within(5s, [&] { return t.sounding(); })) << t.title();
+      ASSERT_TRUE(t.HasWindow());
+      ASSERT_TRUE(t.ToMainScreen());
+      ASSERT_TRUE(Within(5s, [&] { return t.Sounding(); })) << t.Title();
       // Stalled while it plays: "Камертон" heard at the sink.
       soundserver::MonitorRecording monitor;
       ASSERT_TRUE(PlayUntilHeard(t, monitor)) << "never heard at the sink";
-      server->stall();
-      EXPECT_TRUE(Within(2s, [&] { return t.silent(); })) << "the title is still \"" << t.title() << "\"";
+      server->Stall();
+      EXPECT_TRUE(Within(2s, [&] { return t.Silent(); })) << "the title is still \"" << t.Title() << "\"";
       // The note (400 ms, by the wall clock now) ends before "Выход" is taken.
       std::this_thread::sleep_for(1s);
       const auto asked = std::chrono::steady_clock::now();
       switch (e.end) {
-        case End::close_window: {
+        case End::CloseWindow: {
           std::string error;
-          ASSERT_TRUE(livetest::request_close(xvfb_->display(), t.window(), error)) << error;
+          ASSERT_TRUE(livetest::RequestClose(xvfb_->Display(), t.Window(), error)) << error;
           break;
         }
-        case End::exit_button: t.click_exit(); break;
-        case End::sigterm: kill(t.child().pid(), SIGTERM); break;
+        case End::ExitButton: t.ClickExit(); break;
+        case End::Sigterm: kill(t.Child().Pid(), SIGTERM); break;
       }
-      const auto code = t.child().wait(2s);
+      const auto code = t.Child().Wait(2s);
       EXPECT_TRUE(code) << "still running "
                         << std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count()
                         << " s after it was asked to end, with the server stopped";
-      server->resume();
+      server->Resume();
       if (!code) {
-        kill(t.child().pid(), SIGKILL);
+        kill(t.Child().Pid(), SIGKILL);
         continue;
       }
-      if (e.end != End::sigterm) {
+      if (e.end != End::Sigterm) {
         EXPECT_EQ(*code, 0);
       }
-      EXPECT_NE(t.child().out().find("Программисты: "), std::string::npos) << "the credits";
+      EXPECT_NE(t.Child().Out().find("Программисты: "), std::string::npos) << "the credits";
     }
 }
 
@@ -281,21 +281,21 @@ TEST_F(SoundServers, ARestartedServerIsOneGoneAndOneBack) {
     if (p.driver) continue;   // the program's own choice for each server
     SCOPED_TRACE(p.what);
     auto server = Server(p.server);
-    ASSERT_TRUE(server->ready());
+    ASSERT_TRUE(server->Ready());
     Tonmera t(DriverEnv(p));
-    ASSERT_TRUE(t.has_window());
+    ASSERT_TRUE(t.HasWindow());
     ASSERT_TRUE(Says(t, "sound: "));
-    ASSERT_TRUE(server->restart()) << server->error();
-    EXPECT_TRUE(Says(t, "is back", 15s)) << t.child().err();
-    EXPECT_TRUE(Within(5s, [&] { return t.sounding(); })) << t.title();
+    ASSERT_TRUE(server->Restart()) << server->Error();
+    EXPECT_TRUE(Says(t, "is back", 15s)) << t.Child().Err();
+    EXPECT_TRUE(Within(5s, [&] { return t.Sounding(); })) << t.Title();
     // A new stream may take seconds to start; it is not lost meanwhile.
     std::this_thread::sleep_for(5s);
-    const std::string said = t.child().err();
+    const std::string said = t.Child().Err();
     EXPECT_EQ(Count(said, "went away"), 1u) << said;
     EXPECT_EQ(Count(said, "the audio device is back"), 1u) << said;
-    EXPECT_TRUE(t.sounding()) << t.title();
-    kill(t.child().pid(), SIGTERM);
-    EXPECT_TRUE(t.child().wait(10s));
+    EXPECT_TRUE(t.Sounding()) << t.Title();
+    kill(t.Child().Pid(), SIGTERM);
+    EXPECT_TRUE(t.Child().Wait(10s));
   }
 }
 
@@ -305,19 +305,19 @@ TEST_F(SoundServers, TheSinkRemovedIsNoSoundAndItsReturnIsSound) {
   for (const Path& p : kPaths) {
     SCOPED_TRACE(p.what);
     auto server = Server(p.server);
-    ASSERT_TRUE(server->ready());
+    ASSERT_TRUE(server->Ready());
     Tonmera t(DriverEnv(p));
-    ASSERT_TRUE(t.has_window());
-    ASSERT_TRUE(Within(10s, [&] { return t.sounding(); })) << t.title();
-    ASSERT_TRUE(server->remove_sink()) << server->error();
-    EXPECT_TRUE(Within(3s, [&] { return t.silent(); })) << t.title();
-    ASSERT_TRUE(server->add_sink()) << server->error();
-    EXPECT_TRUE(Within(5s, [&] { return t.sounding(); })) << t.title();
-    const std::string said = t.child().err();
+    ASSERT_TRUE(t.HasWindow());
+    ASSERT_TRUE(Within(10s, [&] { return t.Sounding(); })) << t.Title();
+    ASSERT_TRUE(server->RemoveSink()) << server->Error();
+    EXPECT_TRUE(Within(3s, [&] { return t.Silent(); })) << t.Title();
+    ASSERT_TRUE(server->AddSink()) << server->Error();
+    EXPECT_TRUE(Within(5s, [&] { return t.Sounding(); })) << t.Title();
+    const std::string said = t.Child().Err();
     EXPECT_EQ(Count(said, "went away"), 1u) << said;
     EXPECT_EQ(Count(said, "the audio device is back"), 1u) << said;
-    kill(t.child().pid(), SIGTERM);
-    EXPECT_TRUE(t.child().wait(10s));
+    kill(t.Child().Pid(), SIGTERM);
+    EXPECT_TRUE(t.Child().Wait(10s));
   }
 }
 
@@ -325,7 +325,7 @@ TEST_F(SoundServers, TheSinkRemovedIsNoSoundAndItsReturnIsSound) {
 // the program tries again every second while it has no device: one line
 // from the program, none from the libraries.
 TEST_F(SoundServers, WithoutAWritableHomeOneLineAtMost) {
-  const std::string home_file = testkit::temp_file("not-a-folder", "a file where the home folder should be\n");
+  const std::string home_file = testkit::TempFile("not-a-folder", "a file where the home folder should be\n");
   const struct {
     const char* what;
     bool server;
@@ -334,20 +334,20 @@ TEST_F(SoundServers, WithoutAWritableHomeOneLineAtMost) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<SoundServer> server;
     if (c.server) {
-      server = Server(Kind::pulseaudio);
-      ASSERT_TRUE(server->ready());
+      server = Server(Kind::Pulseaudio);
+      ASSERT_TRUE(server->Ready());
     } else {
-      const fs::path empty = scratch_.path() / "empty-runtime";
+      const fs::path empty = scratch_.Path() / "empty-runtime";
       fs::create_directories(empty);
       setenv("XDG_RUNTIME_DIR", empty.c_str(), 1);
     }
     Tonmera t({"SDL_AUDIODRIVER=pulseaudio", "HOME=" + home_file, "XDG_CONFIG_HOME"});
-    ASSERT_TRUE(t.has_window());
+    ASSERT_TRUE(t.HasWindow());
     ASSERT_TRUE(Says(t, c.server ? "sound: pulseaudio" : "no audio device"));
     std::this_thread::sleep_for(4s);   // four tries again without a device
-    kill(t.child().pid(), SIGTERM);
-    ASSERT_TRUE(t.child().wait(10s));
-    const std::string said = t.child().err();
+    kill(t.Child().Pid(), SIGTERM);
+    ASSERT_TRUE(t.Child().Wait(10s));
+    const std::string said = t.Child().Err();
     EXPECT_LE(Count(said, "\n"), 1u) << said;
   }
 }

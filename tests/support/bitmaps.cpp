@@ -3,7 +3,7 @@
 
 namespace testkit {
 
-std::string icon_record(int16_t width, int16_t height, const std::vector<uint8_t>& pixels) {
+std::string IconRecord(int16_t width, int16_t height, const std::vector<uint8_t>& pixels) {
   std::string r;
   r += static_cast<char>(width & 0xFF);
   r += static_cast<char>((width >> 8) & 0xFF);
@@ -13,13 +13,13 @@ std::string icon_record(int16_t width, int16_t height, const std::vector<uint8_t
   return r;
 }
 
-uint8_t pattern_pixel(int c, int r) { return static_cast<uint8_t>((c + 3 * r) % 16); }
+uint8_t PatternPixel(int c, int r) { return static_cast<uint8_t>((c + 3 * r) % 16); }
 
-std::string pattern_record(int16_t width, int16_t height) {
+std::string PatternRecord(int16_t width, int16_t height) {
   std::vector<uint8_t> p;
   for (int r = 0; r < height; ++r)
-    for (int c = 0; c < width; ++c) p.push_back(pattern_pixel(c, r));
-  return icon_record(width, height, p);
+    for (int c = 0; c < width; ++c) p.push_back(PatternPixel(c, r));
+  return IconRecord(width, height, p);
 }
 
 namespace {
@@ -33,7 +33,7 @@ void Put32(std::string& s, int32_t v) {
 }
 }   // namespace
 
-std::string bmp_bytes(const Bmp& b) {
+std::string BmpBytes(const Bmp& b) {
   const int entries = static_cast<int>(b.palette.size());
   const int32_t offs = 54 + 4 * entries;
   const int32_t row = b.bits == 8 ? (b.width + 3) / 4 * 4 : (b.width + 7) / 8 * 4;
@@ -75,7 +75,7 @@ std::string bmp_bytes(const Bmp& b) {
   return s;
 }
 
-std::vector<std::array<uint8_t, 3>> standard_palette16() {
+std::vector<std::array<uint8_t, 3>> StandardPalette16() {
   static const uint8_t six[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
                                      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
@@ -86,12 +86,12 @@ std::vector<std::array<uint8_t, 3>> standard_palette16() {
   return p;
 }
 
-Bmp standard_bmp(int bits, int32_t width, int32_t height, const std::function<int(int c, int t)>& pixel) {
+Bmp StandardBmp(int bits, int32_t width, int32_t height, const std::function<int(int c, int t)>& pixel) {
   Bmp b;
   b.bits = bits;
   b.width = width;
   b.height = height;
-  b.palette = standard_palette16();
+  b.palette = StandardPalette16();
   if (bits == 8)
     for (int i = 16; i < 256; ++i) b.palette.push_back(b.palette[static_cast<size_t>(i % 16)]);
   for (int32_t t = 0; t < height; ++t)

@@ -13,11 +13,11 @@
 namespace testkit {
 
 // One icon-file record: width, height (16-bit LE) and the pixel bytes.
-std::string icon_record(int16_t width, int16_t height, const std::vector<uint8_t>& pixels);
-// A record whose pixel (c, r) is pattern_pixel(c, r) = (c + 3 * r) % 16, so
+std::string IconRecord(int16_t width, int16_t height, const std::vector<uint8_t>& pixels);
+// A record whose pixel (c, r) is PatternPixel(c, r) = (c + 3 * r) % 16, so
 // that neighbours differ.
-std::string pattern_record(int16_t width, int16_t height);
-uint8_t pattern_pixel(int c, int r);
+std::string PatternRecord(int16_t width, int16_t height);
+uint8_t PatternPixel(int c, int r);
 
 // A BMP file: palette entries in red, green, blue order; pixels as palette
 // indices, top row first. Rows are written bottom row first and padded.
@@ -29,13 +29,13 @@ struct Bmp {
   std::vector<uint8_t> pixels;                   // width * height indices
   int32_t compression = 0;
 };
-std::string bmp_bytes(const Bmp& b);
+std::string BmpBytes(const Bmp& b);
 // The 16 standard display colours as 8-bit RGB, so that index i maps to colour i.
-std::vector<std::array<uint8_t, 3>> standard_palette16();
+std::vector<std::array<uint8_t, 3>> StandardPalette16();
 // A bitmap over the standard colours (for 8 bits the 16 repeat through all
 // 256 entries, so that index i maps to colour i % 16) whose pixel (c, t)
 // holds index pixel(c, t).
-Bmp standard_bmp(int bits, int32_t width, int32_t height, const std::function<int(int c, int t)>& pixel);
+Bmp StandardBmp(int bits, int32_t width, int32_t height, const std::function<int(int c, int t)>& pixel);
 
 // A case of a table over bitmap sizes and depths; prints as "W x H at B bits".
 struct BmpShape {

@@ -10,20 +10,20 @@ namespace testkit {
 
 class CommandWords {
  public:
-  // The program's name, then `args`; argv() ends with a null, as main's does.
+  // The program's name, then `args`; Argv() ends with a null, as main's does.
   CommandWords(const char* program, const std::vector<std::string>& args) : words_{program} {
     for (const auto& a : args) words_.push_back(a.c_str());
     words_.push_back(nullptr);
   }
-  int argc() const { return static_cast<int>(words_.size()) - 1; }
-  const char* const* argv() const { return words_.data(); }
+  int Argc() const { return static_cast<int>(words_.size()) - 1; }
+  const char* const* Argv() const { return words_.data(); }
 
  private:
   std::vector<const char*> words_;   // points into the caller's strings
 };
 
 // "program [arg] [arg]...": each word bracketed, so that spaces and empty words show.
-inline std::ostream& print_command(std::ostream& os, const char* program, const std::vector<std::string>& args) {
+inline std::ostream& PrintCommand(std::ostream& os, const char* program, const std::vector<std::string>& args) {
   os << program;
   for (const auto& a : args) os << " [" << a << "]";
   return os;

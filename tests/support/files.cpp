@@ -22,20 +22,20 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string temp_path(const std::string& name) {
+std::string TempPath(const std::string& name) {
   static const ScratchFolder folder;
   return folder / name;
 }
 
-std::string temp_file(const std::string& name, const std::string& bytes) {
-  const std::string path = temp_path(name);
-  write_file(path, bytes);
+std::string TempFile(const std::string& name, const std::string& bytes) {
+  const std::string path = TempPath(name);
+  WriteFile(path, bytes);
   return path;
 }
 
-std::string font_config_with_own_cache(const std::filesystem::path& folder) {
+std::string FontConfigWithOwnCache(const std::filesystem::path& folder) {
   const std::string path = (folder / "fonts.conf").string();
-  write_file(path,
+  WriteFile(path,
              "<?xml version=\"1.0\"?>\n"
              "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
              "<fontconfig>\n"
@@ -49,7 +49,7 @@ std::string font_config_with_own_cache(const std::filesystem::path& folder) {
   return path;
 }
 
-std::string reachable_lsan_options(const std::filesystem::path& folder) {
+std::string ReachableLsanOptions(const std::filesystem::path& folder) {
   const char* options = std::getenv("LSAN_OPTIONS");
   if (options == nullptr) return "";
   std::string out, item;
@@ -71,7 +71,7 @@ std::string reachable_lsan_options(const std::filesystem::path& folder) {
   return changed ? out : "";
 }
 
-std::string read_file(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::string bytes;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return bytes;
@@ -81,7 +81,7 @@ std::string read_file(const std::string& path) {
   return bytes;
 }
 
-bool write_file(const std::string& path, const std::string& bytes) {
+bool WriteFile(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

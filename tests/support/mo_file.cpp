@@ -5,7 +5,7 @@
 
 namespace testkit {
 
-std::vector<uint8_t> mo_file(std::vector<std::pair<std::string, std::string>> messages, bool big_endian,
+std::vector<uint8_t> MoFile(std::vector<std::pair<std::string, std::string>> messages, bool big_endian,
                              const std::string& charset) {
   std::string header = "Content-Type: text/plain; charset=";
   header.append(charset).append("\n");

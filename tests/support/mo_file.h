@@ -11,7 +11,7 @@ namespace testkit {
 
 // A .mo file of these messages (msgid, translation), in either byte order;
 // the header entry with the charset is added.
-std::vector<uint8_t> mo_file(std::vector<std::pair<std::string, std::string>> messages, bool big_endian = false,
+std::vector<uint8_t> MoFile(std::vector<std::pair<std::string, std::string>> messages, bool big_endian = false,
                              const std::string& charset = "UTF-8");
 
 }   // namespace testkit

@@ -27,7 +27,7 @@ class PacedDevice : public platform::sound::AudioDevice {
   using Take = std::function<void(const int16_t* block, int n)>;
   // Pulls `block` samples at a time at `rate` samples a second, `speed`
   // times as fast as real time, until close().
-  void start(int rate, int block, int speed, platform::sound::PullFn pull, Take take) {
+  void Start(int rate, int block, int speed, platform::sound::PullFn pull, Take take) {
     thread_ = std::thread([this, rate, block, speed, pull, take = std::move(take)] {
       std::vector<int16_t> buf(static_cast<std::size_t>(block), 0);
       const auto period = std::chrono::nanoseconds(int64_t(1e9 * block / rate / speed));

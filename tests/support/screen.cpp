@@ -13,23 +13,23 @@ namespace testkit {
 
 namespace hl = platform::headless;
 
-void open_screen() {
+void OpenScreen() {
   hl::reset();
   int driver = 0, mode = 0;
   initgraph(&driver, &mode, "");
 }
 
-void open_screen(int background) {
-  open_screen();
-  fill_screen(background);
+void OpenScreen(int background) {
+  OpenScreen();
+  FillScreen(background);
 }
 
-void fill_screen(int color) {
+void FillScreen(int color) {
   setfillstyle(SOLID_FILL, color);
   bar(0, 0, kWidth - 1, kHeight - 1);
 }
 
-void paint_pattern(int x, int y, int x1, int y1) {
+void PaintPattern(int x, int y, int x1, int y1) {
   for (int py = y; py <= y1; ++py)
     for (int px = x; px <= x1; ++px) putpixel(px, py, (px * 7 + py * 3) % 16);
 }
@@ -37,22 +37,22 @@ void paint_pattern(int x, int y, int x1, int y1) {
 void PrintTo(const Screen& s, std::ostream* os) {
   int colours[16] = {};
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) ++colours[s.at(x, y) & 15];
+    for (int x = 0; x < kWidth; ++x) ++colours[s.At(x, y) & 15];
   *os << "screen of";
   for (int c = 0; c < 16; ++c)
     if (colours[c] > 0) *os << " " << colours[c] << " x colour " << c;
 }
 
-Screen screen() {
+Screen ScreenNow() {
   Screen s;
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) s.set(x, y, hl::pixel(x, y));
+    for (int x = 0; x < kWidth; ++x) s.Set(x, y, hl::pixel(x, y));
   return s;
 }
 
-void show(const Screen& s) {
+void Show(const Screen& s) {
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) putpixel(x, y, s.at(x, y));
+    for (int x = 0; x < kWidth; ++x) putpixel(x, y, s.At(x, y));
 }
 
 std::ostream& operator<<(std::ostream& os, const Viewport& v) {
@@ -60,7 +60,7 @@ std::ostream& operator<<(std::ostream& os, const Viewport& v) {
             << (v.clip ? " clipped" : " unclipped");
 }
 
-Viewport viewport() {
+Viewport ViewportNow() {
   viewporttype v{};
   getviewsettings(&v);
   return {v.left, v.top, v.right, v.bottom, v.clip};
@@ -80,7 +80,7 @@ std::string Differences(const Screen& before, const Screen& after, Counts counts
   int n = 0;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      const uint8_t a = before.at(x, y), b = after.at(x, y);
+      const uint8_t a = before.At(x, y), b = after.At(x, y);
       if (a == b || !counts(x, y)) continue;
       if (n < 5) os << (n == 0 ? ", first " : ", ") << "(" << x << "," << y << ") " << int(a) << " -> " << int(b);
       ++n;
@@ -91,43 +91,43 @@ std::string Differences(const Screen& before, const Screen& after, Counts counts
 
 }   // namespace
 
-std::string diff(const Screen& before, const Screen& after) {
+std::string Diff(const Screen& before, const Screen& after) {
   return Differences(before, after, [](int, int) { return true; });
 }
 
-int count_differences(const Screen& a, const Screen& b) {
+int CountDifferences(const Screen& a, const Screen& b) {
   int n = 0;
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) n += a.at(x, y) != b.at(x, y);
+    for (int x = 0; x < kWidth; ++x) n += a.At(x, y) != b.At(x, y);
   return n;
 }
 
-std::string region_not(const Screen& s, Rect r, int color) {
+std::string RegionNot(const Screen& s, Rect r, int color) {
   for (int y = r.y; y <= r.y1; ++y)
     for (int x = r.x; x <= r.x1; ++x)
-      if (s.at(x, y) != color) {
+      if (s.At(x, y) != color) {
         std::ostringstream os;
-        os << "in " << r << " pixel (" << x << "," << y << ") is " << int(s.at(x, y)) << ", not " << color;
+        os << "in " << r << " pixel (" << x << "," << y << ") is " << int(s.At(x, y)) << ", not " << color;
         return os.str();
       }
   return {};
 }
 
-std::string outside_not(const Screen& s, Rect r, int background) {
+std::string OutsideNot(const Screen& s, Rect r, int background) {
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      if (r.contains(x, y)) continue;
-      if (s.at(x, y) != background) {
+      if (r.Contains(x, y)) continue;
+      if (s.At(x, y) != background) {
         std::ostringstream os;
-        os << "outside " << r << " pixel (" << x << "," << y << ") is " << int(s.at(x, y)) << ", not " << background;
+        os << "outside " << r << " pixel (" << x << "," << y << ") is " << int(s.At(x, y)) << ", not " << background;
         return os.str();
       }
     }
   return {};
 }
 
-std::string diff_outside(const Screen& before, const Screen& after, Rect r) {
-  const std::string d = Differences(before, after, [&r](int x, int y) { return !r.contains(x, y); });
+std::string DiffOutside(const Screen& before, const Screen& after, Rect r) {
+  const std::string d = Differences(before, after, [&r](int x, int y) { return !r.Contains(x, y); });
   if (d.empty()) return d;
   std::ostringstream os;
   os << "outside " << r << ": " << d;
@@ -136,15 +136,15 @@ std::string diff_outside(const Screen& before, const Screen& after, Rect r) {
 
 std::ostream& operator<<(std::ostream& os, const RegionCase& c) { return os << c.what << " " << c.r; }
 
-void expect_regions(const Screen& s, const std::vector<RegionCase>& cases) {
+void ExpectRegions(const Screen& s, const std::vector<RegionCase>& cases) {
   for (const RegionCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c);
-    EXPECT_EQ(region_not(s, c.r, c.color), "");
+    EXPECT_EQ(RegionNot(s, c.r, c.color), "");
   }
 }
 
-TextMask text_mask(const char* text) {
-  open_screen();
+TextMask TextMaskOf(const char* text) {
+  OpenScreen();
   setcolor(15);
   outtextxy(0, 0, text);
   TextMask m;
@@ -157,12 +157,12 @@ TextMask text_mask(const char* text) {
   return m;
 }
 
-std::string text_mismatch(const Screen& s, int x, int y, const TextMask& mask, int fg, int bg, int top_bg) {
+std::string TextMismatch(const Screen& s, int x, int y, const TextMask& mask, int fg, int bg, int top_bg) {
   for (int j = 0; j < mask.height; ++j)
     for (int i = 0; i < mask.width; ++i) {
-      const int want = mask.at(i, j) ? fg : bg;
-      const int got = s.at(x + i, y + j);
-      if (got != want && !(j == 0 && !mask.at(i, j) && got == top_bg)) {
+      const int want = mask.At(i, j) ? fg : bg;
+      const int got = s.At(x + i, y + j);
+      if (got != want && !(j == 0 && !mask.At(i, j) && got == top_bg)) {
         std::ostringstream os;
         os << "text at (" << x << "," << y << "): pixel (" << x + i << "," << y + j << ") is " << got << ", not "
            << want;
@@ -172,7 +172,7 @@ std::string text_mismatch(const Screen& s, int x, int y, const TextMask& mask, i
   return {};
 }
 
-std::string text_at(const Screen& s, const char* text, int x, int y, int fg, int bg) {
+std::string TextAt(const Screen& s, const char* text, int x, int y, int fg, int bg) {
   viewporttype saved;
   getviewsettings(&saved);
   setviewport(0, 0, kWidth - 1, kHeight - 1, 1);
@@ -193,7 +193,7 @@ std::string text_at(const Screen& s, const char* text, int x, int y, int fg, int
       any |= on;
     }
   if (!any) return "the text draws no pixel";
-  return text_mismatch(s, x, y, mask, fg, bg);
+  return TextMismatch(s, x, y, mask, fg, bg);
 }
 
 }   // namespace testkit

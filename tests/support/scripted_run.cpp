@@ -22,9 +22,9 @@ int Wallpaper(int x, int y) {
 std::string WallpaperMismatch(const Screen& s, int x, int y, int x1, int y1) {
   for (int j = y; j <= y1; ++j)
     for (int i = x; i <= x1; ++i)
-      if (s.at(i, j) != Wallpaper(i, j)) {
+      if (s.At(i, j) != Wallpaper(i, j)) {
         std::ostringstream os;
-        os << "pixel (" << i << ", " << j << ") is " << int(s.at(i, j)) << ", wallpaper " << Wallpaper(i, j);
+        os << "pixel (" << i << ", " << j << ") is " << int(s.At(i, j)) << ", wallpaper " << Wallpaper(i, j);
         return os.str();
       }
   return "";
@@ -99,7 +99,7 @@ int ScriptedRun::Run(bool close_at_end, double max_seconds) {
 
 int RunProgram() {
   try {
-    return tonmera_main();
+    return TonmeraMain();
   } catch (const dos::ProgramExit& e) {
     return e.code;
   }
@@ -117,7 +117,7 @@ Rect Key(int keyboard, int k) {
   return keyboard == 1 ? Rect{455, y, 538, 75 + 20 * k} : Rect{542, y, 624, 75 + 20 * k};
 }
 
-void ClickOn(const Rect& r) { Click(r.cx(), r.cy()); }
+void ClickOn(const Rect& r) { Click(r.Cx(), r.Cy()); }
 
 }   // namespace main_screen
 

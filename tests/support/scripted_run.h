@@ -52,8 +52,8 @@ class ScriptedRun {
   int Run(bool close_at_end = true, double max_seconds = 600);
   // Called at every polling point of the run, before the phases.
   void Watch(std::function<void()> watch) { watch_ = std::move(watch); }
-  bool hung() const { return hung_; }
-  std::size_t phases_done() const { return next_; }
+  bool Hung() const { return hung_; }
+  std::size_t PhasesDone() const { return next_; }
 
  private:
   std::vector<Phase> phases_;
@@ -63,7 +63,7 @@ class ScriptedRun {
   bool hung_ = false;
 };
 
-// Runs tonmera_main and gives its exit code, also when it ends by dos::exit.
+// Runs TonmeraMain and gives its exit code, also when it ends by dos::exit.
 int RunProgram();
 
 // The first title-screen key and the pointer parked: the start of most sessions.

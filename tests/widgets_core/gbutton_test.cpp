@@ -11,7 +11,7 @@
 
 namespace {
 
-using testkit::expect_regions;
+using testkit::ExpectRegions;
 using testkit::Rect;
 using testkit::RegionCase;
 
@@ -80,96 +80,96 @@ TEST(GButtonLooks, EdgesFaceAndCaptionPlacement) {
   };
   for (const LookCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c);
-    testkit::open_screen(2);
-    GSAttr A{int16_t(c.b.x), int16_t(c.b.y), int16_t(c.b.x1), int16_t(c.b.y1), 4, 0};
-    GButton button(&A, c.text);
+    testkit::OpenScreen(2);
+    GSAttr a{int16_t(c.b.x), int16_t(c.b.y), int16_t(c.b.x1), int16_t(c.b.y1), 4, 0};
+    GButton button(&a, c.text);
     if (c.locked) button.LockButton();
     GWindow& w = button;
     if (c.pressed) w.ClickButton();
-    const testkit::Screen s = testkit::screen();
+    const testkit::Screen s = testkit::ScreenNow();
     const int face = c.locked && !c.pressed ? 8 : 7;
-    expect_regions(s, c.pressed ? Pressed(c.b) : Released(c.b));
+    ExpectRegions(s, c.pressed ? Pressed(c.b) : Released(c.b));
     const Rect caption{c.cx, c.cy, c.cx + textwidth(c.text) - 1, c.cy + textheight(c.text) - 1};
-    expect_regions(s, FaceAround(c.b, caption, face));
-    EXPECT_EQ(testkit::text_at(s, c.text, c.cx, c.cy, 0, face), "");
-    EXPECT_EQ(testkit::outside_not(s, c.b, 2), "");
+    ExpectRegions(s, FaceAround(c.b, caption, face));
+    EXPECT_EQ(testkit::TextAt(s, c.text, c.cx, c.cy, 0, face), "");
+    EXPECT_EQ(testkit::OutsideNot(s, c.b, 2), "");
   }
 }
 
 TEST(GButtonLooks, RepaintAndRestoreButtonGiveTheConstructorsPicture) {
-  testkit::open_screen(2);
-  GSAttr A{20, 410, 130, 430, 0, 0};
-  GButton button(&A, "Прослушать"_cp866);
-  const testkit::Screen built = testkit::screen();
+  testkit::OpenScreen(2);
+  GSAttr a{20, 410, 130, 430, 0, 0};
+  GButton button(&a, "Прослушать"_cp866);
+  const testkit::Screen built = testkit::ScreenNow();
   GWindow& w = button;
   w.ClickButton();
   w.RestoreButton();
-  EXPECT_EQ(testkit::diff(built, testkit::screen()), "") << "RestoreButton after ClickButton";
+  EXPECT_EQ(testkit::Diff(built, testkit::ScreenNow()), "") << "RestoreButton after ClickButton";
   w.ClickButton();
   w.Repaint();
-  EXPECT_EQ(testkit::diff(built, testkit::screen()), "") << "Repaint after ClickButton";
+  EXPECT_EQ(testkit::Diff(built, testkit::ScreenNow()), "") << "Repaint after ClickButton";
 }
 
 TEST(GButtonLock, LockRedrawsDarkEveryTimeAndUnlockRestores) {
-  testkit::open_screen(2);
-  GSAttr A{20, 410, 130, 430, 0, 0};
-  GButton button(&A, "Повтор"_cp866);
-  const testkit::Screen unlocked = testkit::screen();
+  testkit::OpenScreen(2);
+  GSAttr a{20, 410, 130, 430, 0, 0};
+  GButton button(&a, "Повтор"_cp866);
+  const testkit::Screen unlocked = testkit::ScreenNow();
   button.LockButton();
   EXPECT_EQ(button.locked, 1);
-  const testkit::Screen locked = testkit::screen();
-  EXPECT_EQ(locked.at(25, 415), 8);
+  const testkit::Screen locked = testkit::ScreenNow();
+  EXPECT_EQ(locked.At(25, 415), 8);
   // Locking a locked button draws again: the scribble goes.
   setfillstyle(SOLID_FILL, 5);
   bar(20, 410, 130, 430);
   button.LockButton();
-  EXPECT_EQ(testkit::diff(locked, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(locked, testkit::ScreenNow()), "");
   button.UnLockButton();
   EXPECT_EQ(button.locked, 0);
-  EXPECT_EQ(testkit::diff(unlocked, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(unlocked, testkit::ScreenNow()), "");
 }
 
 TEST(GButtonLook, UnknownLockedValueDrawsTheCaptionOnly) {
-  testkit::open_screen(2);
-  GSAttr A{20, 410, 130, 430, 0, 0};
-  GButton button(&A, "Прослушать"_cp866);
+  testkit::OpenScreen(2);
+  GSAttr a{20, 410, 130, 430, 0, 0};
+  GButton button(&a, "Прослушать"_cp866);
   setfillstyle(SOLID_FILL, 5);
   bar(20, 410, 130, 430);
   button.locked = 2;
   button.RestoreButton();
-  const testkit::Screen s = testkit::screen();
-  expect_regions(s, FaceAround({18, 408, 132, 432}, {39, 418, 118, 425}, 5));
-  EXPECT_EQ(testkit::text_at(s, "Прослушать"_cp866, 39, 418, 0, 5), "");
+  const testkit::Screen s = testkit::ScreenNow();
+  ExpectRegions(s, FaceAround({18, 408, 132, 432}, {39, 418, 118, 425}, 5));
+  EXPECT_EQ(testkit::TextAt(s, "Прослушать"_cp866, 39, 418, 0, 5), "");
 }
 
 TEST(GButtonLook, LongCaptionIsClippedToTheFace) {
-  testkit::open_screen(2);
-  GSAttr A{20, 410, 130, 430, 0, 0};
-  GButton button(&A, "WWWWWWWWWWWWWWWWWWWW");   // 160 pixels in a 103-pixel face
-  const testkit::Screen s = testkit::screen();
-  expect_regions(s, Released({20, 410, 130, 430}));
-  expect_regions(s, {{{22, 412, 23, 428}, 7, "left of the clip"}, {{127, 412, 128, 428}, 7, "right of the clip"}});
+  testkit::OpenScreen(2);
+  GSAttr a{20, 410, 130, 430, 0, 0};
+  GButton button(&a, "WWWWWWWWWWWWWWWWWWWW");   // 160 pixels in a 103-pixel face
+  const testkit::Screen s = testkit::ScreenNow();
+  ExpectRegions(s, Released({20, 410, 130, 430}));
+  ExpectRegions(s, {{{22, 412, 23, 428}, 7, "left of the clip"}, {{127, 412, 128, 428}, 7, "right of the clip"}});
 }
 
 TEST(GButtonLook, ViewportComesBackWithClippingOn) {
   for (bool pressed : {false, true}) {
     SCOPED_TRACE(pressed ? "pressed" : "released");
-    testkit::open_screen(2);
+    testkit::OpenScreen(2);
     setviewport(0, 0, 639, 479, 0);
-    GSAttr A{20, 410, 130, 430, 0, 0};
-    GButton button(&A, "OK");
+    GSAttr a{20, 410, 130, 430, 0, 0};
+    GButton button(&a, "OK");
     if (pressed) button.ClickButton();
-    EXPECT_EQ(testkit::viewport(), (testkit::Viewport{0, 0, 639, 479, 1}));
+    EXPECT_EQ(testkit::ViewportNow(), (testkit::Viewport{0, 0, 639, 479, 1}));
   }
 }
 
 TEST(GButtonLook, EmptyCaptionDrawsOnlyTheFace) {
-  testkit::open_screen(2);
-  GSAttr A{20, 410, 130, 430, 0, 0};
-  GButton button(&A, "");
-  const testkit::Screen s = testkit::screen();
-  expect_regions(s, Released({20, 410, 130, 430}));
-  EXPECT_EQ(testkit::region_not(s, {22, 412, 128, 428}, 7), "");
+  testkit::OpenScreen(2);
+  GSAttr a{20, 410, 130, 430, 0, 0};
+  GButton button(&a, "");
+  const testkit::Screen s = testkit::ScreenNow();
+  ExpectRegions(s, Released({20, 410, 130, 430}));
+  EXPECT_EQ(testkit::RegionNot(s, {22, 412, 128, 428}, 7), "");
 }
 
 }   // namespace

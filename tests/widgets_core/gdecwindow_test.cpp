@@ -11,15 +11,15 @@
 
 namespace {
 
-using testkit::expect_regions;
+using testkit::ExpectRegions;
 using testkit::RegionCase;
 
 TEST(GDecWindow, NoteSelectionWindowFrameTitleAndBand) {
-  testkit::open_screen(2);
-  GSAttr A{450, 10, 630, 470, 7, 0};
-  GDecWindow w(&A, "Ноты"_cp866, 1);
-  const testkit::Screen s = testkit::screen();
-  expect_regions(s, {
+  testkit::OpenScreen(2);
+  GSAttr a{450, 10, 630, 470, 7, 0};
+  GDecWindow w(&a, "Ноты"_cp866, 1);
+  const testkit::Screen s = testkit::ScreenNow();
+  ExpectRegions(s, {
                         {{450, 10, 630, 10}, 7, "ring 0 top"},
                         {{450, 10, 450, 470}, 7, "ring 0 left"},
                         {{451, 470, 630, 470}, 0, "ring 0 bottom"},
@@ -40,20 +40,20 @@ TEST(GDecWindow, NoteSelectionWindowFrameTitleAndBand) {
                         {{453, 31, 626, 31}, 0, "black separator"},
                         {{454, 32, 625, 466}, 7, "client area"},
                     });
-  EXPECT_EQ(testkit::text_at(s, "Ноты"_cp866, 460, 17, 15, 1), "");
-  EXPECT_EQ(testkit::outside_not(s, {450, 10, 630, 470}, 2), "");
+  EXPECT_EQ(testkit::TextAt(s, "Ноты"_cp866, 460, 17, 15, 1), "");
+  EXPECT_EQ(testkit::OutsideNot(s, {450, 10, 630, 470}, 2), "");
   EXPECT_EQ(w.Color, 1);
   EXPECT_EQ(w.HaveStatusBar, 0);
   EXPECT_EQ(w.HavePopUp, 0);
 }
 
 TEST(GDecWindow, StatusLineOfTheNoteSelectionWindow) {
-  testkit::open_screen(2);
-  GSAttr A{450, 10, 630, 470, 7, 0};
-  GDecWindow w(&A, "Ноты"_cp866, 1);
+  testkit::OpenScreen(2);
+  GSAttr a{450, 10, 630, 470, 7, 0};
+  GDecWindow w(&a, "Ноты"_cp866, 1);
   static_cast<GWindow&>(w).AddStatusBar("Выберите ноту"_cp866);
-  const testkit::Screen s = testkit::screen();
-  expect_regions(s, {
+  const testkit::Screen s = testkit::ScreenNow();
+  ExpectRegions(s, {
                         {{452, 448, 626, 448}, 7, "light grey line"},
                         {{452, 449, 626, 449}, 15, "white line"},
                         {{452, 450, 628, 455}, 7, "status area above the text"},
@@ -61,18 +61,18 @@ TEST(GDecWindow, StatusLineOfTheNoteSelectionWindow) {
                         {{452, 450, 457, 468}, 7, "status area left of the text"},
                         {{562, 450, 628, 468}, 7, "status area right of the text"},
                     });
-  EXPECT_EQ(testkit::text_at(s, "Выберите ноту"_cp866, 458, 456, 0, 7), "");
+  EXPECT_EQ(testkit::TextAt(s, "Выберите ноту"_cp866, 458, 456, 0, 7), "");
 }
 
 TEST(GDecWindow, AddStatusBarAgainReplacesTheText) {
-  testkit::open_screen(2);
-  GSAttr A{450, 10, 630, 470, 7, 0};
-  GDecWindow w(&A, "Ноты"_cp866, 1);
+  testkit::OpenScreen(2);
+  GSAttr a{450, 10, 630, 470, 7, 0};
+  GDecWindow w(&a, "Ноты"_cp866, 1);
   w.AddStatusBar("Выберите ноту"_cp866);
   w.AddStatusBar("Да"_cp866);
-  const testkit::Screen s = testkit::screen();
-  EXPECT_EQ(testkit::region_not(s, {474, 450, 628, 468}, 7), "");
-  EXPECT_EQ(testkit::text_at(s, "Да"_cp866, 458, 456, 0, 7), "");
+  const testkit::Screen s = testkit::ScreenNow();
+  EXPECT_EQ(testkit::RegionNot(s, {474, 450, 628, 468}, 7), "");
+  EXPECT_EQ(testkit::TextAt(s, "Да"_cp866, 458, 456, 0, 7), "");
 }
 
 // (100,100)-(300,300) in body colour 3, so that the band, the separator and
@@ -101,33 +101,33 @@ TEST(GDecWindow, BandClosedAndOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.open ? "band open" : "band closed");
-    testkit::open_screen(2);
-    GSAttr A{100, 100, 300, 300, 3, 0};
-    GDecWindow w(&A, "Ab", 1);
+    testkit::OpenScreen(2);
+    GSAttr a{100, 100, 300, 300, 3, 0};
+    GDecWindow w(&a, "Ab", 1);
     if (c.open) static_cast<GWindow&>(w).PopUpOn();
-    expect_regions(testkit::screen(), c.regions);
+    ExpectRegions(testkit::ScreenNow(), c.regions);
   }
 }
 
 TEST(GDecWindow, PopUpSwitchRepaintsOnlyOnAChange) {
-  testkit::open_screen(2);
-  GSAttr A{100, 100, 300, 300, 3, 0};
-  GDecWindow w(&A, "Ab", 1);
-  const testkit::Screen closed = testkit::screen();
+  testkit::OpenScreen(2);
+  GSAttr a{100, 100, 300, 300, 3, 0};
+  GDecWindow w(&a, "Ab", 1);
+  const testkit::Screen closed = testkit::ScreenNow();
   // A mark in the client area shows whether a repaint happened.
   putpixel(200, 200, 12);
-  const testkit::Screen marked = testkit::screen();
+  const testkit::Screen marked = testkit::ScreenNow();
   w.PopUpOff();
-  EXPECT_EQ(testkit::diff(marked, testkit::screen()), "") << "PopUpOff on a closed band";
+  EXPECT_EQ(testkit::Diff(marked, testkit::ScreenNow()), "") << "PopUpOff on a closed band";
   w.PopUpOn();
   EXPECT_EQ(w.HavePopUp, 1);
   putpixel(200, 200, 12);
-  const testkit::Screen open_marked = testkit::screen();
+  const testkit::Screen open_marked = testkit::ScreenNow();
   w.PopUpOn();
-  EXPECT_EQ(testkit::diff(open_marked, testkit::screen()), "") << "PopUpOn on an open band";
+  EXPECT_EQ(testkit::Diff(open_marked, testkit::ScreenNow()), "") << "PopUpOn on an open band";
   w.PopUpOff();
   EXPECT_EQ(w.HavePopUp, 0);
-  EXPECT_EQ(testkit::diff(closed, testkit::screen()), "") << "closing gives the fresh window back";
+  EXPECT_EQ(testkit::Diff(closed, testkit::ScreenNow()), "") << "closing gives the fresh window back";
 }
 
 TEST(GDecWindow, TitleStyles) {
@@ -143,11 +143,11 @@ TEST(GDecWindow, TitleStyles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "style " << c.style << " body " << c.body);
-    testkit::open_screen(2);
-    GSAttr A{100, 100, 300, 300, c.body, 0};
-    GDecWindow w(&A, "Ab", c.style);
-    const testkit::Screen s = testkit::screen();
-    expect_regions(s, {
+    testkit::OpenScreen(2);
+    GSAttr a{100, 100, 300, 300, c.body, 0};
+    GDecWindow w(&a, "Ab", c.style);
+    const testkit::Screen s = testkit::ScreenNow();
+    ExpectRegions(s, {
                           {{102, 102, 298, 102}, c.rim, "rim top"},
                           {{102, 102, 102, 118}, c.rim, "rim left"},
                           {{298, 102, 298, 118}, c.rim, "rim right"},
@@ -156,20 +156,20 @@ TEST(GDecWindow, TitleStyles) {
                           {{103, 103, 109, 118}, c.inside, "bar left of the title"},
                           {{126, 103, 297, 118}, c.inside, "bar right of the title"},
                       });
-    EXPECT_EQ(testkit::text_at(s, "Ab", 110, 107, 15, c.inside), "");
+    EXPECT_EQ(testkit::TextAt(s, "Ab", 110, 107, 15, c.inside), "");
   }
 }
 
 TEST(GDecWindow, RepaintWipesWhatTheOwnerDrewAndKeepsTheStatusLine) {
-  testkit::open_screen(2);
-  GSAttr A{450, 10, 630, 470, 7, 0};
-  GDecWindow w(&A, "Ноты"_cp866, 1);
+  testkit::OpenScreen(2);
+  GSAttr a{450, 10, 630, 470, 7, 0};
+  GDecWindow w(&a, "Ноты"_cp866, 1);
   w.AddStatusBar("Выберите ноту"_cp866);
-  const testkit::Screen drawn = testkit::screen();
+  const testkit::Screen drawn = testkit::ScreenNow();
   setfillstyle(SOLID_FILL, 4);
   bar(450, 10, 630, 470);
   static_cast<GWindow&>(w).Repaint();
-  EXPECT_EQ(testkit::diff(drawn, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(drawn, testkit::ScreenNow()), "");
 }
 
 }   // namespace

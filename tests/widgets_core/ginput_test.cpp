@@ -17,7 +17,7 @@
 namespace {
 
 namespace headless = platform::headless;
-using testkit::expect_regions;
+using testkit::ExpectRegions;
 
 constexpr int16_t kAny = 0, kNumeric = 1;
 
@@ -39,12 +39,12 @@ struct Buffer {
 };
 
 TEST(GInputLook, SunkenFrameWhiteInteriorAndText) {
-  testkit::open_screen(2);
-  GSAttr A{40, 440, 130, 460, kNumeric, 0};
+  testkit::OpenScreen(2);
+  GSAttr a{40, 440, 130, 460, kNumeric, 0};
   Buffer buf("400");
-  GInput field(&A, buf.bytes, 4);
-  const testkit::Screen s = testkit::screen();
-  expect_regions(s, {
+  GInput field(&a, buf.bytes, 4);
+  const testkit::Screen s = testkit::ScreenNow();
+  ExpectRegions(s, {
                         {{40, 440, 130, 440}, 0, "outer top, to the corner"},
                         {{40, 440, 40, 460}, 0, "outer left, to the corner"},
                         {{41, 460, 130, 460}, 15, "outer bottom"},
@@ -57,8 +57,8 @@ TEST(GInputLook, SunkenFrameWhiteInteriorAndText) {
                         {{42, 454, 128, 458}, 15, "interior below the text"},
                         {{66, 442, 128, 458}, 15, "interior right of the text"},
                     });
-  EXPECT_EQ(testkit::text_at(s, "400", 42, 446, 0, 15), "");
-  EXPECT_EQ(testkit::outside_not(s, {40, 440, 130, 460}, 2), "");
+  EXPECT_EQ(testkit::TextAt(s, "400", 42, 446, 0, 15), "");
+  EXPECT_EQ(testkit::OutsideNot(s, {40, 440, 130, 460}, 2), "");
   EXPECT_EQ(field.number, 1);
   EXPECT_EQ(field.max_chars, 3);
   EXPECT_EQ(field.max_s, 4);
@@ -122,10 +122,10 @@ const EditCase kEditCases[] = {
 TEST(GInputEditing, KeysEditTheCallersBuffer) {
   for (const EditCase& c : kEditCases) {
     SCOPED_TRACE(testing::Message() << c);
-    testkit::open_screen(2);
-    GSAttr A{40, 440, 130, 460, c.mode, 0};
+    testkit::OpenScreen(2);
+    GSAttr a{40, 440, 130, 460, c.mode, 0};
     Buffer buf(c.text);
-    GInput field(&A, buf.bytes, c.max_s);
+    GInput field(&a, buf.bytes, c.max_s);
     static_cast<GWindow&>(field).SetPosition(c.start);
     for (Key k : c.keys) headless::key(k.ascii, k.scan);
     if (c.keys.empty() || (c.keys.back().ascii != 13 && c.keys.back().ascii != 27)) headless::key(13);
@@ -138,19 +138,19 @@ TEST(GInputEditing, KeysEditTheCallersBuffer) {
 
     // The picture is a fresh field holding the result: old glyphs and the
     // cursor are fully erased.
-    const testkit::Screen edited = testkit::screen();
-    testkit::open_screen(2);
+    const testkit::Screen edited = testkit::ScreenNow();
+    testkit::OpenScreen(2);
     Buffer fresh(c.want);
-    GInput reference(&A, fresh.bytes, c.max_s);
-    EXPECT_EQ(testkit::diff(testkit::screen(), edited), "");
+    GInput reference(&a, fresh.bytes, c.max_s);
+    EXPECT_EQ(testkit::Diff(testkit::ScreenNow(), edited), "");
   }
 }
 
 TEST(GInputEditing, CursorBlinksEveryTenThousandPolls) {
-  testkit::open_screen(2);
-  GSAttr A{40, 440, 130, 460, kNumeric, 0};
+  testkit::OpenScreen(2);
+  GSAttr a{40, 440, 130, 460, kNumeric, 0};
   Buffer buf("12");
-  GInput field(&A, buf.bytes, 4);
+  GInput field(&a, buf.bytes, 4);
   // Cursor of position 2: row 458, columns 58 to 66.
   std::vector<bool> shown;
   headless::on_poll([&] {
@@ -177,10 +177,10 @@ TEST(GInputEditing, CursorBlinksEveryTenThousandPolls) {
 }
 
 TEST(GInputEditing, OnlyEnterOrEscapeEndsTheLoop) {
-  testkit::open_screen(2);
-  GSAttr A{40, 440, 130, 460, kAny, 0};
+  testkit::OpenScreen(2);
+  GSAttr a{40, 440, 130, 460, kAny, 0};
   Buffer buf("1");
-  GInput field(&A, buf.bytes, 4);
+  GInput field(&a, buf.bytes, 4);
   headless::key('2');
   headless::idle(300);
   headless::key(0, KEY_LEFT);
@@ -211,10 +211,10 @@ TEST(GInputText, ReturnTextTrimsTheBuffer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "\"" << c.built << "\" then \"" << (c.rewritten ? c.rewritten : "") << "\"");
-    testkit::open_screen(2);
-    GSAttr A{40, 440, 130, 460, kAny, 0};
+    testkit::OpenScreen(2);
+    GSAttr a{40, 440, 130, 460, kAny, 0};
     Buffer buf(c.built);
-    GInput field(&A, buf.bytes, 4);
+    GInput field(&a, buf.bytes, 4);
     if (c.rewritten) std::strcpy(buf.bytes, c.rewritten);
     field.ReturnText(buf.bytes);
     EXPECT_STREQ(buf.bytes, c.want);
@@ -222,13 +222,13 @@ TEST(GInputText, ReturnTextTrimsTheBuffer) {
 }
 
 TEST(GInputText, RepaintShowsANewTextOfTheOwner) {
-  testkit::open_screen(2);
-  GSAttr A{40, 440, 130, 460, kNumeric, 0};
+  testkit::OpenScreen(2);
+  GSAttr a{40, 440, 130, 460, kNumeric, 0};
   Buffer buf("8");
-  GInput field(&A, buf.bytes, 2);
+  GInput field(&a, buf.bytes, 2);
   std::strcpy(buf.bytes, "18");
   static_cast<GWindow&>(field).Repaint();
-  EXPECT_EQ(testkit::text_at(testkit::screen(), "18", 42, 446, 0, 15), "");
+  EXPECT_EQ(testkit::TextAt(testkit::ScreenNow(), "18", 42, 446, 0, 15), "");
 }
 
 }   // namespace

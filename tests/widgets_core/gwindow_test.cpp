@@ -12,7 +12,7 @@
 
 namespace {
 
-using testkit::expect_regions;
+using testkit::ExpectRegions;
 using testkit::Rect;
 using testkit::RegionCase;
 
@@ -39,50 +39,50 @@ const std::vector<RegionCase> kPanelRings = {
 };
 
 TEST(GWindowPanel, ConstructorDrawsFourRingsAroundTheRecordColour) {
-  testkit::open_screen(2);
-  GSAttr A{10, 400, 350, 470, 15, 0};
-  GWindow w(&A, 4);   // the colour argument plays no part in the picture
-  const testkit::Screen s = testkit::screen();
-  expect_regions(s, kPanelRings);
-  EXPECT_EQ(testkit::outside_not(s, {10, 400, 350, 470}, 2), "");
+  testkit::OpenScreen(2);
+  GSAttr a{10, 400, 350, 470, 15, 0};
+  GWindow w(&a, 4);   // the colour argument plays no part in the picture
+  const testkit::Screen s = testkit::ScreenNow();
+  ExpectRegions(s, kPanelRings);
+  EXPECT_EQ(testkit::OutsideNot(s, {10, 400, 350, 470}, 2), "");
   EXPECT_EQ(w.Color, 4);
-  EXPECT_EQ(w.Attributes, &A);
+  EXPECT_EQ(w.Attributes, &a);
 }
 
 TEST(GWindowPanel, RepaintGivesTheConstructorsPicture) {
-  testkit::open_screen(2);
-  GSAttr A{10, 400, 350, 470, 15, 0};
-  GWindow w(&A, 7);
-  const testkit::Screen built = testkit::screen();
+  testkit::OpenScreen(2);
+  GSAttr a{10, 400, 350, 470, 15, 0};
+  GWindow w(&a, 7);
+  const testkit::Screen built = testkit::ScreenNow();
   // Scribble over the whole panel, so that Repaint has to draw every pixel.
   setfillstyle(SOLID_FILL, 5);
   bar(10, 400, 350, 470);
   w.Repaint();
-  EXPECT_EQ(testkit::diff(built, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(built, testkit::ScreenNow()), "");
 }
 
 TEST(GWindowPanel, RepaintFollowsTheRecord) {
-  testkit::open_screen(2);
-  GSAttr A{10, 400, 350, 470, 15, 0};
-  GWindow w(&A, 7);
-  A.color = 1;
-  A.x = 100;
+  testkit::OpenScreen(2);
+  GSAttr a{10, 400, 350, 470, 15, 0};
+  GWindow w(&a, 7);
+  a.color = 1;
+  a.x = 100;
   w.Repaint();
-  const testkit::Screen s = testkit::screen();
-  EXPECT_EQ(testkit::region_not(s, {104, 404, 346, 466}, 1), "");
-  EXPECT_EQ(testkit::region_not(s, {100, 400, 350, 400}, 7), "");
+  const testkit::Screen s = testkit::ScreenNow();
+  EXPECT_EQ(testkit::RegionNot(s, {104, 404, 346, 466}, 1), "");
+  EXPECT_EQ(testkit::RegionNot(s, {100, 400, 350, 400}, 7), "");
   // The old picture is not erased.
-  EXPECT_EQ(testkit::region_not(s, {10, 400, 10, 470}, 7), "");
+  EXPECT_EQ(testkit::RegionNot(s, {10, 400, 10, 470}, 7), "");
 }
 
 TEST(GWindowFrame, Rectangle3DDrawsOnlyTheRingsAndLeavesWhiteSelected) {
-  testkit::open_screen(2);
-  GSAttr A{10, 400, 350, 470, 9, 0};
+  testkit::OpenScreen(2);
+  GSAttr a{10, 400, 350, 470, 9, 0};
   GWindow w;
-  w.Rectangle3D(&A);
-  const testkit::Screen s = testkit::screen();
-  expect_regions(s, std::vector<RegionCase>(kPanelRings.begin(), kPanelRings.end() - 1));
-  EXPECT_EQ(testkit::region_not(s, {14, 404, 346, 466}, 2), "") << "the frame must not fill the body";
+  w.Rectangle3D(&a);
+  const testkit::Screen s = testkit::ScreenNow();
+  ExpectRegions(s, std::vector<RegionCase>(kPanelRings.begin(), kPanelRings.end() - 1));
+  EXPECT_EQ(testkit::RegionNot(s, {14, 404, 346, 466}, 2), "") << "the frame must not fill the body";
   EXPECT_EQ(getcolor(), 15);
 }
 
@@ -111,38 +111,38 @@ TEST(Line3D, DrawsDarkGreyThenWhiteBesideIt) {
   };
   for (const Line3DCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c);
-    testkit::open_screen(2);
+    testkit::OpenScreen(2);
     Line3D(int16_t(c.x), int16_t(c.y), int16_t(c.x1), int16_t(c.y1));
-    const testkit::Screen s = testkit::screen();
+    const testkit::Screen s = testkit::ScreenNow();
     for (const RegionCase& r : c.regions) {
       SCOPED_TRACE(testing::Message() << r);
-      EXPECT_EQ(testkit::region_not(s, r.r, r.color), "");
+      EXPECT_EQ(testkit::RegionNot(s, r.r, r.color), "");
     }
-    EXPECT_EQ(testkit::count_differences(s, testkit::Screen(2)), c.changed);
+    EXPECT_EQ(testkit::CountDifferences(s, testkit::Screen(2)), c.changed);
   }
 }
 
 TEST(GSAttrHelpers, SetAttributesKeepsTheNumberAndReturnGSAttrHoldsTheCorners) {
-  GSAttr A{1, 2, 3, 4, 5, 7};
-  SetAttributes(&A, 10, -20, 300, 400, 9);
-  EXPECT_EQ(A.x, 10);
-  EXPECT_EQ(A.y, -20);
-  EXPECT_EQ(A.x1, 300);
-  EXPECT_EQ(A.y1, 400);
-  EXPECT_EQ(A.color, 9);
-  EXPECT_EQ(A.number, 7);
-  const GSAttr B = ReturnGSAttr(-1, 32767, -32768, 639);
-  EXPECT_EQ(B.x, -1);
-  EXPECT_EQ(B.y, 32767);
-  EXPECT_EQ(B.x1, -32768);
-  EXPECT_EQ(B.y1, 639);
+  GSAttr a{1, 2, 3, 4, 5, 7};
+  SetAttributes(&a, 10, -20, 300, 400, 9);
+  EXPECT_EQ(a.x, 10);
+  EXPECT_EQ(a.y, -20);
+  EXPECT_EQ(a.x1, 300);
+  EXPECT_EQ(a.y1, 400);
+  EXPECT_EQ(a.color, 9);
+  EXPECT_EQ(a.number, 7);
+  const GSAttr b = ReturnGSAttr(-1, 32767, -32768, 639);
+  EXPECT_EQ(b.x, -1);
+  EXPECT_EQ(b.y, 32767);
+  EXPECT_EQ(b.x1, -32768);
+  EXPECT_EQ(b.y1, 639);
 }
 
 TEST(GWindowInterface, BaseOperationsDrawNothingAndReturnZero) {
-  testkit::open_screen(2);
-  GSAttr A{10, 10, 100, 100, 3, 0};
-  GWindow w(&A, 3);
-  const testkit::Screen before = testkit::screen();
+  testkit::OpenScreen(2);
+  GSAttr a{10, 10, 100, 100, 3, 0};
+  GWindow w(&a, 3);
+  const testkit::Screen before = testkit::ScreenNow();
   GWindow* g = &w;
   g->AddStatusBar("x");
   g->RepaintStatusBar();
@@ -162,7 +162,7 @@ TEST(GWindowInterface, BaseOperationsDrawNothingAndReturnZero) {
   g->SetPosition(4);
   EXPECT_EQ(g->GetNumber(), 0);
   EXPECT_EQ(g->GetSelected(), 0);
-  EXPECT_EQ(testkit::diff(before, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(before, testkit::ScreenNow()), "");
 }
 
 // A derived widget's operations run through a GWindow pointer, and deleting
@@ -178,11 +178,11 @@ TEST(GWindowInterface, SlotsDispatchAndDeletionLeavesThePicture) {
     void SetPosition(int16_t a) override { last_position = a; }
     int16_t GetNumber() override { return 5; }
   };
-  testkit::open_screen(2);
-  GSAttr A{10, 10, 100, 100, 3, 0};
+  testkit::OpenScreen(2);
+  GSAttr a{10, 10, 100, 100, 3, 0};
   bool destroyed = false;
-  GWindow panel(&A, 3);
-  const testkit::Screen before = testkit::screen();
+  GWindow panel(&a, 3);
+  const testkit::Screen before = testkit::ScreenNow();
   auto* p = new Probe(&destroyed);
   GWindow* g = p;
   g->Repaint();
@@ -193,7 +193,7 @@ TEST(GWindowInterface, SlotsDispatchAndDeletionLeavesThePicture) {
   EXPECT_EQ(g->GetSelected(), 0);
   delete g;
   EXPECT_TRUE(destroyed);
-  EXPECT_EQ(testkit::diff(before, testkit::screen()), "");
+  EXPECT_EQ(testkit::Diff(before, testkit::ScreenNow()), "");
 }
 
 TEST(GWindowInterface, PlainConstructorLeavesTheWidgetUnlocked) {

@@ -12,9 +12,9 @@
 namespace {
 
 using platform::headless::pixel;
-using testkit::diff;
+using testkit::Diff;
 using testkit::Screen;
-using testkit::screen;
+using testkit::ScreenNow;
 
 constexpr int kDots = 14;
 
@@ -34,41 +34,41 @@ class BorderTest : public testkit::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    testkit::paint_pattern(0, 0, 639, 479);
-    background = screen();
+    testkit::PaintPattern(0, 0, 639, 479);
+    background_ = ScreenNow();
   }
   Screen WithOutline(int x, int y, int x1, int y1) {
-    const Screen now = screen();
+    const Screen now = ScreenNow();
     DrawDotted(x, y, x1, y1);
-    Screen s = screen();
-    testkit::show(now);
+    Screen s = ScreenNow();
+    testkit::Show(now);
     return s;
   }
-  Screen background;
+  Screen background_;
 };
 
 TEST_F(BorderTest, DrawsOnTheNormalisedRectangleAndRestoresOnDestruction) {
   const Screen expected = WithOutline(100, 50, 300, 200);
-  ASSERT_NE(diff(background, expected), "") << "the dotted outline shows";
+  ASSERT_NE(Diff(background_, expected), "") << "the dotted outline shows";
   GSAttr where{300, 200, 100, 50, 0, 0};
   auto* frame = new Border(&where, kDots);
   EXPECT_EQ(frame->Old->x, 100);
   EXPECT_EQ(frame->Old->y, 50);
   EXPECT_EQ(frame->Old->x1, 300);
   EXPECT_EQ(frame->Old->y1, 200);
-  EXPECT_EQ(diff(expected, screen()), "");
+  EXPECT_EQ(Diff(expected, ScreenNow()), "");
   EXPECT_EQ(where.x, 300) << "the caller's record is not written";
   delete frame;
-  EXPECT_EQ(diff(background, screen()), "");
+  EXPECT_EQ(Diff(background_, ScreenNow()), "");
 }
 
 TEST_F(BorderTest, RepaintInPlaceChangesNothing) {
   GSAttr where{100, 50, 300, 200, 0, 0};
   Border frame(&where, kDots);
-  const Screen once = screen();
+  const Screen once = ScreenNow();
   frame.Repaint();
   frame.Repaint();
-  EXPECT_EQ(diff(once, screen()), "");
+  EXPECT_EQ(Diff(once, ScreenNow()), "");
 }
 
 struct MoveCase {
@@ -92,9 +92,9 @@ TEST_P(BorderMove, OldOutlineGoesNewOneIsDotted) {
     where.y = int16_t(where.y + c.dy);
     where.y1 = int16_t(where.y1 + c.dy);
     frame.Repaint();
-    EXPECT_EQ(diff(WithOutline(where.x, where.y, where.x1, where.y1), screen()), "");
+    EXPECT_EQ(Diff(WithOutline(where.x, where.y, where.x1, where.y1), ScreenNow()), "");
   }
-  EXPECT_EQ(diff(background, screen()), "");
+  EXPECT_EQ(Diff(background_, ScreenNow()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BorderMove,
@@ -108,10 +108,10 @@ TEST_F(BorderTest, ResizeAndFlip) {
   // Drag the corner past the opposite one: the frame turns inside out.
   SetAttributes(&where, 100, 50, 40, 20, 0);
   frame.Repaint();
-  EXPECT_EQ(diff(WithOutline(40, 20, 100, 50), screen()), "");
+  EXPECT_EQ(Diff(WithOutline(40, 20, 100, 50), ScreenNow()), "");
   SetAttributes(&where, 100, 50, 100, 50, 0);   // a single point
   frame.Repaint();
-  EXPECT_EQ(diff(WithOutline(100, 50, 100, 50), screen()), "");
+  EXPECT_EQ(Diff(WithOutline(100, 50, 100, 50), ScreenNow()), "");
 }
 
 TEST_F(BorderTest, LineStyleIsSolidAfterRepaint) {
@@ -126,28 +126,28 @@ TEST_F(BorderTest, MoveTakesTheRedrawnScreenAsBackground) {
   GSAttr where{100, 50, 300, 200, 0, 0};
   auto* frame = new Border(&where, kDots);
   // The owner redraws everything, the frame's outline with it.
-  testkit::fill_screen(3);
-  const Screen redrawn = screen();
+  testkit::FillScreen(3);
+  const Screen redrawn = ScreenNow();
   SetAttributes(&where, 150, 100, 350, 250, 0);
   frame->Move();
-  EXPECT_EQ(diff(redrawn, screen()), "") << "Move draws nothing";
+  EXPECT_EQ(Diff(redrawn, ScreenNow()), "") << "Move draws nothing";
   frame->Repaint();
-  EXPECT_EQ(diff(WithOutline(150, 100, 350, 250), screen()), "");
+  EXPECT_EQ(Diff(WithOutline(150, 100, 350, 250), ScreenNow()), "");
   delete frame;
-  EXPECT_EQ(diff(redrawn, screen()), "");
+  EXPECT_EQ(Diff(redrawn, ScreenNow()), "");
 }
 
 TEST_F(BorderTest, MoveWithCornersSwapped) {
   GSAttr where{100, 50, 300, 200, 0, 0};
   auto* frame = new Border(&where, kDots);
-  testkit::fill_screen(3);
-  const Screen redrawn = screen();
+  testkit::FillScreen(3);
+  const Screen redrawn = ScreenNow();
   SetAttributes(&where, 350, 250, 150, 100, 0);
   frame->Move();
   frame->Repaint();
-  EXPECT_EQ(diff(WithOutline(150, 100, 350, 250), screen()), "");
+  EXPECT_EQ(Diff(WithOutline(150, 100, 350, 250), ScreenNow()), "");
   delete frame;
-  EXPECT_EQ(diff(redrawn, screen()), "");
+  EXPECT_EQ(Diff(redrawn, ScreenNow()), "");
 }
 
 }   // namespace

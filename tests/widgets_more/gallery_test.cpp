@@ -96,7 +96,7 @@ TEST(Gallery, SwitchChoiceFrameDragAndClose) {
     phases[next++]();
   });
   hl::set_idle_limit(600'000'000'000ULL);
-  EXPECT_EQ(gallery::gallery_program(), 0);
+  EXPECT_EQ(gallery::GalleryProgram(), 0);
   hl::on_poll(nullptr);
   EXPECT_EQ(next, phases.size());
   EXPECT_EQ(M, nullptr);
@@ -108,21 +108,21 @@ TEST(Gallery, SwitchChoiceFrameDragAndClose) {
 // text sample). Nothing of the run stays behind.
 TEST(Gallery, TheSamplesGoToAFolderOfTheRunsOwn) {
   testkit::ScratchFolder tmp{"gallery-tmp"};
-  const std::filesystem::path planted = tmp.path() / ("tonmera-gallery-" + std::to_string(getuid()));
+  const std::filesystem::path planted = tmp.Path() / ("tonmera-gallery-" + std::to_string(getuid()));
   std::filesystem::create_directory(planted);
-  const std::string victim = (tmp.path() / "victim").string();
-  testkit::write_file(victim, "someone's file");
+  const std::string victim = (tmp.Path() / "victim").string();
+  testkit::WriteFile(victim, "someone's file");
   std::filesystem::create_symlink(victim, planted / "readme.txt");
   const char* was = std::getenv("TMPDIR");
   const std::string before = was != nullptr ? was : "";
-  setenv("TMPDIR", tmp.path().c_str(), 1);
+  setenv("TMPDIR", tmp.Path().c_str(), 1);
   hl::reset();
   int polls = 0;
   hl::on_poll([&] {
     if (M != nullptr && M->mouse_state == 1 && ++polls == 5) hl::close_window();
   });
   hl::set_idle_limit(600'000'000'000ULL);
-  const int code = gallery::gallery_program();
+  const int code = gallery::GalleryProgram();
   hl::on_poll(nullptr);
   if (was != nullptr) {
     setenv("TMPDIR", before.c_str(), 1);
@@ -130,10 +130,10 @@ TEST(Gallery, TheSamplesGoToAFolderOfTheRunsOwn) {
     unsetenv("TMPDIR");
   }
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(testkit::read_file(victim), "someone's file");
+  EXPECT_EQ(testkit::ReadFile(victim), "someone's file");
   EXPECT_TRUE(std::filesystem::is_symlink(planted / "readme.txt"));
   std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{planted.filename().string(), "victim"}));
 }
@@ -151,7 +151,7 @@ std::vector<hl::DrawnText> FirstScreenTexts(std::optional<platform::MoCatalog> c
     hl::close_window();
   });
   hl::set_idle_limit(600'000'000'000ULL);
-  EXPECT_EQ(gallery::gallery_program(), 0);
+  EXPECT_EQ(gallery::GalleryProgram(), 0);
   hl::on_poll(nullptr);
   hl::record_texts(false);
   i18n::use(std::nullopt);

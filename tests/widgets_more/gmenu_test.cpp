@@ -14,9 +14,9 @@
 namespace {
 
 using platform::headless::pixel;
-using testkit::diff;
+using testkit::Diff;
 using testkit::Screen;
-using testkit::screen;
+using testkit::ScreenNow;
 
 constexpr int kBody = 7;
 constexpr int kText = 0;
@@ -25,13 +25,13 @@ constexpr int kText = 0;
 // (108, 108 + 13i) and its bar covers (103, 103 + 13i)-(296, 117 + 13i).
 class MenuTest : public testkit::ScreenTest {
  protected:
-  GSAttr rect{100, 100, 300, 300, kBody, 0};
+  GSAttr rect_{100, 100, 300, 300, kBody, 0};
 
   static int BarTop(int i) { return 103 + 13 * i; }
 };
 
 TEST_F(MenuTest, PanelIsARaisedEdgeAroundAFlatFace) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   EXPECT_EQ(pixel(100, 100), 7);
   EXPECT_EQ(pixel(101, 101), 15);
   EXPECT_EQ(pixel(300, 300), 0);
@@ -44,33 +44,33 @@ TEST_F(MenuTest, PanelIsARaisedEdgeAroundAFlatFace) {
 
 TEST_F(MenuTest, EntryRowGeometry) {
   {
-    GMenu menu(&rect, kText);
+    GMenu menu(&rect_, kText);
     setcolor(kText);
     outtextxy(108, 108, "One");
     outtextxy(108, 121, "Two");
     outtextxy(108, 134, "Three");
   }
-  const Screen expected = screen();
-  testkit::open_screen();
-  GMenu menu(&rect, kText);
+  const Screen expected = ScreenNow();
+  testkit::OpenScreen();
+  GMenu menu(&rect_, kText);
   menu.AddToMenu("One");
   menu.AddToMenu("Two");
   menu.AddToMenu("Three");
   EXPECT_EQ(menu.GetNumber(), 3);
-  EXPECT_EQ(diff(expected, screen()), "");
+  EXPECT_EQ(Diff(expected, ScreenNow()), "");
 }
 
 TEST_F(MenuTest, SeparatorIsAnEngravedLine) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   menu.AddToMenu("One");
-  const Screen before = screen();
+  const Screen before = ScreenNow();
   menu.AddToMenu(MenuSeparator);
-  const Screen after = screen();
+  const Screen after = ScreenNow();
   for (int x = 103; x <= 297; ++x) {
     EXPECT_EQ(pixel(x, 125), 8) << x;
     EXPECT_EQ(pixel(x, 126), 15) << x;
   }
-  EXPECT_EQ(testkit::count_differences(before, after), 2 * (297 - 103 + 1));
+  EXPECT_EQ(testkit::CountDifferences(before, after), 2 * (297 - 103 + 1));
 }
 
 TEST_F(MenuTest, SeparatorMarkerIsExactBytes) {
@@ -78,25 +78,25 @@ TEST_F(MenuTest, SeparatorMarkerIsExactBytes) {
                                  0x44, 0x7B, 0x41, 0x58, 0x43, 0x20, 0x45, 0x57, 0};
   EXPECT_STREQ(MenuSeparator, reinterpret_cast<const char*>(bytes));
   // A text that only resembles it is an entry.
-  GMenu menu(&rect, kText);
-  const Screen before = screen();
+  GMenu menu(&rect_, kText);
+  const Screen before = ScreenNow();
   menu.AddToMenu("\xDB\xD9\xC4zC$<>?D{AXC EW");   // Latin C where the marker has Cyrillic
   EXPECT_NE(pixel(103, 125), 8);
-  EXPECT_NE(diff(before, screen()), "");
+  EXPECT_NE(Diff(before, ScreenNow()), "");
 }
 
 TEST_F(MenuTest, HighlightRecoloursTheBar) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   for (const char* name : {"One", "Two", "Three", "Four"}) menu.AddToMenu(name);
   putpixel(150, BarTop(2) + 1, 4);   // another colour inside the bar
-  const Screen before = screen();
+  const Screen before = ScreenNow();
   menu.PrintSelected(2);
   EXPECT_EQ(menu.GetSelected(), 2);
-  const Screen after = screen();
+  const Screen after = ScreenNow();
   int text_pixels = 0;
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
-      const int was = before.at(x, y), now = after.at(x, y);
+      const int was = before.At(x, y), now = after.At(x, y);
       const bool in_bar = x >= 103 && x <= 296 && y >= 129 && y <= 143;
       if (!in_bar) {
         ASSERT_EQ(now, was) << "outside the bar at (" << x << ", " << y << ")";
@@ -114,7 +114,7 @@ TEST_F(MenuTest, HighlightRecoloursTheBar) {
 }
 
 TEST_F(MenuTest, BlueTextHighlightsAllWhite) {
-  GMenu menu(&rect, 1);
+  GMenu menu(&rect_, 1);
   menu.AddToMenu("One");
   menu.PrintSelected(0);
   for (int y = 103; y <= 117; ++y)
@@ -122,20 +122,20 @@ TEST_F(MenuTest, BlueTextHighlightsAllWhite) {
 }
 
 TEST_F(MenuTest, NextHighlightPutsThePreviousRowBack) {
-  GSAttr same = rect;
+  GSAttr same = rect_;
   {
     GMenu fresh(&same, kText);
     for (const char* name : {"One", "Two", "Three", "Four", "Five"}) fresh.AddToMenu(name);
     fresh.PrintSelected(3);
   }
-  const Screen only_three = screen();
-  testkit::open_screen();
-  GMenu menu(&rect, kText);
+  const Screen only_three = ScreenNow();
+  testkit::OpenScreen();
+  GMenu menu(&rect_, kText);
   for (const char* name : {"One", "Two", "Three", "Four", "Five"}) menu.AddToMenu(name);
   menu.PrintSelected(1);
   menu.PrintSelected(3);
   EXPECT_EQ(menu.GetSelected(), 3);
-  EXPECT_EQ(diff(only_three, screen()), "");
+  EXPECT_EQ(Diff(only_three, ScreenNow()), "");
 }
 
 // Requests for a separator or for no entry remove the bar and leave nothing
@@ -150,19 +150,19 @@ std::ostream& operator<<(std::ostream& out, const NoEntryCase& c) { return out <
 class MenuNoEntry : public MenuTest, public ::testing::WithParamInterface<NoEntryCase> {};
 
 TEST_P(MenuNoEntry, RemovesTheBar) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   menu.AddToMenu("One");
   menu.AddToMenu(MenuSeparator);
   menu.AddToMenu("Three");
-  const Screen plain = screen();
+  const Screen plain = ScreenNow();
   menu.PrintSelected(2);
-  ASSERT_NE(diff(plain, screen()), "");
+  ASSERT_NE(Diff(plain, ScreenNow()), "");
   menu.PrintSelected(GetParam().number);
   EXPECT_EQ(menu.GetSelected(), -1);
-  EXPECT_EQ(diff(plain, screen()), "");
+  EXPECT_EQ(Diff(plain, ScreenNow()), "");
   // With nothing highlighted the next request puts nothing back.
   menu.PrintSelected(GetParam().number);
-  EXPECT_EQ(diff(plain, screen()), "");
+  EXPECT_EQ(Diff(plain, ScreenNow()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuNoEntry,
@@ -171,31 +171,31 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuNoEntry,
                                            NoEntryCase{"far below", -32000}));
 
 TEST_F(MenuTest, RepaintShowsNoBarButKeepsTheSelection) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   menu.AddToMenu("One");
   menu.AddToMenu("Two");
-  const Screen plain = screen();
+  const Screen plain = ScreenNow();
   menu.PrintSelected(1);
   setfillstyle(SOLID_FILL, 2);
-  bar(rect.x, rect.y, rect.x1, rect.y1);
+  bar(rect_.x, rect_.y, rect_.x1, rect_.y1);
   menu.Repaint();
   EXPECT_EQ(menu.GetSelected(), 1);
-  EXPECT_EQ(diff(plain, screen()), "");
+  EXPECT_EQ(Diff(plain, ScreenNow()), "");
 }
 
 TEST_F(MenuTest, ThirtyFirstEntryIsRefused) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   std::string names[31];
   for (int i = 0; i < 30; ++i) {
     names[i] = std::string("e").append(std::to_string(i));
     menu.AddToMenu(names[i].c_str());
   }
   EXPECT_EQ(menu.GetNumber(), 30);
-  const Screen full = screen();
+  const Screen full = ScreenNow();
   names[30] = "extra";
   menu.AddToMenu(names[30].c_str());
   EXPECT_EQ(menu.GetNumber(), 30);
-  EXPECT_EQ(diff(full, screen()), "");
+  EXPECT_EQ(Diff(full, ScreenNow()), "");
   menu.PrintSelected(30);
   EXPECT_EQ(menu.GetSelected(), -1);
 }
@@ -212,13 +212,13 @@ std::ostream& operator<<(std::ostream& out, const GotoCase& c) { return out << "
 class MenuGoto : public MenuTest, public ::testing::WithParamInterface<GotoCase> {};
 
 TEST_P(MenuGoto, HighlightsTheEntryUnderTheRow) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   for (const char* name : {"One", "Two", MenuSeparator, "Four"}) menu.AddToMenu(name);
-  const Screen plain = screen();
+  const Screen plain = ScreenNow();
   menu.Goto(150, GetParam().row);
   EXPECT_EQ(menu.GetSelected(), GetParam().selected);
   if (GetParam().selected < 0) {
-    EXPECT_EQ(diff(plain, screen()), "");
+    EXPECT_EQ(Diff(plain, ScreenNow()), "");
   } else {
     const int top = BarTop(GetParam().selected);
     EXPECT_EQ(pixel(103, top), 1);
@@ -233,10 +233,10 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuGoto,
                                            GotoCase{-32000, -1}));
 
 TEST_F(MenuTest, GotoRehighlightsOnlyWhenTheRowChanges) {
-  GMenu menu(&rect, kText);
+  GMenu menu(&rect_, kText);
   menu.AddToMenu("One");
   menu.AddToMenu("Two");
-  const Screen plain = screen();
+  const Screen plain = ScreenNow();
   menu.Goto(0, 110);
   // A mark inside the bar shows whether the bar was drawn anew.
   putpixel(200, 105, 4);
@@ -254,7 +254,7 @@ TEST_F(MenuTest, GotoRehighlightsOnlyWhenTheRowChanges) {
 
   // After PrintSelected and Repaint the row under the pointer counts as new.
   menu.PrintSelected(-1);
-  EXPECT_EQ(diff(plain, screen()), "");
+  EXPECT_EQ(Diff(plain, ScreenNow()), "");
   menu.Goto(0, 110);
   EXPECT_EQ(menu.GetSelected(), 0);
   menu.Repaint();
@@ -264,7 +264,7 @@ TEST_F(MenuTest, GotoRehighlightsOnlyWhenTheRowChanges) {
 
 TEST_F(MenuTest, TwoMenusKeepTheirOwnRows) {
   GSAttr other{350, 100, 550, 300, kBody, 0};
-  GMenu left(&rect, kText), right(&other, kText);
+  GMenu left(&rect_, kText), right(&other, kText);
   for (GMenu* m : {&left, &right}) {
     m->AddToMenu("One");
     m->AddToMenu("Two");
@@ -280,12 +280,12 @@ TEST_F(MenuTest, TwoMenusKeepTheirOwnRows) {
 }
 
 TEST_F(MenuTest, DestructionLeavesThePicture) {
-  auto* menu = new GMenu(&rect, kText);
+  auto* menu = new GMenu(&rect_, kText);
   menu->AddToMenu("One");
   menu->PrintSelected(0);
-  const Screen shown = screen();
+  const Screen shown = ScreenNow();
   delete menu;
-  EXPECT_EQ(diff(shown, screen()), "");
+  EXPECT_EQ(Diff(shown, ScreenNow()), "");
 }
 
 }   // namespace

@@ -16,9 +16,9 @@
 namespace {
 
 using platform::headless::pixel;
-using testkit::diff;
+using testkit::Diff;
 using testkit::Screen;
-using testkit::screen;
+using testkit::ScreenNow;
 
 constexpr int kBody = 7;
 
@@ -52,17 +52,17 @@ bool AreaIs(int x, int y, int x1, int y1, int color) {
 
 class SwitchTest : public testkit::ScreenTest {
  protected:
-  GSAttr rect{50, 30, 400, 300, kBody, 0};
+  GSAttr rect_{50, 30, 400, 300, kBody, 0};
 };
 
 TEST_F(SwitchTest, NewGroupIsOneFlatArea) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   EXPECT_TRUE(AreaIs(50, 30, 400, 300, kBody));
   EXPECT_EQ(pixel(49, 30), 0);
   EXPECT_EQ(pixel(401, 300), 0);
   EXPECT_EQ(group.number_of_switches, 0);
   EXPECT_EQ(group.selected, 0);
-  testkit::fill_screen(2);
+  testkit::FillScreen(2);
   group.Repaint();
   EXPECT_TRUE(AreaIs(50, 30, 400, 300, kBody));
 }
@@ -102,21 +102,21 @@ class SwitchLabel : public SwitchTest, public ::testing::WithParamInterface<Labe
 TEST_P(SwitchLabel, MarkAndLabelPlacement) {
   const LabelCase& c = GetParam();
   {
-    GSwitch group(&rect, 3);
+    GSwitch group(&rect_, 3);
     for (int r = 0; r < 13; ++r)
       for (int col = 0; col < 13; ++col) putpixel(100 + col, 50 + r, SwitchBitMap[r * 13 + col]);
     setcolor(1);
     for (std::size_t i = 0; i < c.lines.size(); ++i) outtextxy(115, 52 + 10 * int(i), c.lines[i].c_str());
   }
-  const Screen expected = screen();
+  const Screen expected = ScreenNow();
 
-  testkit::open_screen();
-  GSwitch group(&rect, 3);
+  testkit::OpenScreen();
+  GSwitch group(&rect_, 3);
   Switch_typ* item = NewItem(100, 50, c.x1, c.y1, c.label, 1);
   item->selected = 0;
   item->number = 9;
   group.AddItem(item);
-  EXPECT_EQ(diff(expected, screen()), "");
+  EXPECT_EQ(Diff(expected, ScreenNow()), "");
   EXPECT_EQ(item->number, 0);
   EXPECT_EQ(item->selected, 3);
   EXPECT_EQ(group.Used[0], 0);
@@ -132,12 +132,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SwitchLabel,
                                            LabelCase{"one line high", "Hi", 300, 66, {"Hi"}}));
 
 TEST_F(SwitchTest, ClickShowsTheDotAndRestoreTheEmptyMark) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* a = NewItem(100, 50, 300, 100, "A");
   Switch_typ* b = NewItem(100, 100, 300, 150, "B");
   group.AddItem(a);
   group.AddItem(b);
-  const Screen added = screen();
+  const Screen added = ScreenNow();
 
   group.ClickButton(b);
   EXPECT_EQ(MarkDifference(100, 100, ClickedSwitchBitMap), "");
@@ -147,13 +147,13 @@ TEST_F(SwitchTest, ClickShowsTheDotAndRestoreTheEmptyMark) {
 
   group.RestoreButton(b);
   EXPECT_EQ(b->selected, 3);
-  EXPECT_EQ(diff(added, screen()), "");
+  EXPECT_EQ(Diff(added, ScreenNow()), "");
 }
 
 // A radio group shows one choice: choosing an item gives the previous one its
 // normal look again.
 TEST_F(SwitchTest, ChoosingAnotherItemReleasesThePreviousOne) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* items[3];
   for (int i = 0; i < 3; ++i) {
     items[i] = NewItem(100, 50 + 40 * i, 300, 80 + 40 * i, "item");
@@ -172,7 +172,7 @@ TEST_F(SwitchTest, ChoosingAnotherItemReleasesThePreviousOne) {
 }
 
 TEST_F(SwitchTest, ItemWithAnotherLookGetsItsLabelButNoMark) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* item = NewItem(100, 50, 300, 100, "");
   group.AddItem(item);
   setfillstyle(SOLID_FILL, 4);
@@ -188,11 +188,11 @@ TEST_F(SwitchTest, ItemWithAnotherLookGetsItsLabelButNoMark) {
 }
 
 TEST_F(SwitchTest, TwentiethItemIsIgnored) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   for (int i = 0; i < 19; ++i)
     group.AddItem(NewItem(60 + 160 * (i % 2), 40 + 25 * (i / 2), 200 + 160 * (i % 2), 64 + 25 * (i / 2), "x"));
   EXPECT_EQ(group.number_of_switches, 19);
-  const Screen full = screen();
+  const Screen full = ScreenNow();
 
   Switch_typ* extra = NewItem(300, 280, 390, 299, "extra");
   extra->number = -7;
@@ -201,36 +201,36 @@ TEST_F(SwitchTest, TwentiethItemIsIgnored) {
   EXPECT_EQ(group.Switch[19], nullptr);
   EXPECT_NE(group.Used[19], 0);
   EXPECT_EQ(extra->number, -7);
-  EXPECT_EQ(diff(full, screen()), "");
+  EXPECT_EQ(Diff(full, ScreenNow()), "");
   delete extra;   // refused, so still the caller's
 }
 
 TEST_F(SwitchTest, AnItemAddedAgainIsIgnored) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* first = NewItem(100, 50, 300, 80, "first");
   group.AddItem(first);
   group.ClickButton(first);
-  const Screen chosen = screen();
+  const Screen chosen = ScreenNow();
   group.AddItem(first);   // the group owns it already: one slot, freed once
   EXPECT_EQ(group.number_of_switches, 1);
   EXPECT_EQ(group.Switch[1], nullptr);
   EXPECT_EQ(first->number, 0);
   EXPECT_EQ(first->selected, 2) << "it keeps its chosen look";
-  EXPECT_EQ(diff(chosen, screen()), "");
+  EXPECT_EQ(Diff(chosen, ScreenNow()), "");
 }
 
 TEST_F(SwitchTest, DeletedItemIsSkippedByRepaint) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   for (int i = 0; i < 3; ++i) group.AddItem(NewItem(100, 50 + 40 * i, 300, 80 + 40 * i, "item"));
-  const Screen before = screen();
+  const Screen before = ScreenNow();
 
   group.DeleteItem(1);
-  EXPECT_EQ(diff(before, screen()), "") << "deleting draws nothing";
+  EXPECT_EQ(Diff(before, ScreenNow()), "") << "deleting draws nothing";
   EXPECT_EQ(group.Switch[1], nullptr);
   EXPECT_NE(group.Used[1], 0);
   EXPECT_EQ(group.number_of_switches, 3);
 
-  testkit::fill_screen(2);
+  testkit::FillScreen(2);
   group.Repaint();
   EXPECT_EQ(MarkDifference(100, 50, SwitchBitMap), "");
   EXPECT_EQ(MarkDifference(100, 130, SwitchBitMap), "");
@@ -240,24 +240,24 @@ TEST_F(SwitchTest, DeletedItemIsSkippedByRepaint) {
 }
 
 TEST_F(SwitchTest, RepaintRedrawsEveryItem) {
-  GSwitch group(&rect, 3);
+  GSwitch group(&rect_, 3);
   Switch_typ* a = NewItem(100, 50, 300, 100, "first");
   group.AddItem(a);
   group.AddItem(NewItem(100, 100, 300, 150, "second"));
   group.ClickButton(a);
-  const Screen shown = screen();
+  const Screen shown = ScreenNow();
   setfillstyle(SOLID_FILL, 2);
-  bar(rect.x, rect.y, rect.x1, rect.y1);
+  bar(rect_.x, rect_.y, rect_.x1, rect_.y1);
   group.Repaint();
-  EXPECT_EQ(diff(shown, screen()), "");
+  EXPECT_EQ(Diff(shown, ScreenNow()), "");
 }
 
 TEST_F(SwitchTest, DestructionDrawsNothing) {
-  auto* group = new GSwitch(&rect, 3);
+  auto* group = new GSwitch(&rect_, 3);
   group->AddItem(NewItem(100, 50, 300, 100, "item"));
-  const Screen shown = screen();
+  const Screen shown = ScreenNow();
   delete group;
-  EXPECT_EQ(diff(shown, screen()), "");
+  EXPECT_EQ(Diff(shown, ScreenNow()), "");
 }
 
 }   // namespace

@@ -19,7 +19,7 @@ namespace {
 
 using platform::headless::pixel;
 using testkit::Screen;
-using testkit::screen;
+using testkit::ScreenNow;
 
 std::string Printable(const std::string& s) {
   std::string out;
@@ -118,12 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A window at (50, 60)-(250, 200) with a light blue inner border.
 class TextWindowTest : public testkit::ScreenTest {
  protected:
-  GSAttr rect{50, 60, 250, 200, 9, 0};
+  GSAttr rect_{50, 60, 250, 200, 9, 0};
 };
 
 TEST_F(TextWindowTest, FrameAndBackground) {
-  const std::string path = testkit::temp_file("empty.txt", "");
-  GTextWindow w(&rect, path.c_str(), 0);
+  const std::string path = testkit::TempFile("empty.txt", "");
+  GTextWindow w(&rect_, path.c_str(), 0);
   struct Px {
     int x, y, color;
   };
@@ -138,19 +138,19 @@ TEST_F(TextWindowTest, FrameAndBackground) {
 
 TEST_F(TextWindowTest, ShowsTheFileWithPrintText) {
   const std::string contents = "Hello\r\nworld\tof text\r\n";
-  const std::string path = testkit::temp_file("hello.txt", contents);
+  const std::string path = testkit::TempFile("hello.txt", contents);
   // The same picture drawn by hand: the empty window, then the stored text.
-  const std::string empty = testkit::temp_file("blank.txt", "");
-  { GTextWindow blank(&rect, empty.c_str(), 4); }
-  PrintText("Hello\nworld      of text\n", &rect, 4);
-  const Screen expected = screen();
+  const std::string empty = testkit::TempFile("blank.txt", "");
+  { GTextWindow blank(&rect_, empty.c_str(), 4); }
+  PrintText("Hello\nworld      of text\n", &rect_, 4);
+  const Screen expected = ScreenNow();
 
-  testkit::open_screen();
-  GTextWindow w(&rect, path.c_str(), 4);
+  testkit::OpenScreen();
+  GTextWindow w(&rect_, path.c_str(), 4);
   EXPECT_STREQ(w.OPS, "Hello\nworld      of text\n");
   EXPECT_EQ(w.File, path.c_str());
-  const Screen shown = screen();
-  EXPECT_EQ(testkit::diff(expected, shown), "");
+  const Screen shown = ScreenNow();
+  EXPECT_EQ(testkit::Diff(expected, shown), "");
   int ink = 0;
   for (int y = 65; y < 73; ++y)
     for (int x = 55; x < 63; ++x) ink += pixel(x, y) == 4;
@@ -158,33 +158,33 @@ TEST_F(TextWindowTest, ShowsTheFileWithPrintText) {
 
   // Repaint draws the same picture again from memory.
   setfillstyle(SOLID_FILL, 2);
-  bar(rect.x, rect.y, rect.x1, rect.y1);
+  bar(rect_.x, rect_.y, rect_.x1, rect_.y1);
   w.Repaint();
-  EXPECT_EQ(testkit::diff(shown, screen()), "");
+  EXPECT_EQ(testkit::Diff(shown, ScreenNow()), "");
 }
 
 TEST_F(TextWindowTest, MissingFileDrawsNothingUntilRepaint) {
-  const Screen before = screen();
-  GTextWindow w(&rect, testkit::temp_path("no such file.txt").c_str(), 0);
+  const Screen before = ScreenNow();
+  GTextWindow w(&rect_, testkit::TempPath("no such file.txt").c_str(), 0);
   EXPECT_EQ(w.OPS, nullptr);
-  EXPECT_EQ(testkit::diff(before, screen()), "");
+  EXPECT_EQ(testkit::Diff(before, ScreenNow()), "");
 
   // A later Repaint shows the window empty, as one with an empty file.
   w.Repaint();
-  const Screen repainted = screen();
-  testkit::open_screen();
-  const std::string empty = testkit::temp_file("empty2.txt", "");
-  GTextWindow blank(&rect, empty.c_str(), 0);
-  EXPECT_EQ(testkit::diff(screen(), repainted), "");
+  const Screen repainted = ScreenNow();
+  testkit::OpenScreen();
+  const std::string empty = testkit::TempFile("empty2.txt", "");
+  GTextWindow blank(&rect_, empty.c_str(), 0);
+  EXPECT_EQ(testkit::Diff(ScreenNow(), repainted), "");
 }
 
 TEST_F(TextWindowTest, DestructionLeavesThePicture) {
-  const std::string path = testkit::temp_file("stays.txt", "stays");
-  auto* w = new GTextWindow(&rect, path.c_str(), 0);
-  const Screen shown = screen();
+  const std::string path = testkit::TempFile("stays.txt", "stays");
+  auto* w = new GTextWindow(&rect_, path.c_str(), 0);
+  const Screen shown = ScreenNow();
   delete w;
-  EXPECT_EQ(testkit::diff(shown, screen()), "");
-  EXPECT_EQ(rect.x, 50) << "the record stays the caller's, unchanged";
+  EXPECT_EQ(testkit::Diff(shown, ScreenNow()), "");
+  EXPECT_EQ(rect_.x, 50) << "the record stays the caller's, unchanged";
 }
 
 }   // namespace

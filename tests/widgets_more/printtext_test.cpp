@@ -15,7 +15,7 @@
 namespace {
 
 using testkit::Screen;
-using testkit::screen;
+using testkit::ScreenNow;
 
 struct LayoutCase {
   const char* name;
@@ -86,18 +86,18 @@ class PrintTextLayout : public testkit::ScreenTest, public ::testing::WithParamI
 TEST_P(PrintTextLayout, CharactersLandOnTheirCells) {
   const LayoutCase& c = GetParam();
   constexpr int kInk = 4;
-  testkit::fill_screen(15);
-  const Screen blank = screen();
+  testkit::FillScreen(15);
+  const Screen blank = ScreenNow();
   DrawCells(c, kInk);
-  const Screen expected = screen();
+  const Screen expected = ScreenNow();
   bool any_cell = false;
   for (const auto& line : c.cells) any_cell |= line.find_first_not_of(' ') != std::string::npos;
   ASSERT_EQ(any_cell, expected != blank) << "the reference drawing shows nothing";
 
-  testkit::fill_screen(15);
+  testkit::FillScreen(15);
   GSAttr rect = c.rect;
   PrintText(c.text.c_str(), &rect, kInk);
-  EXPECT_EQ(testkit::diff(expected, screen()), "");
+  EXPECT_EQ(testkit::Diff(expected, ScreenNow()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PrintTextLayout, ::testing::ValuesIn(Layouts()));
@@ -105,10 +105,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PrintTextLayout, ::testing::ValuesIn(Layouts()))
 class PrintTextTest : public testkit::ScreenTest {};
 
 TEST_F(PrintTextTest, NullTextDrawsNothing) {
-  const Screen before = screen();
+  const Screen before = ScreenNow();
   GSAttr rect = kFive;
   PrintText(nullptr, &rect, 15);
-  EXPECT_EQ(testkit::diff(before, screen()), "");
+  EXPECT_EQ(testkit::Diff(before, ScreenNow()), "");
 }
 
 TEST_F(PrintTextTest, LeavesTheDrawingColourAtTheTextColour) {

@@ -407,7 +407,7 @@ void Gallery::Run() {
 
 }   // namespace
 
-int gallery_program() {
+int GalleryProgram() {
   int driver = 0, mode = 0;
   initgraph(&driver, &mode, "");
   auto* g = new Gallery;

@@ -10,6 +10,6 @@ namespace gallery {
 // icons.dat where the data lookup finds them and writes its sample files
 // into a folder made for the run in the temporary folder
 // (tonmera-gallery-XXXXXX), removed at the end.
-int gallery_program();
+int GalleryProgram();
 
 }   // namespace gallery

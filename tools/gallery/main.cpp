@@ -46,5 +46,5 @@ int main(int argc, char** argv) {
           about.name, i18n::format(i18n::tr_utf8("invalid scale '%s' (a whole number from 1 to 64)"), scale->c_str()));
     options.scale = int(*n);
   }
-  return platform::live::run(options, gallery::gallery_program);
+  return platform::live::run(options, gallery::GalleryProgram);
 }

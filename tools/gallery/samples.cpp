@@ -20,7 +20,7 @@ using Rgb = std::array<uint8_t, 3>;
 struct Image {
   int width, height;
   std::vector<uint8_t> index;   // palette index per pixel, top row first
-  uint8_t& at(int x, int y) { return index[std::size_t(y) * width + x]; }
+  uint8_t& At(int x, int y) { return index[std::size_t(y) * width + x]; }
 };
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -101,21 +101,21 @@ Image Landscape16() {
   for (int y = 0; y < im.height; ++y)
     for (int x = 0; x < im.width; ++x) {
       const int dx = x - 39, dy = y - 7;
-      if (dx * dx + dy * dy <= 20) im.at(x, y) = 14;
+      if (dx * dx + dy * dy <= 20) im.At(x, y) = 14;
       const double back = 18 + 4 * std::sin(x / 7.0);
       const double front = 24 + 3 * std::cos(x / 5.0 + 1);
-      if (y >= back) im.at(x, y) = 10;
-      if (y >= front) im.at(x, y) = 2;
+      if (y >= back) im.At(x, y) = 10;
+      if (y >= front) im.At(x, y) = 2;
     }
   // The house: red walls, a dark red roof, a yellow window, a brown door.
   for (int y = 17; y <= 26; ++y)
-    for (int x = 10; x <= 22; ++x) im.at(x, y) = 12;
+    for (int x = 10; x <= 22; ++x) im.At(x, y) = 12;
   for (int y = 10; y <= 16; ++y)
-    for (int x = 16 - (y - 8); x <= 16 + (y - 8); ++x) im.at(x, y) = 4;
+    for (int x = 16 - (y - 8); x <= 16 + (y - 8); ++x) im.At(x, y) = 4;
   for (int y = 19; y <= 22; ++y)
-    for (int x = 12; x <= 15; ++x) im.at(x, y) = 14;
+    for (int x = 12; x <= 15; ++x) im.At(x, y) = 14;
   for (int y = 20; y <= 26; ++y)
-    for (int x = 18; x <= 20; ++x) im.at(x, y) = 6;
+    for (int x = 18; x <= 20; ++x) im.At(x, y) = 6;
   return im;
 }
 
@@ -172,7 +172,7 @@ Image Sunset256(const std::vector<Rgb>& palette) {
       }
       const double dx = x - 40, dy = y - (horizon - 4);
       if (dx * dx + dy * dy <= 36 && y < horizon) r = 255, g = 240, b = 80;
-      im.at(x, y) = Nearest(palette, r, g, b);
+      im.At(x, y) = Nearest(palette, r, g, b);
     }
   return im;
 }

@@ -32,7 +32,7 @@ constexpr int kFace = 7, kLight = 15, kShadow = 8;   // the buttons' colours
 struct Picture {
   int width = 0, height = 0;
   std::vector<int> pixels;   // colour numbers 0..15
-  int at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+  int At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
 bool Fail(const std::string& what) {
@@ -72,11 +72,11 @@ bool ReadPicture(const std::string& path, Picture& pic) {
 
 // The picture without its margin of background (the colour of its corner).
 Picture Cropped(const Picture& pic) {
-  const int bg = pic.at(0, 0);
+  const int bg = pic.At(0, 0);
   int x0 = pic.width, y0 = pic.height, x1 = -1, y1 = -1;
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width; ++x)
-      if (pic.at(x, y) != bg) {
+      if (pic.At(x, y) != bg) {
         x0 = std::min(x0, x), x1 = std::max(x1, x);
         y0 = std::min(y0, y), y1 = std::max(y1, y);
       }
@@ -85,7 +85,7 @@ Picture Cropped(const Picture& pic) {
   out.width = x1 - x0 + 1;
   out.height = y1 - y0 + 1;
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) out.pixels.push_back(pic.at(x, y) == bg ? -1 : pic.at(x, y));
+    for (int x = x0; x <= x1; ++x) out.pixels.push_back(pic.At(x, y) == bg ? -1 : pic.At(x, y));
   return out;
 }
 
@@ -119,7 +119,7 @@ bool InRoundedRect(double x, double y, double x0, double y0, double x1, double y
 int ColourAt(double x, double y, int size, const Picture& pic, const Layout& l) {
   const double px = (x - l.left) / l.scale, py = (y - l.top) / l.scale;
   if (px >= 0 && py >= 0 && px < pic.width && py < pic.height) {
-    const int c = pic.at(static_cast<int>(px), static_cast<int>(py));
+    const int c = pic.At(static_cast<int>(px), static_cast<int>(py));
     if (c >= 0) return c;
   }
   const double lo = l.margin, hi = size - l.margin, b = l.bevel, r = l.radius;
@@ -178,7 +178,7 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 bool WritePng(const fs::path& path, int size, const std::vector<uint8_t>& rgba) {
-  const std::vector<uint8_t> png = png::encode(size, size, 4, rgba);
+  const std::vector<uint8_t> png = png::Encode(size, size, 4, rgba);
   if (png.empty()) return Fail("cannot compress " + path.string());
   return WriteFile(path, std::string(png.begin(), png.end()));
 }
@@ -192,13 +192,13 @@ std::string Hex(const std::array<uint8_t, 3>& c) {
 // The 256-pixel layout as vectors: the tile's three rounded rectangles, then
 // one rectangle per run of a colour in each picture row.
 std::string Svg(const Picture& pic, const Palette& palette) {
-  constexpr int size = 256;
-  const Layout l = LayoutFor(size, pic);
-  const double lo = l.margin, hi = size - l.margin, b = l.bevel, r = l.radius;
+  constexpr int kSize = 256;
+  const Layout l = LayoutFor(kSize, pic);
+  const double lo = l.margin, hi = kSize - l.margin, b = l.bevel, r = l.radius;
   std::ostringstream s;
   s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size << "\" height=\"" << size << "\" viewBox=\"0 0 "
-    << size << ' ' << size << "\">\n";
+    << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kSize << "\" height=\"" << kSize << "\" viewBox=\"0 0 "
+    << kSize << ' ' << kSize << "\">\n";
   auto rect = [&](double x0, double y0, double x1, double y1, double rr, int colour) {
     s << "  <rect x=\"" << x0 << "\" y=\"" << y0 << "\" width=\"" << x1 - x0 << "\" height=\"" << y1 - y0 << '"';
     if (rr > 0) s << " rx=\"" << rr << '"';
@@ -210,9 +210,9 @@ std::string Svg(const Picture& pic, const Palette& palette) {
   s << " <g shape-rendering=\"crispEdges\">\n";
   for (int y = 0; y < pic.height; ++y)
     for (int x = 0; x < pic.width;) {
-      const int c = pic.at(x, y);
+      const int c = pic.At(x, y);
       int end = x + 1;
-      while (end < pic.width && pic.at(end, y) == c) ++end;
+      while (end < pic.width && pic.At(end, y) == c) ++end;
       if (c >= 0)
         rect(l.left + x * l.scale, l.top + y * l.scale, l.left + end * l.scale, l.top + (y + 1) * l.scale, 0, c);
       x = end;

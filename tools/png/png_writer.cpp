@@ -25,7 +25,7 @@ void Chunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_
 
 }   // namespace
 
-std::vector<uint8_t> encode(int width, int height, int channels, const std::vector<uint8_t>& pixels) {
+std::vector<uint8_t> Encode(int width, int height, int channels, const std::vector<uint8_t>& pixels) {
   assert(channels == 3 || channels == 4);
   const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
   assert(pixels.size() == row * static_cast<std::size_t>(height));

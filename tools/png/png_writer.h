@@ -10,6 +10,6 @@ namespace png {
 // The file's bytes for `pixels`, rows top to bottom, `channels` bytes a pixel
 // (3: RGB, 4: RGBA); no filter, best compression, no interlace. Empty when
 // the picture cannot be compressed.
-std::vector<uint8_t> encode(int width, int height, int channels, const std::vector<uint8_t>& pixels);
+std::vector<uint8_t> Encode(int width, int height, int channels, const std::vector<uint8_t>& pixels);
 
 }   // namespace png

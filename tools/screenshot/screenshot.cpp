@@ -42,7 +42,7 @@ bool WritePng(const char* path, std::string& error) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       for (uint8_t c : hl::palette_entry(hl::pixel(x, y))) rgb.push_back(static_cast<uint8_t>(c * 255 / 63));
-  const std::vector<uint8_t> png = png::encode(w, h, 3, rgb);
+  const std::vector<uint8_t> png = png::Encode(w, h, 3, rgb);
   if (png.empty()) {
     error = i18n::tr_utf8("cannot compress the picture");
     return false;
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
       return cli::usage_error(about.name, i18n::tr_utf8("--learning-check needs notes or intervals"));
     steps = LearningCheck(g.value == "intervals", learning);
     tonquiz::SetLearningHook(&learning);
-    tonquiz::use_seed(20260101);
+    tonquiz::UseSeed(20260101);
   }
   std::size_t step = 0;
   bool issued = false;
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
       hl::close_window();
     });
   };
-  const int code = hl::run(tonmera_main, run);
+  const int code = hl::run(TonmeraMain, run);
   hl::on_poll(nullptr);
   tonquiz::SetLearningHook(nullptr);
   if (!written) {

@@ -27,7 +27,7 @@ struct StatsOptions {
 
 // Prints the figures and/or writes the chart, without a window. 0 done,
 // 1 the history could not be read or the chart not written (one line on err).
-int run_stats(const StatsOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
+int RunStats(const StatsOptions& options, std::FILE* out = stdout, std::FILE* err = stderr);
 
 struct Options {
   bool off = false;     // --no-history
@@ -37,8 +37,8 @@ struct Options {
   StatsFormat format = StatsFormat::Text;
   std::string chart;   // --chart FILE
   // A statistics run (--stats or --chart) instead of a session.
-  bool statistics() const { return stats || !chart.empty(); }
-  StatsOptions stats_options() const;
+  bool Statistics() const { return stats || !chart.empty(); }
+  StatsOptions ForStats() const;
 };
 
 // The history's options, with their help: --no-history, --history FILE,

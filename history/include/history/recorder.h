@@ -41,15 +41,15 @@ class Recorder {
   // session going for a later try.
   Outcome Write(const Exercise& e);
   // How long Write waits for a lock; kBusyTimeoutMs unless set.
-  void set_busy_timeout(int ms);
+  void SetBusyTimeout(int ms);
 
   // One line of the history's on the message stream.
   void Note(const std::string& line);
 
-  bool failed() const { return failed_; }
-  const std::string& path() const { return path_; }
+  bool Failed() const { return failed_; }
+  const std::string& Path() const { return path_; }
   // Why the last Write was Busy.
-  const std::string& busy_reason() const { return busy_reason_; }
+  const std::string& BusyReason() const { return busy_reason_; }
 
  private:
   Outcome Open();

@@ -18,7 +18,7 @@ struct Share {
   int64_t exercises = 0, positions = 0, right = 0;
 };
 
-enum Period { kLast7Days, kLast30Days, kAllTime, kPeriods };
+enum Period { Last7Days, Last30Days, AllTime, PeriodCount };
 
 // Answers in a confusion table: note numbers (or interval sizes 0..11) and
 // one column for no answer (or, for intervals, one that is not a size 0..11).
@@ -26,8 +26,8 @@ inline constexpr int kAnswerColumns = 13;
 inline constexpr int kOtherAnswer = 12;
 
 struct KindStats {
-  std::array<Share, kPeriods> period{};
-  std::array<Share, kPeriods> learning{};   // of those, the ones checked in the learning mode
+  std::array<Share, PeriodCount> period{};
+  std::array<Share, PeriodCount> learning{};   // of those, the ones checked in the learning mode
   Share notes_right{};                      // intervals: the single notes right (of 2 per position)
   std::map<int, Share> by_count, by_length;
   // notes: [played note][answered note]; intervals: [played size - 1][answered size]

@@ -37,7 +37,7 @@ class Writer {
   void Add(Exercise e);
   // Called after each record written, on the writing thread (the page
   // stores its file from there).
-  void set_on_written(std::function<void()> f) { on_written_ = std::move(f); }
+  void SetOnWritten(std::function<void()> f) { on_written_ = std::move(f); }
   // Writes what is queued, waiting up to `wait` for a lock to go, then ends
   // the thread; a record still unwritten is named in one line. Later calls
   // do nothing.

@@ -30,7 +30,7 @@ std::vector<std::string> data_folders() {
 namespace {
 
 // 0 when the file can be opened for reading, else the errno.
-int ReadError(const std::string& path) {
+int read_error(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
   ::close(fd);
@@ -44,20 +44,20 @@ struct Lookup {
   int error = 0;
 };
 
-Lookup Look(std::string_view name, const std::vector<std::string>& folders) {
+Lookup look(std::string_view name, const std::vector<std::string>& folders) {
   Lookup l;
   const std::string plain(name);
   l.path = plain;
   if (plain.empty() || plain.find('/') != std::string::npos) {
     std::error_code ec;
-    if (fs::is_regular_file(plain, ec) && (l.error = ReadError(plain)) != 0) l.unreadable = plain;
+    if (fs::is_regular_file(plain, ec) && (l.error = read_error(plain)) != 0) l.unreadable = plain;
     return l;
   }
   for (const std::string& folder : folders) {
     const std::string candidate = (fs::path(folder) / plain).string();
     std::error_code ec;
     if (!fs::is_regular_file(candidate, ec)) continue;
-    const int error = ReadError(candidate);
+    const int error = read_error(candidate);
     if (error == 0) {
       l.path = candidate;
       l.unreadable.clear();
@@ -75,13 +75,13 @@ Lookup Look(std::string_view name, const std::vector<std::string>& folders) {
 }   // namespace
 
 std::string find_data_file(std::string_view name, const std::vector<std::string>& folders) {
-  return Look(name, folders).path;
+  return look(name, folders).path;
 }
 
 std::string find_data_file(std::string_view name) { return find_data_file(name, data_folders()); }
 
 std::string data_file_failure(std::string_view name, const std::vector<std::string>& folders) {
-  const Lookup l = Look(name, folders);
+  const Lookup l = look(name, folders);
   if (l.unreadable.empty()) return i18n::tr("File not found ") + std::string(name);
   return i18n::tr("Cannot read ") + l.unreadable + ": " + std::strerror(l.error);
 }

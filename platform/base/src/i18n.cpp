@@ -30,19 +30,19 @@ struct State {
   std::deque<std::map<std::string, std::string, std::less<>>> retired;
 };
 
-State& Current() {
+State& current() {
   static State* s = new State;   // texts outlive every static that may hold one
   return *s;
 }
 
-std::string Key(const char* context, const char* msgid) {
+std::string catalog_key(const char* context, const char* msgid) {
   return context == nullptr ? std::string(msgid) : std::string(context) + '\x04' + msgid;
 }
 
-const char* Lookup(const char* context, const char* msgid, bool for_screen) {
-  State& s = Current();
+const char* lookup(const char* context, const char* msgid, bool for_screen) {
+  State& s = current();
   const std::lock_guard<std::mutex> guard(s.lock);
-  const std::string key = Key(context, msgid);
+  const std::string key = catalog_key(context, msgid);
   auto& cache = for_screen ? s.screen : s.printed;
   if (const auto it = cache.find(key); it != cache.end()) return it->second.c_str();
   const std::string* found = s.catalogs.back() ? s.catalogs.back()->find(key) : nullptr;
@@ -51,16 +51,16 @@ const char* Lookup(const char* context, const char* msgid, bool for_screen) {
   return cache.emplace(key, for_screen ? cp866::from_utf8(text) : std::string(text)).first->second.c_str();
 }
 
-bool IsCLocale(std::string_view locale) {
+bool is_c_locale(std::string_view locale) {
   return locale.empty() || locale == "C" || locale == "POSIX" || locale.starts_with("C.");
 }
 
 }   // namespace
 
-const char* tr(const char* msgid) { return Lookup(nullptr, msgid, true); }
-const char* tr_utf8(const char* msgid) { return Lookup(nullptr, msgid, false); }
-const char* trc(const char* context, const char* msgid) { return Lookup(context, msgid, true); }
-const char* trc_utf8(const char* context, const char* msgid) { return Lookup(context, msgid, false); }
+const char* tr(const char* msgid) { return lookup(nullptr, msgid, true); }
+const char* tr_utf8(const char* msgid) { return lookup(nullptr, msgid, false); }
+const char* trc(const char* context, const char* msgid) { return lookup(context, msgid, true); }
+const char* trc_utf8(const char* context, const char* msgid) { return lookup(context, msgid, false); }
 
 std::string translate(std::string_view msgid) {
   const std::string id(msgid);
@@ -91,7 +91,7 @@ std::vector<std::string> requested_languages(std::string_view lang_option, const
     }
     return out;
   };
-  if (!lang_option.empty()) return IsCLocale(lang_option) ? std::vector<std::string>{} : split(lang_option);
+  if (!lang_option.empty()) return is_c_locale(lang_option) ? std::vector<std::string>{} : split(lang_option);
   std::string locale;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = getenv(name);
@@ -100,7 +100,7 @@ std::vector<std::string> requested_languages(std::string_view lang_option, const
       break;
     }
   }
-  if (IsCLocale(locale)) return {};
+  if (is_c_locale(locale)) return {};
   const char* list = getenv("LANGUAGE");
   if (list != nullptr && *list != '\0') {
     auto languages = split(list);
@@ -191,7 +191,7 @@ std::string lang_option(int argc, const char* const* argv) {
 }
 
 void use(std::optional<platform::MoCatalog> catalog, std::string language) {
-  State& s = Current();
+  State& s = current();
   const std::lock_guard<std::mutex> guard(s.lock);
   s.catalogs.push_back(std::move(catalog));
   s.language = s.catalogs.back() ? std::move(language) : std::string();
@@ -201,7 +201,7 @@ void use(std::optional<platform::MoCatalog> catalog, std::string language) {
   s.printed.clear();
 }
 
-const std::string& language() { return Current().language; }
+const std::string& language() { return current().language; }
 
 std::optional<std::string> undrawable_character(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {

@@ -26,7 +26,7 @@ namespace {
 // The permissions a new file gets from fopen: 0666 less the umask. Read
 // from /proc where it can be, since setting the umask to read it back races
 // with other threads creating files.
-unsigned NewFileMode() {
+unsigned new_file_mode() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
@@ -39,7 +39,7 @@ unsigned NewFileMode() {
 // How long a writer waits for a process to open a named pipe for reading.
 constexpr auto kPipeReaderWait = std::chrono::seconds(2);
 
-void FillRandom(unsigned char* bytes, std::size_t size) {
+void fill_random(unsigned char* bytes, std::size_t size) {
 #ifndef __EMSCRIPTEN__
   if (::getentropy(bytes, size) == 0) return;
 #endif
@@ -105,7 +105,7 @@ int create_temporary(const std::string& near, std::string& name) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[12];
-    FillRandom(random, sizeof random);
+    fill_random(random, sizeof random);
     name = near + ".";
     for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
     const int fd = create_new_file(name);
@@ -119,20 +119,20 @@ ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path
   struct stat old {};
   bool exists = ::stat(path_.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) {
-    Fail("write", errno);
+    fail("write", errno);
     return;
   }
   if (exists && S_ISDIR(old.st_mode)) {
-    Fail("write", EISDIR);
+    fail("write", EISDIR);
     return;
   }
   if (exists && !S_ISREG(old.st_mode)) {
     // An endless device or a pipe has no contents to copy.
     if (mode == Mode::Append) {
-      Fail("append to", EINVAL, i18n::tr_utf8("not a regular file"));
+      fail("append to", EINVAL, i18n::tr_utf8("not a regular file"));
       return;
     }
-    OpenDirect(S_ISFIFO(old.st_mode));
+    open_direct(S_ISFIFO(old.st_mode));
     return;
   }
   // A link is written through: the file it names is the one replaced, and
@@ -141,53 +141,53 @@ ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path
   if (exists) {
     char real[PATH_MAX];
     if (::realpath(path_.c_str(), real) == nullptr) {
-      Fail("write", errno);
+      fail("write", errno);
       return;
     }
     target_ = real;
   }
-  mode_bits_ = exists ? static_cast<unsigned>(old.st_mode & 07777) : NewFileMode();
+  mode_bits_ = exists ? static_cast<unsigned>(old.st_mode & 07777) : new_file_mode();
 
   const int fd = create_temporary(target_, temp_);
   if (fd < 0) {
     temp_.clear();
-    Fail("write", errno);
+    fail("write", errno);
     return;
   }
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int number = errno;
     ::close(fd);
-    Fail("write", number);
+    fail("write", number);
     return;
   }
-  if (mode == Mode::Append && exists) CopyTarget();
+  if (mode == Mode::Append && exists) copy_target();
 }
 
-void ReplacingFile::CopyTarget() {
+void ReplacingFile::copy_target() {
   const int in = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
   if (in < 0 || ::fstat(in, &st) != 0) {
-    Fail("read", errno);
+    fail("read", errno);
     if (in >= 0) ::close(in);
     return;
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(in);
-    Fail("append to", EINVAL, i18n::tr_utf8("not a regular file"));
+    fail("append to", EINVAL, i18n::tr_utf8("not a regular file"));
     return;
   }
   char block[16384];
   for (;;) {
     const ssize_t got = ::read(in, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) Fail("read", errno);
+    if (got < 0) fail("read", errno);
     if (got <= 0 || !write(block, static_cast<std::size_t>(got))) break;
   }
   ::close(in);
 }
 
-void ReplacingFile::OpenDirect(bool fifo) {
+void ReplacingFile::open_direct(bool fifo) {
   direct_ = true;
   // Not blocking: a pipe with no reader would hold the program before it
   // has said anything. A reader starting at the same moment is waited for.
@@ -196,11 +196,11 @@ void ReplacingFile::OpenDirect(bool fifo) {
   while ((fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0) {
     if (errno == EINTR) continue;
     if (errno != ENXIO || !fifo) {
-      Fail("write", errno);
+      fail("write", errno);
       return;
     }
     if (std::chrono::steady_clock::now() >= until) {
-      Fail("write", ENXIO);
+      fail("write", ENXIO);
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -210,7 +210,7 @@ void ReplacingFile::OpenDirect(bool fifo) {
     // It changed between the look and the open: nothing is written into it.
     const int number = errno;
     ::close(fd);
-    Fail("write", number != 0 ? number : EAGAIN, i18n::tr_utf8("it changed while it was opened"));
+    fail("write", number != 0 ? number : EAGAIN, i18n::tr_utf8("it changed while it was opened"));
     return;
   }
   const int flags = ::fcntl(fd, F_GETFL);
@@ -219,7 +219,7 @@ void ReplacingFile::OpenDirect(bool fifo) {
   if (file_ == nullptr) {
     const int number = errno;
     ::close(fd);
-    Fail("write", number);
+    fail("write", number);
   }
 }
 
@@ -228,7 +228,7 @@ ReplacingFile::~ReplacingFile() {
   if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
-void ReplacingFile::Fail(const char* what, int number, std::string reason) {
+void ReplacingFile::fail(const char* what, int number, std::string reason) {
   if (!ok()) return;   // the first failure is the one to tell
   error_number_ = number != 0 ? number : EIO;
   reason_ = reason.empty() ? write_failure_reason(path_, error_number_) : std::move(reason);
@@ -243,7 +243,7 @@ bool ReplacingFile::write(const void* data, std::size_t size) {
   if (!ok()) return false;
   const PipeSignalHeld held(direct_);
   errno = 0;
-  if (std::fwrite(data, 1, size, file_) != size) Fail("write", errno);
+  if (std::fwrite(data, 1, size, file_) != size) fail("write", errno);
   return ok();
 }
 
@@ -251,7 +251,7 @@ bool ReplacingFile::flush() {
   if (!ok()) return false;
   const PipeSignalHeld held(direct_);
   errno = 0;
-  if (std::fflush(file_) != 0) Fail("write", errno);
+  if (std::fflush(file_) != 0) fail("write", errno);
   return ok();
 }
 
@@ -259,10 +259,10 @@ bool ReplacingFile::publish() {
   if (!ok()) return false;
   const PipeSignalHeld held(direct_);
   errno = 0;
-  if (std::fflush(file_) != 0) Fail("write", errno);
+  if (std::fflush(file_) != 0) fail("write", errno);
   if (!ok() || direct_ || published_) return ok();
-  if (::fchmod(::fileno(file_), static_cast<mode_t>(mode_bits_)) != 0) Fail("write", errno);
-  if (ok() && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail("write", errno);
+  if (::fchmod(::fileno(file_), static_cast<mode_t>(mode_bits_)) != 0) fail("write", errno);
+  if (ok() && std::rename(temp_.c_str(), target_.c_str()) != 0) fail("write", errno);
   if (!ok()) return false;
   temp_.clear();   // it is the target now
   published_ = true;
@@ -273,16 +273,16 @@ bool ReplacingFile::commit() {
   if (!ok()) return false;
   const PipeSignalHeld held(direct_);
   errno = 0;
-  if (std::fflush(file_) != 0) Fail("write", errno);
+  if (std::fflush(file_) != 0) fail("write", errno);
   if (!direct_) {
-    if (ok() && ::fsync(::fileno(file_)) != 0 && errno != EINVAL) Fail("write", errno);
-    if (ok() && !published_ && ::fchmod(::fileno(file_), static_cast<mode_t>(mode_bits_)) != 0) Fail("write", errno);
+    if (ok() && ::fsync(::fileno(file_)) != 0 && errno != EINVAL) fail("write", errno);
+    if (ok() && !published_ && ::fchmod(::fileno(file_), static_cast<mode_t>(mode_bits_)) != 0) fail("write", errno);
   }
   errno = 0;
   const int closed = std::fclose(file_);
   file_ = nullptr;
-  if (closed != 0) Fail("write", errno);
-  if (ok() && !direct_ && !published_ && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail("write", errno);
+  if (closed != 0) fail("write", errno);
+  if (ok() && !direct_ && !published_ && std::rename(temp_.c_str(), target_.c_str()) != 0) fail("write", errno);
   if (!ok()) return false;
   temp_.clear();   // it is the target now
   return true;

@@ -181,8 +181,8 @@ void wait_for_device(uint64_t t_ns, uint64_t max_wait_ns) {
 
 Output output() {
   LiveStream* l = live_stream();
-  if (!l) return Output::none;
-  return l->audible() ? Output::playing : Output::silent;
+  if (!l) return Output::NotLive;
+  return l->audible() ? Output::Playing : Output::Silent;
 }
 
 LiveStats live_stats() {

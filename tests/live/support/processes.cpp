@@ -18,7 +18,7 @@ extern char** environ;
 
 namespace livetest {
 
-std::optional<std::string> command_output(const std::string& command) {
+std::optional<std::string> CommandOutput(const std::string& command) {
   FILE* p = popen(command.c_str(), "r");
   if (!p) return std::nullopt;
   std::string out;
@@ -31,14 +31,14 @@ std::optional<std::string> command_output(const std::string& command) {
 }
 
 namespace {
-std::string temp_file(const char* stem) {
+std::string TempFile(const char* stem) {
   std::string path = std::string("/tmp/") + stem + "-XXXXXX";
   const int fd = mkstemp(path.data());
   if (fd >= 0) close(fd);
   return path;
 }
 
-std::string slurp(const std::string& path) {
+std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -47,7 +47,7 @@ std::string slurp(const std::string& path) {
 }   // namespace
 
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env_changes)
-    : out_path_(temp_file("live-child-out")), err_path_(temp_file("live-child-err")) {
+    : out_path_(TempFile("live-child-out")), err_path_(TempFile("live-child-err")) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   for (const std::string& change : env_changes) {
@@ -80,9 +80,9 @@ Child::~Child() {
   std::remove(err_path_.c_str());
 }
 
-bool Child::running() { return started() && !wait(std::chrono::milliseconds(0)); }
+bool Child::Running() { return Started() && !Wait(std::chrono::milliseconds(0)); }
 
-std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
+std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
   if (status_ || pid_ <= 0) return status_;
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -96,7 +96,7 @@ std::optional<int> Child::wait(std::chrono::milliseconds timeout) {
   }
 }
 
-bool Child::catches(int signal) const {
+bool Child::Catches(int signal) const {
   if (pid_ <= 0 || status_) return false;
   std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
   for (std::string line; std::getline(in, line);)
@@ -107,7 +107,7 @@ bool Child::catches(int signal) const {
   return false;
 }
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return done();
@@ -116,7 +116,7 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
   return true;
 }
 
-std::string Child::out() const { return slurp(out_path_); }
-std::string Child::err() const { return slurp(err_path_); }
+std::string Child::Out() const { return Slurp(out_path_); }
+std::string Child::Err() const { return Slurp(err_path_); }
 
 }   // namespace livetest

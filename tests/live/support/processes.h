@@ -14,7 +14,7 @@
 namespace livetest {
 
 // Runs a shell command; its standard output, or nothing when it failed.
-std::optional<std::string> command_output(const std::string& command);
+std::optional<std::string> CommandOutput(const std::string& command);
 
 class Child {
  public:
@@ -25,17 +25,17 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   // The exit status once the child has ended, or nothing after the timeout.
   // A child ended by a signal reports 128 + the signal.
-  std::optional<int> wait(std::chrono::milliseconds timeout);
-  bool running();
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  bool Running();
   // Whether the running child has a handler of its own for the signal (as
   // /proc says): how a test knows it is far enough along to take one.
-  bool catches(int signal) const;
-  std::string out() const;
-  std::string err() const;
+  bool Catches(int signal) const;
+  std::string Out() const;
+  std::string Err() const;
 
  private:
   pid_t pid_ = -1;
@@ -44,6 +44,6 @@ class Child {
 };
 
 // Asks until `done` holds, every 10 ms, for at most `timeout`; its last answer.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 }   // namespace livetest

@@ -74,7 +74,7 @@ Xvfb::~Xvfb() {
   }
 }
 
-int unused_display() {
+int UnusedDisplay() {
   for (int n = 300; n < 1000; ++n) {
     struct stat st;
     const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
@@ -86,40 +86,40 @@ int unused_display() {
 
 namespace {
 // The first window whose title matches the pattern, as the server holds it now.
-std::optional<unsigned long> window_matching(const std::string& display, const std::string& pattern) {
-  if (auto out = command_output("DISPLAY=" + display + " xdotool search --name '" + pattern + "' 2>/dev/null")) {
+std::optional<unsigned long> WindowMatching(const std::string& display, const std::string& pattern) {
+  if (auto out = CommandOutput("DISPLAY=" + display + " xdotool search --name '" + pattern + "' 2>/dev/null")) {
     std::istringstream in(*out);
     unsigned long id = 0;
     if (in >> id) return id;
   }
   return std::nullopt;
 }
-std::optional<unsigned long> window_now(const std::string& display, const std::string& title) {
-  return window_matching(display, "^" + title + "( .*no sound)?$");
+std::optional<unsigned long> WindowNow(const std::string& display, const std::string& title) {
+  return WindowMatching(display, "^" + title + "( .*no sound)?$");
 }
 }   // namespace
 
-std::optional<unsigned long> find_window(const std::string& display, const std::string& title) {
+std::optional<unsigned long> FindWindow(const std::string& display, const std::string& title) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
-    if (auto id = window_now(display, title)) return id;
+    if (auto id = WindowNow(display, title)) return id;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < end);
   return std::nullopt;
 }
 
-std::optional<unsigned long> find_silent_window(const std::string& display, const std::string& title) {
+std::optional<unsigned long> FindSilentWindow(const std::string& display, const std::string& title) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
-    if (auto id = window_matching(display, "^" + title + " - no sound$")) return id;
+    if (auto id = WindowMatching(display, "^" + title + " - no sound$")) return id;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < end);
   return std::nullopt;
 }
 
-bool wait_until_no_window(const std::string& display, const std::string& title) {
+bool WaitUntilNoWindow(const std::string& display, const std::string& title) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (window_now(display, title)) {
+  while (WindowNow(display, title)) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -128,7 +128,7 @@ bool wait_until_no_window(const std::string& display, const std::string& title) 
 
 namespace {
 // Skips blanks and comments of a PNM header, then reads a number.
-bool pnm_number(const std::string& s, size_t& i, int& value) {
+bool PnmNumber(const std::string& s, size_t& i, int& value) {
   for (;;) {
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     if (i < s.size() && s[i] == '#') {
@@ -144,14 +144,14 @@ bool pnm_number(const std::string& s, size_t& i, int& value) {
 }
 }   // namespace
 
-std::optional<Picture> capture_window(const std::string& display, unsigned long window) {
-  auto out = command_output("DISPLAY=" + display + " import -window " + std::to_string(window) +
+std::optional<Picture> CaptureWindow(const std::string& display, unsigned long window) {
+  auto out = CommandOutput("DISPLAY=" + display + " import -window " + std::to_string(window) +
                             " -depth 8 ppm:- 2>/dev/null");
   if (!out || out->compare(0, 2, "P6") != 0) return std::nullopt;
   size_t i = 2;
   Picture pic;
   int maxval = 0;
-  if (!pnm_number(*out, i, pic.width) || !pnm_number(*out, i, pic.height) || !pnm_number(*out, i, maxval) ||
+  if (!PnmNumber(*out, i, pic.width) || !PnmNumber(*out, i, pic.height) || !PnmNumber(*out, i, maxval) ||
       maxval != 255)
     return std::nullopt;
   ++i;   // the single blank before the pixels
@@ -161,8 +161,8 @@ std::optional<Picture> capture_window(const std::string& display, unsigned long 
   return pic;
 }
 
-std::optional<std::pair<int, int>> window_size(const std::string& display, unsigned long window) {
-  auto out = command_output("DISPLAY=" + display + " xwininfo -id " + std::to_string(window));
+std::optional<std::pair<int, int>> WindowSize(const std::string& display, unsigned long window) {
+  auto out = CommandOutput("DISPLAY=" + display + " xwininfo -id " + std::to_string(window));
   if (!out) return std::nullopt;
   auto field = [&](const char* name) -> int {
     const size_t at = out->find(name);
@@ -188,59 +188,59 @@ class XConnection {
     // (the test server runs without access control).
     const uint8_t setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     uint8_t head[8];
-    if (!send_all(setup, sizeof setup) || !recv_all(head, 8) || head[0] != 1) return;
+    if (!SendAll(setup, sizeof setup) || !RecvAll(head, 8) || head[0] != 1) return;
     std::vector<uint8_t> rest(size_t(head[6] | head[7] << 8) * 4);
-    ok_ = recv_all(rest.data(), rest.size());
+    ok_ = RecvAll(rest.data(), rest.size());
   }
   ~XConnection() {
     if (fd_ >= 0) ::close(fd_);
   }
-  bool ok() const { return ok_; }
+  bool Ok() const { return ok_; }
 
-  std::optional<uint32_t> intern_atom(const std::string& name) {
+  std::optional<uint32_t> InternAtom(const std::string& name) {
     uint8_t req[8 + 64] = {};
     if (name.size() > 64) return std::nullopt;
     const size_t length = 8 + (name.size() + 3) / 4 * 4;
     req[0] = 16;   // InternAtom, only_if_exists = 0
-    put16(req, 2, uint16_t(length / 4));
-    put16(req, 4, uint16_t(name.size()));
+    Put16(req, 2, uint16_t(length / 4));
+    Put16(req, 4, uint16_t(name.size()));
     std::memcpy(req + 8, name.data(), name.size());
     uint8_t reply[32];
-    if (!send_all(req, length) || !read_reply(reply)) return std::nullopt;
-    return get32(reply, 8);
+    if (!SendAll(req, length) || !ReadReply(reply)) return std::nullopt;
+    return Get32(reply, 8);
   }
 
   // A ClientMessage of format 32 to the client that made the window.
-  bool send_client_message(uint32_t window, uint32_t type, uint32_t data0) {
+  bool SendClientMessage(uint32_t window, uint32_t type, uint32_t data0) {
     uint8_t req[44] = {};
     req[0] = 25;   // SendEvent, propagate = 0
-    put16(req, 2, 11);
-    put32(req, 4, window);
-    put32(req, 8, 0);   // event mask 0: to the window's creator
+    Put16(req, 2, 11);
+    Put32(req, 4, window);
+    Put32(req, 8, 0);   // event mask 0: to the window's creator
     req[12] = 33;       // ClientMessage
     req[13] = 32;       // format
-    put32(req, 16, window);
-    put32(req, 20, type);
-    put32(req, 24, data0);
-    put32(req, 28, 0);   // CurrentTime
+    Put32(req, 16, window);
+    Put32(req, 20, type);
+    Put32(req, 24, data0);
+    Put32(req, 28, 0);   // CurrentTime
     // A round trip afterwards shows that the server took the event.
     const uint8_t get_input_focus[4] = {43, 0, 1, 0};
     uint8_t reply[32];
-    return send_all(req, sizeof req) && send_all(get_input_focus, 4) && read_reply(reply);
+    return SendAll(req, sizeof req) && SendAll(get_input_focus, 4) && ReadReply(reply);
   }
 
  private:
-  static void put16(uint8_t* b, size_t at, uint16_t v) {
+  static void Put16(uint8_t* b, size_t at, uint16_t v) {
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
   }
-  static void put32(uint8_t* b, size_t at, uint32_t v) {
+  static void Put32(uint8_t* b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
   }
-  static uint32_t get32(const uint8_t* b, size_t at) {
+  static uint32_t Get32(const uint8_t* b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
   }
-  bool send_all(const uint8_t* p, size_t n) {
+  bool SendAll(const uint8_t* p, size_t n) {
     while (n > 0) {
       const ssize_t k = ::send(fd_, p, n, MSG_NOSIGNAL);
       if (k <= 0) return false;
@@ -249,7 +249,7 @@ class XConnection {
     }
     return true;
   }
-  bool recv_all(uint8_t* p, size_t n) {
+  bool RecvAll(uint8_t* p, size_t n) {
     while (n > 0) {
       const ssize_t k = ::recv(fd_, p, n, 0);
       if (k <= 0) return false;
@@ -259,13 +259,13 @@ class XConnection {
     return true;
   }
   // The next reply, skipping events; false on an error.
-  bool read_reply(uint8_t* reply) {
+  bool ReadReply(uint8_t* reply) {
     for (;;) {
-      if (!recv_all(reply, 32)) return false;
+      if (!RecvAll(reply, 32)) return false;
       if (reply[0] == 0) return false;
       if (reply[0] == 1) {
-        std::vector<uint8_t> extra(size_t(get32(reply, 4)) * 4);
-        return recv_all(extra.data(), extra.size());
+        std::vector<uint8_t> extra(size_t(Get32(reply, 4)) * 4);
+        return RecvAll(extra.data(), extra.size());
       }
     }
   }
@@ -276,15 +276,15 @@ class XConnection {
 
 }   // namespace
 
-bool request_close(int display, unsigned long window, std::string& error) {
+bool RequestClose(int display, unsigned long window, std::string& error) {
   XConnection x(display);
-  if (!x.ok()) {
+  if (!x.Ok()) {
     error = "cannot speak to the X server";
     return false;
   }
-  const auto protocols = x.intern_atom("WM_PROTOCOLS");
-  const auto del = x.intern_atom("WM_DELETE_WINDOW");
-  if (!protocols || !del || !x.send_client_message(uint32_t(window), *protocols, *del)) {
+  const auto protocols = x.InternAtom("WM_PROTOCOLS");
+  const auto del = x.InternAtom("WM_DELETE_WINDOW");
+  if (!protocols || !del || !x.SendClientMessage(uint32_t(window), *protocols, *del)) {
     error = "the X server refused the close request";
     return false;
   }

@@ -31,7 +31,7 @@ class LearningMode : public tonquiz::LearningHook {
   std::string PlayedInterval(int16_t note, int16_t note2) override;
   std::string Checked(const tonquiz::CheckedExercise& e) override;
 
-  const Weights& weights() const { return weights_; }
+  const Weights& CurrentWeights() const { return weights_; }
 
  private:
   std::vector<Answered> answers_;

@@ -9,11 +9,11 @@
 namespace platform {
 
 // Semitones above the lowest note, 1 (До#): 1..11 for До#..Си, 12 for До.
-constexpr int NotePitch(int note) { return note == 0 ? 12 : note; }
+constexpr int note_pitch(int note) { return note == 0 ? 12 : note; }
 
 // The size in semitones of the interval two note numbers sound.
-constexpr int PitchDistance(int a, int b) {
-  return NotePitch(a) > NotePitch(b) ? NotePitch(a) - NotePitch(b) : NotePitch(b) - NotePitch(a);
+constexpr int pitch_distance(int a, int b) {
+  return note_pitch(a) > note_pitch(b) ? note_pitch(a) - note_pitch(b) : note_pitch(b) - note_pitch(a);
 }
 
 }   // namespace platform

@@ -65,7 +65,7 @@ class ReplacingFile {
   // The open file, for a writer that seeks in it (not when direct()).
   std::FILE* stream() { return file_; }
   // Records a failure of a write made through stream().
-  void fail_write(int number) { Fail("write", number); }
+  void fail_write(int number) { fail("write", number); }
 
   // What failed: "cannot write PATH: REASON" ("" while ok), the reason
   // alone, and its errno.
@@ -74,9 +74,9 @@ class ReplacingFile {
   int error_number() const { return error_number_; }
 
  private:
-  void Fail(const char* what, int number, std::string reason = "");
-  void OpenDirect(bool fifo);
-  void CopyTarget();
+  void fail(const char* what, int number, std::string reason = "");
+  void open_direct(bool fifo);
+  void copy_target();
 
   std::string path_;     // as given, for the messages
   std::string target_;   // the file replaced: path_, or the file a link at path_ names

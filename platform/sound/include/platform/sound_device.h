@@ -58,9 +58,9 @@ void wait_for_device(uint64_t t_ns, uint64_t max_wait_ns);
 
 // What the listener gets, for the window's title.
 enum class Output {
-  none,      // no live sound started (headless, or before start)
-  playing,   // a device is playing the stream
-  silent,    // live, but nothing is heard: no device, or one nobody hears
+  NotLive,      // no live sound started (headless, or before start)
+  Playing,   // a device is playing the stream
+  Silent,    // live, but nothing is heard: no device, or one nobody hears
 };
 Output output();
 
