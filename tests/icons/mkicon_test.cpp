@@ -105,27 +105,27 @@ TEST(MkIcon, DrawsEverySizeAndAScalableIcon) {
 // The page's sizes, one file each: the same drawing as the hicolor ones,
 // the picture scaled by whole pixels.
 TEST(MkIcon, DrawsOneSizeAsOnePng) {
-  const std::string dot = testkit::temp_file("dot.txt", kDot);
+  const std::string dot = testkit::TempFile("dot.txt", kDot);
   for (uint32_t size : {192u, 512u}) {
     SCOPED_TRACE(::testing::Message() << size << " px");
-    const fs::path file = testkit::temp_path("mkicon-" + std::to_string(size) + ".png");
+    const fs::path file = testkit::TempPath("mkicon-" + std::to_string(size) + ".png");
     fs::remove(file);
     const std::string command = std::string(MKICON_PATH) + " --png " + dot + " " + file.string() + " " +
                                 std::to_string(size);
     ASSERT_EQ(std::system(command.c_str()), 0);
     Image image;
-    ASSERT_TRUE(Decode(testkit::read_file(file.string()), image)) << file;
+    ASSERT_TRUE(Decode(testkit::ReadFile(file.string()), image)) << file;
     EXPECT_EQ(image.width, size);
     EXPECT_EQ(image.height, size);
     EXPECT_EQ(image.colour_type, 6) << "RGBA";
-    EXPECT_EQ(image.at(0, 0)[3], 0) << "the corner is transparent";
-    EXPECT_EQ(image.at(size / 2, size / 2), (std::vector<uint8_t>{0, 0, 170, 255})) << "the program's blue";
+    EXPECT_EQ(image.At(0, 0)[3], 0) << "the corner is transparent";
+    EXPECT_EQ(image.At(size / 2, size / 2), (std::vector<uint8_t>{0, 0, 170, 255})) << "the program's blue";
     const uint32_t face = size / 16 + std::max(1u, size / 64);
-    EXPECT_EQ(image.at(face, size / 2), (std::vector<uint8_t>{170, 170, 170, 255})) << "the light grey tile";
+    EXPECT_EQ(image.At(face, size / 2), (std::vector<uint8_t>{170, 170, 170, 255})) << "the light grey tile";
   }
   for (const char* size : {"15", "1025", "x"}) {
     SCOPED_TRACE(size);
-    const fs::path file = testkit::temp_path("mkicon-refused.png");
+    const fs::path file = testkit::TempPath("mkicon-refused.png");
     fs::remove(file);
     const std::string command = std::string(MKICON_PATH) + " --png " + dot + " " + file.string() + " " + size +
                                 " 2>/dev/null";

@@ -36,7 +36,7 @@ void PullTone(int16_t* out, int n) {
 }
 
 TEST(SdlAudio, PlaysTheChipsStreamAtItsOwnRateInTheChipsPitch) {
-  const std::string file = testkit::temp_path("disk-audio.raw");
+  const std::string file = testkit::TempPath("disk-audio.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   struct Case {
@@ -53,7 +53,7 @@ TEST(SdlAudio, PlaysTheChipsStreamAtItsOwnRateInTheChipsPitch) {
     while (g_pulled.load() < uint64_t(kSampleRate / 2) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     device->close();
-    const std::string bytes = testkit::read_file(file);
+    const std::string bytes = testkit::ReadFile(file);
     std::vector<int16_t> played(bytes.size() / 2);
     std::memcpy(played.data(), bytes.data(), played.size() * 2);
     ASSERT_GT(played.size(), 20000u);
