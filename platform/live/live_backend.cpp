@@ -320,11 +320,20 @@ void LiveBackend::wait_for_output(uint64_t now) {
     run_limit_ns_ = run_limit(now, wall);
     if (now <= run_limit_ns_) return;
     const bool output = host::output_limit_ns().has_value();
-    uint64_t wait = std::min(now - run_limit_ns_, kPumpIntervalNs);
-    // The wall clock moves on continuously: a busy-polling program would
-    // otherwise sleep for each poll's few microseconds, thousands of times a
-    // second. It sleeps a slice at a time and then runs that much.
-    if (!output) wait = std::max(wait, kWallSliceNs);
+    uint64_t wait;
+    if (output) {
+      // The device's limit moves only when it pulls, and a pull ends the
+      // wait: until then it lasts up to the next pump. A wait as short as
+      // the program's lead over the limit would spin, thousands of timed
+      // waits a second, between two pulls.
+      const uint64_t next_pump = last_pump_ns_ + kPumpIntervalNs;
+      wait = next_pump > wall ? next_pump - wall : 1;
+    } else {
+      // The wall clock moves on continuously: a busy-polling program would
+      // otherwise sleep for each poll's few microseconds, thousands of times
+      // a second. It sleeps a slice at a time and then runs that much.
+      wait = std::max(std::min(now - run_limit_ns_, kPumpIntervalNs), kWallSliceNs);
+    }
     if (pacer_.pending(screen_generation()))
       wait = std::min(wait, std::max<uint64_t>(pacer_.next_allowed(), wall + 1) - wall);
     if (output)
