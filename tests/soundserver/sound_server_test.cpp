@@ -308,14 +308,18 @@ TEST_F(SoundServers, TheSinkRemovedIsNoSoundAndItsReturnIsSound) {
     ASSERT_TRUE(server->ready());
     Tonmera t(DriverEnv(p));
     ASSERT_TRUE(t.has_window());
+    // The window has its plain title while the program still opens its
+    // device (up to 2 s): the sink is taken away only once it has one.
+    ASSERT_TRUE(Says(t, "sound: ")) << t.child().err();
     ASSERT_TRUE(Within(10s, [&] { return t.sounding(); })) << t.title();
+    const std::size_t before = t.child().err().size();
     ASSERT_TRUE(server->remove_sink()) << server->error();
     EXPECT_TRUE(Within(3s, [&] { return t.silent(); })) << t.title();
     ASSERT_TRUE(server->add_sink()) << server->error();
     EXPECT_TRUE(Within(5s, [&] { return t.sounding(); })) << t.title();
-    const std::string said = t.child().err();
-    EXPECT_EQ(Count(said, "went away"), 1u) << said;
-    EXPECT_EQ(Count(said, "the audio device is back"), 1u) << said;
+    const std::string said = t.child().err().substr(before);
+    EXPECT_EQ(Count(said, "went away"), 1u) << t.child().err();
+    EXPECT_EQ(Count(said, "the audio device is back"), 1u) << t.child().err();
     kill(t.child().pid(), SIGTERM);
     EXPECT_TRUE(t.child().wait(10s));
   }
