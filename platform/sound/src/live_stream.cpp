@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "live_stream.h"
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -573,6 +577,10 @@ void LiveStream::watch_device() {
 }
 
 void LiveStream::service_loop() {
+#ifdef __linux__
+  // Told apart from the driver's threads in top and perf.
+  pthread_setname_np(pthread_self(), "tonmera-sound");
+#endif
   uint64_t last_write = wall_ns();
   uint64_t last_try = last_write;
   std::unique_lock lock(service_mutex_);
