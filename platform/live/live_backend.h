@@ -5,7 +5,9 @@
 //
 // Pacing: the program may run a few milliseconds ahead of what the audio
 // device has played (of the wall clock, when there is no device); beyond
-// that, time_advanced waits, pumping window events every few milliseconds.
+// that, time_advanced waits, pumping window events every millisecond, or,
+// waiting on the device where the host wakes the wait for input (X11), as
+// they come.
 // The machine clock moves only by the program's own charges, so every wait
 // lasts its length in machine time. A busy-polling program thus runs at the
 // speed of the machine it was made for instead of taking a whole core.
