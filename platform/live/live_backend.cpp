@@ -118,6 +118,7 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   shown_output_ = -1;
   start_ns_ = host_->now_ns() - now_ns();
   last_pump_ns_ = now_ns();
+  quiet_ = false;
   run_limit_ns_ = 0;
   wall_pacer_.restart(now_ns(), now_ns());
   return true;
@@ -280,7 +281,8 @@ void LiveBackend::update_output() {
 
 void LiveBackend::poll() {
   const uint64_t wall = wall_ns();
-  if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
+  if (wall - last_pump_ns_ >= (quiet_ ? kQuietPumpIntervalNs : kPumpIntervalNs) || (quiet_ && host::input_arrived()))
+    pump(wall);
   deliver_mouse();
   present_if_due(wall);
 }
@@ -322,9 +324,9 @@ void LiveBackend::wait_for_output(uint64_t now) {
     const uint64_t wall = wall_ns();
     // Waiting on the device, with input ending the wait, nothing is missed
     // between two pumps by time.
-    const bool quiet = host::input_wakes() && host::output_limit_ns().has_value();
-    const uint64_t interval = quiet ? kQuietPumpIntervalNs : kPumpIntervalNs;
-    if (wall - last_pump_ns_ >= interval || (quiet && host::input_pending())) pump(wall);
+    quiet_ = host::input_wakes() && host::output_limit_ns().has_value();
+    const uint64_t interval = quiet_ ? kQuietPumpIntervalNs : kPumpIntervalNs;
+    if (wall - last_pump_ns_ >= interval || (quiet_ && host::input_pending())) pump(wall);
     present_if_due(wall);
     run_limit_ns_ = run_limit(now, wall);
     if (now <= run_limit_ns_) return;

@@ -110,6 +110,9 @@ class LiveBackend final : public Backend {
   bool closed_ = false;     // the user closed the window: no more pacing or frames
   uint64_t start_ns_ = 0;   // monotonic clock at machine time 0
   uint64_t last_pump_ns_ = 0;
+  // At the last wait: it was on the device, and input ends such a wait, so
+  // the events are pumped as they come and by time only now and then.
+  bool quiet_ = false;
   HostClock* host_ = &system_clock();
   uint64_t run_limit_ns_ = 0;   // machine time the program may run to, at the last look
   WallPacer wall_pacer_{kWallLeadNs};

@@ -77,6 +77,9 @@ bool input_wakes();
 // Input waits to be taken: the connection has something to read, or Xlib
 // holds events it read with a reply. The backend's thread.
 bool input_pending();
+// The watcher saw the connection readable: cheap, for every polling point
+// (what Xlib holds is looked at by input_pending() before a wait).
+bool input_arrived();
 // The backend has taken the window's events; the watcher looks again.
 void input_taken();
 

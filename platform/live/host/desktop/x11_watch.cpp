@@ -187,6 +187,8 @@ bool input_pending() {
   return g_input_ready.load() || g_events_queued(g_display, QueuedAlready) > 0;
 }
 
+bool input_arrived() { return g_input_ready.load(std::memory_order_relaxed); }
+
 void input_taken() {
   if (!g_watcher) return;
   {
@@ -204,6 +206,7 @@ bool window_lost() { return false; }
 void forget_window() {}
 bool input_wakes() { return false; }
 bool input_pending() { return false; }
+bool input_arrived() { return false; }
 void input_taken() {}
 
 #endif

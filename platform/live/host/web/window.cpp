@@ -24,6 +24,7 @@ void forget_window() {}
 // The page's input ends its waits itself.
 bool input_wakes() { return false; }
 bool input_pending() { return false; }
+bool input_arrived() { return false; }
 void input_taken() {}
 
 }   // namespace platform::live::host
