@@ -287,13 +287,14 @@ TEST_F(SoundServers, ARestartedServerIsOneGoneAndOneBack) {
     ASSERT_TRUE(Says(t, "sound: "));
     ASSERT_TRUE(server->restart()) << server->error();
     EXPECT_TRUE(Says(t, "is back", 15s)) << t.child().err();
-    EXPECT_TRUE(Within(5s, [&] { return t.sounding(); })) << t.title();
+    EXPECT_TRUE(Within(5s, [&] { return t.sounding(); }))
+        << "title \"" << t.title() << "\", running " << t.child().running() << "\n" << t.child().err();
     // A new stream may take seconds to start; it is not lost meanwhile.
     std::this_thread::sleep_for(5s);
     const std::string said = t.child().err();
     EXPECT_EQ(Count(said, "went away"), 1u) << said;
     EXPECT_EQ(Count(said, "the audio device is back"), 1u) << said;
-    EXPECT_TRUE(t.sounding()) << t.title();
+    EXPECT_TRUE(t.sounding()) << "title \"" << t.title() << "\", running " << t.child().running();
     kill(t.child().pid(), SIGTERM);
     EXPECT_TRUE(t.child().wait(10s));
   }
