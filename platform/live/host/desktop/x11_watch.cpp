@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/sound_device.h"
@@ -136,8 +137,12 @@ void start_input_watcher(int fd) {
   auto w = std::make_shared<Watcher>();
   w->fd = fd;
   if (pipe2(w->stop_pipe, O_CLOEXEC) != 0) return;   // no watcher: the backend polls
+  try {
+    std::thread([w] { watch_input(w); }).detach();
+  } catch (const std::system_error&) {
+    return;   // no thread to be had: the backend polls
+  }
   g_watcher = w;
-  std::thread([w] { watch_input(w); }).detach();
 }
 
 }   // namespace
