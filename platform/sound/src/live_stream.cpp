@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "live_stream.h"
 
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <pthread.h>
 #endif
 
@@ -599,7 +599,7 @@ void LiveStream::watch_device() {
 }
 
 void LiveStream::service_loop() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
   // Told apart from the driver's threads in top and perf.
   pthread_setname_np(pthread_self(), "tonmera-sound");
 #endif
