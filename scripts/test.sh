@@ -93,8 +93,9 @@ stage_sound() {
 
 # Every stage, in the order its function stands in this file.
 mapfile -t all < <(sed -n 's/^stage_\([a-z0-9_]*\)() {$/\1/p' "${BASH_SOURCE[0]}")
-# Run only when named: the sound-server stage's sink test is not yet steady
-# (about one run in three loses the device's "went away" line).
+# Run only when named: on a heavily loaded machine the sound-server stage
+# is not yet steady (PipeWire's stream then has holes, a plain SDL client's
+# as much, and its pitch test may measure a tone they spoil).
 only_when_named=(sound)
 stages=("$@")
 if ((${#stages[@]} == 0)); then

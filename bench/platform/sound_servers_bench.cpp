@@ -4,7 +4,7 @@
 // pipewire driver and through pipewire-pulse, PulseAudio), beside a plain
 // SDL client asked to sound on the same servers; the holes in the notes
 // over the session; the server's CPU share; the program's own CPU while it
-// waits at the main screen (3 s before the clicks). A 60 s session is about
+// waits at the main screen (5 s before the clicks), in all and by thread. A 60 s session is about
 // 55 clicks. Run from the build folder:
 //
 //   bench_sound_servers [CLICKS [PATHS]]   (default 20 clicks a path; PATHS:
@@ -25,6 +25,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -197,24 +198,53 @@ struct XTest {
   }
 };
 
+// User and system CPU seconds of a /proc stat file (a process or a thread).
+double StatCpuSeconds(const std::string& path) {
+  std::ifstream in(path);
+  std::string s;
+  std::getline(in, s);
+  const std::size_t close = s.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(s.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 double CpuSeconds(const std::vector<pid_t>& pids) {
   double total = 0;
-  for (pid_t p : pids) {
-    std::ifstream in("/proc/" + std::to_string(p) + "/stat");
-    std::string s;
-    std::getline(in, s);
-    const std::size_t close = s.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(s.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::stoull(field);
-      if (i == 15) stime = std::stoull(field);
-    }
-    total += double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-  }
+  for (pid_t p : pids) total += StatCpuSeconds("/proc/" + std::to_string(p) + "/stat");
   return total;
+}
+
+// The program's CPU by thread: its main thread (the program, the window's
+// events), the sound's service thread, the thread SDL calls the device's
+// callback on, and the rest (the driver's own threads, the renderer's).
+enum ThreadKind { MainThread, ServiceThread, AudioThread, OtherThreads, ThreadKindCount };
+const char* const kThreadNames[ThreadKindCount] = {"main", "service", "callback", "other"};
+
+std::array<double, ThreadKindCount> ThreadCpuSeconds(pid_t pid) {
+  std::array<double, ThreadKindCount> by{};
+  std::error_code ec;
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& t : fs::directory_iterator(tasks, ec)) {
+    std::ifstream comm_file(t.path() / "comm");
+    std::string comm;
+    std::getline(comm_file, comm);
+    ThreadKind k = OtherThreads;
+    if (t.path().filename() == std::to_string(pid))
+      k = MainThread;
+    else if (comm == "tonmera-sound")
+      k = ServiceThread;
+    else if (comm.rfind("SDLAudioP", 0) == 0)
+      k = AudioThread;   // the callback's (SDL's own, or the pipewire driver's loop)
+    by[k] += StatCpuSeconds((t.path() / "stat").string());
+  }
+  return by;
 }
 
 struct Row {
@@ -224,6 +254,7 @@ struct Row {
   double note_seconds = 0;
   double server_cpu = 0;   // % of one core
   double idle_cpu = -1;    // the program's at the main screen, % of one core (-1: not measured)
+  std::array<double, ThreadKindCount> idle_threads{};   // the same by thread
   std::string driver;
 };
 
@@ -234,12 +265,19 @@ void PrintRow(const Row& r) {
     std::printf("| %-44s | %-8s | nothing heard | | | |\n", r.what.c_str(), r.driver.c_str());
     return;
   }
-  char idle[16] = "-";
-  if (r.idle_cpu >= 0) std::snprintf(idle, sizeof idle, "%.2f %%", r.idle_cpu);
+  char idle[96] = "-";
+  if (r.idle_cpu >= 0)
+    std::snprintf(idle, sizeof idle, "%.2f %% (%s %.2f, %s %.2f, %s %.2f, %s %.2f)", r.idle_cpu, kThreadNames[0],
+                  r.idle_threads[0], kThreadNames[1], r.idle_threads[1], kThreadNames[2], r.idle_threads[2],
+                  kThreadNames[3], r.idle_threads[3]);
   std::printf("| %-44s | %-10s | %5.1f / %5.1f / %5.1f | %3zu | %3d in %4.1f s | %5.2f %% | %s |\n", r.what.c_str(),
               r.driver.c_str(), l.front(), l[l.size() / 2], l.back(), l.size(), r.holes, r.note_seconds, r.server_cpu,
               idle);
 }
+
+// How long the program's idle CPU is measured: the kernel counts CPU time in
+// ticks of 10 ms, so that 5 s resolve 0.2 % of a core.
+constexpr auto kIdleSeconds = 5s;
 
 struct PathSpec {
   const char* what;
@@ -247,6 +285,17 @@ struct PathSpec {
   const char* driver;   // SDL_AUDIODRIVER, or nullptr: the program's choice
   bool reference;       // the plain client instead of the program
 };
+
+// The CPU share of a process left alone for a while, in all and by thread.
+void MeasureIdle(Row& row, pid_t pid) {
+  const double idle0 = CpuSeconds({pid}), idle_wall0 = NowMs();
+  const auto threads0 = ThreadCpuSeconds(pid);
+  std::this_thread::sleep_for(kIdleSeconds);
+  const double idle_s = (NowMs() - idle_wall0) / 1000.0;
+  row.idle_cpu = 100.0 * (CpuSeconds({pid}) - idle0) / idle_s;
+  const auto threads1 = ThreadCpuSeconds(pid);
+  for (int k = 0; k < ThreadKindCount; ++k) row.idle_threads[k] = 100.0 * (threads1[k] - threads0[k]) / idle_s;
+}
 
 Row RunPath(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XTest& xt, int clicks,
              const std::string& self) {
@@ -289,6 +338,9 @@ Row RunPath(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XTe
     const ssize_t got = read(outs[0], name, sizeof name - 1);
     close(outs[0]);
     row.driver = got > 0 ? std::string(name, std::size_t(got - 1)) : "?";
+    // The plain client playing silence, for the program's idle CPU.
+    std::this_thread::sleep_for(1500ms);
+    MeasureIdle(row, reference);
   } else {
     program = std::make_unique<livetest::Child>(
         std::vector<std::string>{fs::absolute("tonmera").string(), "--scale", "1"}, env);
@@ -301,9 +353,7 @@ Row RunPath(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XTe
     const std::size_t at = err.find("sound: ");
     row.driver = at == std::string::npos ? "?" : err.substr(at + 7, err.find(',', at) - at - 7);
     // The program waiting at the main screen, its sound on.
-    const double idle0 = CpuSeconds({program->Pid()}), idle_wall0 = NowMs();
-    std::this_thread::sleep_for(3s);
-    row.idle_cpu = 100.0 * (CpuSeconds({program->Pid()}) - idle0) / ((NowMs() - idle_wall0) / 1000.0);
+    MeasureIdle(row, program->Pid());
   }
   // The window's place on the screen, for the pointer.
   int left = 0, top = 0;
@@ -386,7 +436,7 @@ int main(int argc, char** argv) {
   std::printf("Sound at a real server's sink: %d clicks a path (the first 3 more, left out), machine load %s\n", clicks,
               livetest::CommandOutput("cut -d' ' -f1-3 /proc/loadavg").value_or("?\n").c_str());
   std::printf(
-      "| %-44s | %-10s | click -> sink ms min/med/max | n | holes in the notes | server CPU | program idle CPU |\n",
+      "| %-44s | %-10s | click -> sink ms min/med/max | n | holes in the notes | server CPU | idle CPU (by thread) |\n",
       "path", "driver");
   std::printf("|---|---|---|---|---|---|---|\n");
   int n = 0;

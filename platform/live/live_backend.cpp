@@ -23,6 +23,11 @@ namespace {
 // the speaker), the pointer moves within a frame, a close is seen during
 // long waits.
 constexpr uint64_t kPumpIntervalNs = 1'000'000;
+// While the program waits for the audio device and the host wakes the wait
+// for input (host::input_wakes), the events are taken as they come, and the
+// pump runs by time only this often: for the title, a signal to end, and
+// what SDL does on its pumps besides taking events.
+constexpr uint64_t kQuietPumpIntervalNs = 10'000'000;
 
 class SystemClock final : public HostClock {
  public:
@@ -113,6 +118,7 @@ bool LiveBackend::open(const Options& options, std::string& error) {
   shown_output_ = -1;
   start_ns_ = host_->now_ns() - now_ns();
   last_pump_ns_ = now_ns();
+  quiet_ = false;
   run_limit_ns_ = 0;
   wall_pacer_.restart(now_ns(), now_ns());
   return true;
@@ -275,7 +281,8 @@ void LiveBackend::update_output() {
 
 void LiveBackend::poll() {
   const uint64_t wall = wall_ns();
-  if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
+  if (wall - last_pump_ns_ >= (quiet_ ? kQuietPumpIntervalNs : kPumpIntervalNs) || (quiet_ && host::input_arrived()))
+    pump(wall);
   deliver_mouse();
   present_if_due(wall);
 }
@@ -315,16 +322,29 @@ uint64_t LiveBackend::run_limit(uint64_t now, uint64_t wall) {
 void LiveBackend::wait_for_output(uint64_t now) {
   while (!closed_) {
     const uint64_t wall = wall_ns();
-    if (wall - last_pump_ns_ >= kPumpIntervalNs) pump(wall);
+    // Waiting on the device, with input ending the wait, nothing is missed
+    // between two pumps by time.
+    quiet_ = host::input_wakes() && host::output_limit_ns().has_value();
+    const uint64_t interval = quiet_ ? kQuietPumpIntervalNs : kPumpIntervalNs;
+    if (wall - last_pump_ns_ >= interval || (quiet_ && host::input_pending())) pump(wall);
     present_if_due(wall);
     run_limit_ns_ = run_limit(now, wall);
     if (now <= run_limit_ns_) return;
     const bool output = host::output_limit_ns().has_value();
-    uint64_t wait = std::min(now - run_limit_ns_, kPumpIntervalNs);
-    // The wall clock moves on continuously: a busy-polling program would
-    // otherwise sleep for each poll's few microseconds, thousands of times a
-    // second. It sleeps a slice at a time and then runs that much.
-    if (!output) wait = std::max(wait, kWallSliceNs);
+    uint64_t wait;
+    if (output) {
+      // The device's limit moves only when it pulls, and a pull ends the
+      // wait (as input does): until then it lasts up to the next pump. A
+      // wait as short as the program's lead over the limit would spin,
+      // thousands of timed waits a second, between two pulls.
+      const uint64_t next_pump = last_pump_ns_ + interval;
+      wait = next_pump > wall ? next_pump - wall : 1;
+    } else {
+      // The wall clock moves on continuously: a busy-polling program would
+      // otherwise sleep for each poll's few microseconds, thousands of times
+      // a second. It sleeps a slice at a time and then runs that much.
+      wait = std::max(std::min(now - run_limit_ns_, kPumpIntervalNs), kWallSliceNs);
+    }
     if (pacer_.pending(screen_generation()))
       wait = std::min(wait, std::max<uint64_t>(pacer_.next_allowed(), wall + 1) - wall);
     if (output)
@@ -349,6 +369,9 @@ void LiveBackend::pump(uint64_t wall) {
   if (host::window_lost()) return;
   SDL_Event e;
   while (!host::window_lost() && SDL_PollEvent(&e)) handle(e);
+  // The watcher looks at the connection again: what came after the last
+  // read above is still there to be seen.
+  host::input_taken();
   if (host::window_lost()) {
     window_closed();   // the server went away, or the window was destroyed
     return;

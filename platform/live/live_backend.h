@@ -5,7 +5,9 @@
 //
 // Pacing: the program may run a few milliseconds ahead of what the audio
 // device has played (of the wall clock, when there is no device); beyond
-// that, time_advanced waits, pumping window events every few milliseconds.
+// that, time_advanced waits, pumping window events every millisecond, or,
+// waiting on the device where the host wakes the wait for input (X11), as
+// they come.
 // The machine clock moves only by the program's own charges, so every wait
 // lasts its length in machine time. A busy-polling program thus runs at the
 // speed of the machine it was made for instead of taking a whole core.
@@ -108,6 +110,9 @@ class LiveBackend final : public Backend {
   bool closed_ = false;     // the user closed the window: no more pacing or frames
   uint64_t start_ns_ = 0;   // monotonic clock at machine time 0
   uint64_t last_pump_ns_ = 0;
+  // At the last wait: it was on the device, and input ends such a wait, so
+  // the events are pumped as they come and by time only now and then.
+  bool quiet_ = false;
   HostClock* host_ = &system_clock();
   uint64_t run_limit_ns_ = 0;   // machine time the program may run to, at the last look
   WallPacer wall_pacer_{kWallLeadNs};

@@ -412,6 +412,45 @@ TEST_F(LiveOutputTest, ADeviceThatGoesAwayIsSaidAndOpenedAgainWhenBack) {
   EXPECT_EQ(stats.devices_opened, 2u);
 }
 
+// The host's input ends a wait for the device at once (a click is taken
+// while the device has not pulled yet); one that came before the wait ends
+// the next one; without it the wait lasts its bound. The test's device
+// never pulls, so nothing else moves the limit.
+TEST_F(LiveOutputTest, InputEndsAWaitForTheDevice) {
+  using Clock = std::chrono::steady_clock;
+  const struct {
+    const char* what;
+    int woken_after_ms;   // -1: before the wait, -2: never
+    uint64_t bound_ns;
+    double at_least_s, below_s;
+  } cases[] = {
+      {"woken while it waits", 100, 30'000'000'000, 0.0, 10.0},
+      {"woken before it waits", -1, 30'000'000'000, 0.0, 10.0},
+      {"not woken", -2, 300'000'000, 0.3, 10.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::headless::reset();
+    ASSERT_TRUE(StartLive(""));
+    const auto limit = platform::sound::device_limit_ns();
+    ASSERT_TRUE(limit);
+    if (c.woken_after_ms == -1) platform::sound::wake_device_wait();
+    std::thread waker;
+    if (c.woken_after_ms >= 0)
+      waker = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.woken_after_ms));
+        platform::sound::wake_device_wait();
+      });
+    const auto t0 = Clock::now();
+    platform::sound::wait_for_device(*limit + 1'000'000'000, c.bound_ns);
+    const double waited = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (waker.joinable()) waker.join();
+    EXPECT_GE(waited, c.at_least_s);
+    EXPECT_LT(waited, c.below_s);
+    platform::sound::stop();
+  }
+}
+
 // A device whose sound server stopped answering: its open or its close
 // waits until the test lets it go (the server resumes).
 struct StuckDevice final : AudioDevice {

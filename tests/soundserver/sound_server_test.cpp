@@ -287,13 +287,14 @@ TEST_F(SoundServers, ARestartedServerIsOneGoneAndOneBack) {
     ASSERT_TRUE(Says(t, "sound: "));
     ASSERT_TRUE(server->Restart()) << server->Error();
     EXPECT_TRUE(Says(t, "is back", 15s)) << t.Child().Err();
-    EXPECT_TRUE(Within(5s, [&] { return t.Sounding(); })) << t.Title();
+    EXPECT_TRUE(Within(5s, [&] { return t.Sounding(); }))
+        << "title \"" << t.Title() << "\", running " << t.Child().Running() << "\n" << t.Child().Err();
     // A new stream may take seconds to start; it is not lost meanwhile.
     std::this_thread::sleep_for(5s);
     const std::string said = t.Child().Err();
     EXPECT_EQ(Count(said, "went away"), 1u) << said;
     EXPECT_EQ(Count(said, "the audio device is back"), 1u) << said;
-    EXPECT_TRUE(t.Sounding()) << t.Title();
+    EXPECT_TRUE(t.Sounding()) << "title \"" << t.Title() << "\", running " << t.Child().Running();
     kill(t.Child().Pid(), SIGTERM);
     EXPECT_TRUE(t.Child().Wait(10s));
   }
@@ -308,14 +309,18 @@ TEST_F(SoundServers, TheSinkRemovedIsNoSoundAndItsReturnIsSound) {
     ASSERT_TRUE(server->Ready());
     Tonmera t(DriverEnv(p));
     ASSERT_TRUE(t.HasWindow());
+    // The window has its plain title while the program still opens its
+    // device (up to 2 s): the sink is taken away only once it has one.
+    ASSERT_TRUE(Says(t, "sound: ")) << t.Child().Err();
     ASSERT_TRUE(Within(10s, [&] { return t.Sounding(); })) << t.Title();
+    const std::size_t before = t.Child().Err().size();
     ASSERT_TRUE(server->RemoveSink()) << server->Error();
     EXPECT_TRUE(Within(3s, [&] { return t.Silent(); })) << t.Title();
     ASSERT_TRUE(server->AddSink()) << server->Error();
     EXPECT_TRUE(Within(5s, [&] { return t.Sounding(); })) << t.Title();
-    const std::string said = t.Child().Err();
-    EXPECT_EQ(Count(said, "went away"), 1u) << said;
-    EXPECT_EQ(Count(said, "the audio device is back"), 1u) << said;
+    const std::string said = t.Child().Err().substr(before);
+    EXPECT_EQ(Count(said, "went away"), 1u) << t.Child().Err();
+    EXPECT_EQ(Count(said, "the audio device is back"), 1u) << t.Child().Err();
     kill(t.Child().Pid(), SIGTERM);
     EXPECT_TRUE(t.Child().Wait(10s));
   }

@@ -67,4 +67,20 @@ bool window_lost();
 // The window is closed normally; errors are no longer ours to take.
 void forget_window();
 
+// ---- Input while the program waits ------------------------------------------
+// On the desktop's X11 a thread watches the connection while the window is
+// open and ends a wait for the audio output (sound::wake_device_wait) as
+// soon as input arrives: the window's events are then taken as they come,
+// not polled for every millisecond between the device's pulls. Elsewhere
+// input_wakes() is false and the backend polls.
+bool input_wakes();
+// Input waits to be taken: the connection has something to read, or Xlib
+// holds events it read with a reply. The backend's thread.
+bool input_pending();
+// The watcher saw the connection readable: cheap, for every polling point
+// (what Xlib holds is looked at by input_pending() before a wait).
+bool input_arrived();
+// The backend has taken the window's events; the watcher looks again.
+void input_taken();
+
 }   // namespace platform::live::host

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "live_stream.h"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -172,6 +176,11 @@ void close_in_background(std::unique_ptr<AudioDevice> d, int gate, uint64_t pati
   closing->done_cv.wait_for(lock, std::chrono::nanoseconds(patience_ns), [&] { return closing->done; });
 }
 
+// The live stream there is, for a wake from another thread (the host's
+// input watcher), which may come while the stream is made or ended.
+std::mutex g_live_mutex;
+LiveStream* g_live = nullptr;
+
 }   // namespace
 
 // A device being opened on a thread of its own.
@@ -193,9 +202,26 @@ LiveStream::LiveStream(OplStream& stream, Recorder& recorder, uint64_t start_ns,
       start_ns_(start_ns),
       factory_(factory),
       threads_(threads),
-      pacer_(kFirstBlock, kLeadSlack) {}
+      pacer_(kFirstBlock, kLeadSlack) {
+  std::lock_guard lock(g_live_mutex);
+  g_live = this;
+}
 
-LiveStream::~LiveStream() { stop(); }
+LiveStream::~LiveStream() {
+  stop();
+  std::lock_guard lock(g_live_mutex);
+  if (g_live == this) g_live = nullptr;
+}
+
+void LiveStream::wake_waiting() {
+  std::lock_guard lock(g_live_mutex);
+  if (!g_live) return;
+  {
+    std::lock_guard pull(g_live->pull_mutex_);
+    g_live->woken_ = true;
+  }
+  g_live->pulled_.notify_all();
+}
 
 void LiveStream::start() {
   begin_open(kFirstOpenWaitNs);
@@ -536,6 +562,10 @@ void LiveStream::watch_device() {
 }
 
 void LiveStream::service_loop() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  // Told apart from the driver's threads in top and perf.
+  pthread_setname_np(pthread_self(), "tonmera-sound");
+#endif
   uint64_t last_write = wall_ns();
   uint64_t last_try = last_write;
   std::unique_lock lock(service_mutex_);
@@ -573,7 +603,9 @@ std::optional<uint64_t> LiveStream::device_limit_ns() {
 void LiveStream::wait_for_device(uint64_t t_ns, uint64_t max_wait_ns) {
   std::unique_lock lock(pull_mutex_);
   const uint64_t from = wall_ns();
-  pulled_.wait_for(lock, std::chrono::nanoseconds(max_wait_ns), [&] { return !device_on_ || limit_ns() >= t_ns; });
+  pulled_.wait_for(lock, std::chrono::nanoseconds(max_wait_ns),
+                   [&] { return woken_ || !device_on_ || limit_ns() >= t_ns; });
+  woken_ = false;
   if (started_ || !device_on_) return;
   // A new device that has not started yet holds the machine only so long.
   start_waited_ns_ += wall_ns() - from;

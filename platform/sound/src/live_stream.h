@@ -59,6 +59,8 @@ class LiveStream {
 
   std::optional<uint64_t> device_limit_ns();
   void wait_for_device(uint64_t t_ns, uint64_t max_wait_ns);
+  // Ends the wait of the live stream there is, if any (any thread).
+  static void wake_waiting();
   bool audible() const { return audible_.load(); }
   LiveStats stats();
 
@@ -125,6 +127,7 @@ class LiveStream {
   std::condition_variable pulled_;
   uint64_t limit_ = 0;   // a stream sample
   bool device_on_ = false;
+  bool woken_ = false;   // wake_waiting() was called since the last wait ended
   std::atomic<uint64_t> last_pull_wall_ns_{0};
   // The device's thread only (one device pulls at a time, through its gate).
   BurstMeter bursts_{kSampleRate};

@@ -179,6 +179,8 @@ void wait_for_device(uint64_t t_ns, uint64_t max_wait_ns) {
   if (LiveStream* l = live_stream()) l->wait_for_device(t_ns, max_wait_ns);
 }
 
+void wake_device_wait() { LiveStream::wake_waiting(); }
+
 Output output() {
   LiveStream* l = live_stream();
   if (!l) return Output::NotLive;

@@ -21,6 +21,12 @@ void watch_window(SDL_Window*) {}
 bool window_lost() { return false; }
 void forget_window() {}
 
+// The page's input ends its waits itself.
+bool input_wakes() { return false; }
+bool input_pending() { return false; }
+bool input_arrived() { return false; }
+void input_taken() {}
+
 }   // namespace platform::live::host
 
 // A tap on the title screen counts as its key: the page sends the first tap

@@ -53,8 +53,12 @@ void set_audio_device_factory(AudioDeviceFactory factory);
 // then paces the machine by the wall clock.
 std::optional<uint64_t> device_limit_ns();
 // Waits until device_limit_ns() reaches t_ns, the device stops taking the
-// stream, or max_wait_ns of host time have passed.
+// stream, wake_device_wait() is called, or max_wait_ns of host time have
+// passed.
 void wait_for_device(uint64_t t_ns, uint64_t max_wait_ns);
+// Ends a wait_for_device in progress at once, or else the next one: the host
+// has input for the program. Any thread.
+void wake_device_wait();
 
 // What the listener gets, for the window's title.
 enum class Output {
