@@ -8,6 +8,9 @@ add_library(ZLIB::ZLIB ALIAS PkgConfig::ZLIB_WEB)
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 add_compile_options(-fexceptions)
+# For size, as the libraries are (web-deps): the download is the page's
+# budget, and the program has time to spare.
+add_compile_options(-Oz)
 add_link_options(-fexceptions)
 
 set(TONMERA_WEB_SOURCE ${CMAKE_SOURCE_DIR}/platform/live/web)
