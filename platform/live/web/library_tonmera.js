@@ -7,9 +7,9 @@
 // feed runs while the program waits, and takes the stream only up to the
 // program's machine clock, so that every sample taken has all its register
 // writes: no note is cut short or stretched by a feed that came before the
-// program wrote it. While the worklet plays, what the feed has taken paces
-// the machine (host/web/audio.cpp): the program waits for the next report, which
-// feeds it. The program's clock is the time of the frame a ring's depth past
+// program wrote it. While the worklet plays, what it has played paces the
+// machine, a ring's depth ahead (host/web/audio.cpp): the program waits for
+// the next report, which feeds it. The program's clock is the time of the frame a ring's depth past
 // the last one played; it paces the machine before the worklet starts, while
 // the sound sleeps and should the reports stop.
 mergeInto(LibraryManager.library, {
@@ -220,6 +220,9 @@ mergeInto(LibraryManager.library, {
     w.waiting = was;
     return fed ? 1 : 0;
   },
+
+  tonmera_web_audio_queued__deps: ['$tonmeraAudio'],
+  tonmera_web_audio_queued: function() { return tonmeraAudio.sent - tonmeraAudio.consumed; },
 
   tonmera_web_audio_taking__deps: ['$tonmeraAudio'],
   tonmera_web_audio_taking: function() { return tonmeraAudio.taking() ? 1 : 0; },
