@@ -29,7 +29,8 @@ mergeInto(LibraryManager.library, {
     lastLoudMs: 0,          // when a sounding chunk was last posted
     sent: 0,                // frames posted to the worklet
     consumed: 0,            // frames it played from them
-    underruns: 0,
+    underruns: 0,           // quanta the worklet played short
+    holes: 0,               // of them, those that broke off a sound
     offsets: [],            // receipt time minus audio time of recent reports (ms)
     frameZeroMs: 0,         // performance.now() at the worklet's frame 0: the least delayed report tells
     lastReportMs: 0,
@@ -71,6 +72,7 @@ mergeInto(LibraryManager.library, {
       var now = performance.now();
       a.consumed += r.played;
       if (a.running && r.played < a.kQuantum) ++a.underruns;
+      if (a.running && r.hole) ++a.holes;
       a.lastFrame = r.frame;
       a.lastReportMs = now;
       a.offsets.push(now - r.frame * 1000 / a.rate);
