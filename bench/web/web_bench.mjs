@@ -192,9 +192,9 @@ try {
   const c1 = cpuMs(pid), t1 = Date.now();
   const m1 = await page.metrics();
   const wall = t1 - t0;
-  const idle = 100 * (c1 - c0) / wall;
-  console.log(`6. idle at the main screen for ${(wall / 1000).toFixed(1)} s: the whole browser ${idle.toFixed(1)} % ` +
-              `of one core ${budget(idle, kBudget.idlePercent, '%')}, ` +
+  const idleShare = 100 * (c1 - c0) / wall;
+  console.log(`6. idle at the main screen for ${(wall / 1000).toFixed(1)} s: the whole browser ${idleShare.toFixed(1)} % ` +
+              `of one core ${budget(idleShare, kBudget.idlePercent, '%')}, ` +
               `the page's main thread ${(100 * (m1.TaskDuration - m0.TaskDuration) * 1000 / wall).toFixed(1)} %`);
 
   console.log(`desktop build (${path.relative(process.cwd(), buildDir) || '.'}), the same steps:`);
