@@ -26,6 +26,11 @@ namespace {
 constexpr int kSdlBlock = 1024;
 constexpr int kQuantum = 128;
 constexpr int kRingQuanta = 2;   // as library_tonmera.js keeps
+// How far the machine runs past the ring's end: resumed by a report, the
+// program has half a quantum to go, not a whole one, before the chunk the
+// worklet needs next is complete: on a loaded machine, half the short
+// quanta of no lead at all, for 1.3 ms more from click to sound.
+constexpr int kLeadFrames = kQuantum / 2;
 // SDL's output that has taken nothing for this long stood (its context
 // waits for the page's first key or tap, or was suspended).
 constexpr double kSdlStoodMs = 100;
@@ -53,15 +58,16 @@ struct Feed {
   }
   // The sample at the machine clock: the stream is complete up to it.
   uint64_t safe_end() const { return sound::sample_at(now_ns(), start_ns, rate); }
-  // How far the machine may run: a ring's depth past the sample the worklet
-  // plays now (what it has been handed, less what it still holds). A chunk
-  // is complete, and taken, as soon as the machine has passed it, so a
-  // write reaches the worklet a ring ahead of its sample; a lead past what
-  // was taken, as a device's thread needs, would only add to that. The time
-  // is rounded up, so that the machine clock there has reached the sample.
+  // How far the machine may run: a ring's depth and a half quantum past the
+  // sample the worklet plays now (what it has been handed, less what it
+  // still holds). A chunk is taken as soon as the machine has passed it, so
+  // a write reaches the worklet about a ring ahead of its sample; a lead
+  // past what was taken, as a device's thread needs, would only add to
+  // that. The time is rounded up, so that the machine clock there has
+  // reached the sample.
   uint64_t limit_ns(uint64_t queued) const {
     const uint64_t at = position();
-    const uint64_t limit = at - std::min(at, queued) + uint64_t(kRingQuanta * kQuantum);
+    const uint64_t limit = at - std::min(at, queued) + uint64_t(kRingQuanta * kQuantum + kLeadFrames);
     constexpr uint64_t kNsPerSecond = 1'000'000'000;
     const uint64_t r = uint64_t(rate);
     return start_ns + limit / r * kNsPerSecond + (limit % r * kNsPerSecond + r - 1) / r;
