@@ -9,8 +9,9 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 
 add_compile_options(-fexceptions)
 # For size, as the libraries are (web-deps): the download is the page's
-# budget, and the program has time to spare.
-add_compile_options(-Oz)
+# budget. -Os rather than -Oz: as small here, and its idle polling loop
+# keeps the faster code.
+add_compile_options(-Os)
 add_link_options(-fexceptions)
 
 set(TONMERA_WEB_SOURCE ${CMAKE_SOURCE_DIR}/platform/live/web)
