@@ -9,8 +9,8 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 
 add_compile_options(-fexceptions)
 # For size, as the libraries are (web-deps): the download is the page's
-# budget. -Os rather than -Oz: as small here, and its idle polling loop
-# keeps the faster code.
+# budget. -Os rather than -Oz: as small here (a few hundred bytes), and
+# -Oz gives up more of the speed.
 add_compile_options(-Os)
 add_link_options(-fexceptions)
 
