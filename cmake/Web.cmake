@@ -8,6 +8,10 @@ add_library(ZLIB::ZLIB ALIAS PkgConfig::ZLIB_WEB)
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 add_compile_options(-fexceptions)
+# For size, as the libraries are (web-deps): the download is the page's
+# budget. -Os rather than -Oz: as small here (a few hundred bytes), and
+# -Oz gives up more of the speed.
+add_compile_options(-Os)
 add_link_options(-fexceptions)
 
 set(TONMERA_WEB_SOURCE ${CMAKE_SOURCE_DIR}/platform/live/web)
@@ -40,17 +44,42 @@ function(tonmera_web_page target)
     list(APPEND preload_options "SHELL:--preload-file ${p}")
   endforeach()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TONMERA_WWW})
+  # Asyncify instruments every function that may be on the stack when the
+  # program waits; through indirect calls that would be nearly all of them.
+  # SDL, SQLite and zlib never are, nor what web-asyncify-remove.txt names:
+  # left out, the page is a third smaller.
+  set(remove_libraries)
+  # (Their .pc files name the archive as a linker argument.)
+  foreach(lib SDL2 SQLITE3 ZLIB_WEB)
+    set(files ${${lib}_LDFLAGS})
+    list(FILTER files INCLUDE REGEX "\\.a$")
+    list(APPEND remove_libraries ${files})
+  endforeach()
+  set(remove_list ${CMAKE_BINARY_DIR}/asyncify-remove.txt)
+  set(remove_patterns ${CMAKE_SOURCE_DIR}/cmake/web-asyncify-remove.txt)
+  add_custom_command(OUTPUT ${remove_list}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DLIBRARIES=${remove_libraries}" -DPATTERNS=${remove_patterns}
+            -DOUT=${remove_list} -P ${CMAKE_SOURCE_DIR}/cmake/WebAsyncifyList.cmake
+    DEPENDS ${remove_libraries} ${remove_patterns} ${CMAKE_SOURCE_DIR}/cmake/WebAsyncifyList.cmake
+    COMMENT "The page's Asyncify remove-list" VERBATIM)
+  add_custom_target(web_asyncify_remove DEPENDS ${remove_list})
+  add_dependencies(${target} web_asyncify_remove)
+  set_target_properties(${target} PROPERTIES
+    CXX_LINKER_LAUNCHER "${CMAKE_CXX_LINKER_LAUNCHER};${CMAKE_SOURCE_DIR}/cmake/web-link.sh")
   # What the page calls is exported where it is defined (EMSCRIPTEN_KEEPALIVE,
   # platform/live/host/web); what the program calls is library_tonmera.js.
   target_link_options(${target} PRIVATE
-    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=tonmera_web_sleep
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=tonmera_web_sleep -sASYNCIFY_REMOVE=@${remove_list}
+    # Binaryen's passes at the link: small over fast (the program's hot
+    # part, the chip, is a library built for size as well).
+    -Oz
     -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME -sENVIRONMENT=web
     -sEXPORTED_RUNTIME_METHODS=ccall,HEAP16,FS,UTF8ToString,stringToUTF8,lengthBytesUTF8,getValue -lidbfs.js
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     "SHELL:--js-library ${TONMERA_WEB_SOURCE}/library_tonmera.js"
     ${preload_options})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    ${TONMERA_WEB_SOURCE}/library_tonmera.js ${CMAKE_BINARY_DIR}/icons.dat ${CMAKE_BINARY_DIR}/mouse.dat ${catalogs})
+    ${TONMERA_WEB_SOURCE}/library_tonmera.js ${remove_list} ${CMAKE_BINARY_DIR}/icons.dat ${CMAKE_BINARY_DIR}/mouse.dat ${catalogs})
   # The libraries scripts/web.sh built into the prefix: the link does not
   # name them as its inputs, and a library rebuilt with other flags would
   # otherwise not reach the page.

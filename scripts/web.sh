@@ -144,8 +144,12 @@ cmake --preset web ${TONMERA_WERROR:+-DTONMERA_WERROR=$TONMERA_WERROR} >/dev/nul
 cmake --build --preset web -j"$jobs"
 
 www=$out/www
-echo "== the page is in ${www#"$root"/}/ ($(du -sh "$www" | cut -f1); gzip: $(
-  cat "$www"/* | gzip -9 | wc -c | awk '{printf "%d KB", $1/1024}'))"
+# Each file gzipped on its own, as a server sends it (web_bench counts so too).
+gzipped=0
+while IFS= read -r -d '' f; do
+  gzipped=$((gzipped + $(gzip -9c "$f" | wc -c)))
+done < <(find "$www" -type f -print0)
+echo "== the page is in ${www#"$root"/}/ ($(du -sh "$www" | cut -f1); gzip: $((gzipped / 1024)) KB, budget 700 KB)"
 
 if ((serve)); then
   port=${PORT:-8037}

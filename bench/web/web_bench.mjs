@@ -38,6 +38,9 @@ const stats = (xs) => {
   const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
   return {n: s.length, median: q(0.5), p90: q(0.9), max: s[s.length - 1]};
 };
+// The page's budgets, each printed beside its figure.
+const kBudget = {downloadKB: 700, loadMs: 1000, clickMs: 13, idlePercent: 5};
+const budget = (value, limit, unit) => `(budget <= ${limit} ${unit}: ${value <= limit ? 'within' : 'OVER'})`;
 const ms = (st) => `median ${st.median.toFixed(1)} ms, 90th ${st.p90.toFixed(1)} ms, max ${st.max.toFixed(1)} ms (${st.n})`;
 
 // CPU time (ms) of a process and all its descendants, from /proc.
@@ -99,12 +102,20 @@ try {
   console.log(`Browser page benchmark: ${await browser.version()}, page ${path.relative(process.cwd(), www)}`);
 
   let total = 0, gz = 0;
-  for (const f of fs.readdirSync(www)) {
+  const files = [];
+  // Every file of the page, in folders too.
+  const walk = (dir) => fs.readdirSync(dir, {withFileTypes: true}).flatMap((e) =>
+    e.isDirectory() ? walk(path.join(dir, e.name)).map((f) => path.join(e.name, f)) : [e.name]);
+  for (const f of walk(www)) {
     const body = fs.readFileSync(path.join(www, f));
+    const packed = zlib.gzipSync(body, {level: 9}).length;
     total += body.length;
-    gz += zlib.gzipSync(body, {level: 9}).length;
+    gz += packed;
+    files.push(`${f} ${(packed / 1024).toFixed(0)}`);
   }
-  console.log(`1. download size: ${(gz / 1024).toFixed(0)} KB gzip (target <= 700 KB), ${(total / 1024).toFixed(0)} KB as served`);
+  console.log(`1. download size: ${(gz / 1024).toFixed(0)} KB gzip ${budget(gz / 1024, kBudget.downloadKB, 'KB')}, ` +
+              `${(total / 1024).toFixed(0)} KB as served`);
+  console.log(`   KB gzip by file: ${files.join(', ')}`);
 
   // Each a first visit, in a context of its own: after one, the service worker serves the page.
   const loads = [], kept = [];
@@ -121,7 +132,8 @@ try {
     }
     await context.close();
   }
-  console.log(`2. page load to the title screen: ${ms(stats(loads))} (target <= 1000 ms); ` +
+  const load = stats(loads);
+  console.log(`2. page load to the title screen: ${ms(load)} ${budget(load.median, kBudget.loadMs, 'ms')}; ` +
               `again from the service worker's cache: ${ms(stats(kept))}`);
 
   const page = await browser.newPage();
@@ -135,21 +147,24 @@ try {
   await page.waitForFunction(() => Module.tonmeraAudio && Module.tonmeraAudio.running, {timeout: 5000});
 
   // Click to sound: the reference tone, again and again.
-  const shortBefore = await page.evaluate(() => Module.tonmeraAudio.underruns);
+  const [shortBefore, holesBefore] = await page.evaluate(() => [Module.tonmeraAudio.underruns, Module.tonmeraAudio.holes]);
   // Half of the clicks come after the sound has gone to sleep (2 s of quiet).
   for (let i = 0; i < 8; ++i) {
     await d.click(page, ...kKam);
     await d.sleep(i % 2 ? 1200 : 3000);
   }
   const audio = await page.evaluate(() => ({
-    latencies: Module.tonmeraAudio.latencies, underruns: Module.tonmeraAudio.underruns,
+    latencies: Module.tonmeraAudio.latencies, underruns: Module.tonmeraAudio.underruns, holes: Module.tonmeraAudio.holes,
     rate: Module.tonmeraAudio.context.sampleRate, baseLatency: Module.tonmeraAudio.context.baseLatency,
     outputLatency: Module.tonmeraAudio.context.outputLatency,
     keyOns: [0, 1, 2].map((i) => Module._tonmera_web_audio_stat(i))}));
-  console.log(`3. click (release) to the first sounding sample the worklet plays: ${ms(stats(audio.latencies))} (target: median <= 13 ms)`);
+  const click = stats(audio.latencies);
+  console.log(`3. click (release) to the first sounding sample the worklet plays: ${ms(click)} ` +
+              `${budget(click.median, kBudget.clickMs, 'ms median')}`);
   console.log(`   context ${audio.rate} Hz, base latency ${(audio.baseLatency * 1000).toFixed(1)} ms, ` +
               `output latency ${(audio.outputLatency * 1000).toFixed(1)} ms (the device's, after the worklet); ` +
-              `${audio.underruns - shortBefore} quanta short meanwhile (${audio.underruns} since the start)`);
+              `${audio.underruns - shortBefore} quanta short meanwhile (${audio.underruns} since the start), ` +
+              `${audio.holes - holesBefore} of them breaking off a sound (${audio.holes} since the start)`);
   console.log(`   of which the program's key-on write to its chunk taken for the worklet: mean ${audio.keyOns[1].toFixed(1)} ms, ` +
               `max ${audio.keyOns[2].toFixed(1)} ms (${audio.keyOns[0]} key-ons)`);
 
@@ -184,8 +199,10 @@ try {
   const c1 = cpuMs(pid), t1 = Date.now();
   const m1 = await page.metrics();
   const wall = t1 - t0;
-  console.log(`6. idle at the main screen for ${(wall / 1000).toFixed(1)} s: the whole browser ${(100 * (c1 - c0) / wall).toFixed(1)} % ` +
-              `of one core (target <= 5 %), the page's main thread ${(100 * (m1.TaskDuration - m0.TaskDuration) * 1000 / wall).toFixed(1)} %`);
+  const idleShare = 100 * (c1 - c0) / wall;
+  console.log(`6. idle at the main screen for ${(wall / 1000).toFixed(1)} s: the whole browser ${idleShare.toFixed(1)} % ` +
+              `of one core ${budget(idleShare, kBudget.idlePercent, '%')}, ` +
+              `the page's main thread ${(100 * (m1.TaskDuration - m0.TaskDuration) * 1000 / wall).toFixed(1)} %`);
 
   console.log(`desktop build (${path.relative(process.cwd(), buildDir) || '.'}), the same steps:`);
   const soundBench = path.join(buildDir, 'bench_sound'), liveBench = path.join(buildDir, 'bench_live');

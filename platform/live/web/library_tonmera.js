@@ -8,9 +8,9 @@
 // feed runs while the program waits, and takes the stream only up to the
 // program's machine clock, so that every sample taken has all its register
 // writes: no note is cut short or stretched by a feed that came before the
-// program wrote it. While the worklet plays, what the feed has taken paces
-// the machine (host/web/audio.cpp): the program waits for the next report, which
-// feeds it. The program's clock is the time of the frame a ring's depth past
+// program wrote it. While the worklet plays, what it has played paces the
+// machine, a ring's depth ahead (host/web/audio.cpp): the program waits for
+// the next report, which feeds it. The program's clock is the time of the frame a ring's depth past
 // the last one played; it paces the machine before the worklet starts, while
 // the sound sleeps and should the reports stop.
 mergeInto(LibraryManager.library, {
@@ -30,7 +30,8 @@ mergeInto(LibraryManager.library, {
     lastLoudMs: 0,          // when a sounding chunk was last posted
     sent: 0,                // frames posted to the worklet
     consumed: 0,            // frames it played from them
-    underruns: 0,
+    underruns: 0,           // quanta the worklet played short
+    holes: 0,               // of them, those that broke off a sound
     offsets: [],            // receipt time minus audio time of recent reports (ms)
     frameZeroMs: 0,         // performance.now() at the worklet's frame 0: the least delayed report tells
     lastReportMs: 0,
@@ -72,6 +73,7 @@ mergeInto(LibraryManager.library, {
       var now = performance.now();
       a.consumed += r.played;
       if (a.running && r.played < a.kQuantum) ++a.underruns;
+      if (a.running && r.hole) ++a.holes;
       a.lastFrame = r.frame;
       a.lastReportMs = now;
       a.offsets.push(now - r.frame * 1000 / a.rate);
@@ -236,6 +238,9 @@ mergeInto(LibraryManager.library, {
     w.waiting = was;
     return fed ? 1 : 0;
   },
+
+  tonmera_web_audio_queued__deps: ['$tonmeraAudio'],
+  tonmera_web_audio_queued: function() { return tonmeraAudio.sent - tonmeraAudio.consumed; },
 
   tonmera_web_audio_taking__deps: ['$tonmeraAudio'],
   tonmera_web_audio_taking: function() { return tonmeraAudio.taking() ? 1 : 0; },

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's audio output: an AudioWorklet fed by the page from the chip's
 // stream, two 128-frame quanta ahead of what it plays (library_tonmera.js,
-// audio-worklet.js). The context runs at the chip's own rate, so the stream
+// audio-worklet.js), the machine running no further ahead than that. The context runs at the chip's own rate, so the stream
 // goes out unconverted. Where the page has no AudioWorklet (an old browser,
 // or a page not served from a secure origin), SDL's browser audio plays
 // instead: a ScriptProcessorNode, which takes blocks of 256 frames and more
@@ -26,6 +26,11 @@ namespace {
 constexpr int kSdlBlock = 1024;
 constexpr int kQuantum = 128;
 constexpr int kRingQuanta = 2;   // as library_tonmera.js keeps
+// How far the machine runs past the ring's end: resumed by a report, the
+// program has half a quantum to go, not a whole one, before the chunk the
+// worklet needs next is complete: on a loaded machine, half the short
+// quanta of no lead at all, for 1.3 ms more from click to sound.
+constexpr int kLeadFrames = kQuantum / 2;
 // SDL's output that has taken nothing for this long stood (its context
 // waits for the page's first key or tap, or was suspended).
 constexpr double kSdlStoodMs = 100;
@@ -53,6 +58,20 @@ struct Feed {
   }
   // The sample at the machine clock: the stream is complete up to it.
   uint64_t safe_end() const { return sound::sample_at(now_ns(), start_ns, rate); }
+  // How far the machine may run: a ring's depth and a half quantum past the
+  // sample the worklet plays now (what it has been handed, less what it
+  // still holds). A chunk is taken as soon as the machine has passed it, so
+  // a write reaches the worklet about a ring ahead of its sample; a lead
+  // past what was taken, as a device's thread needs, would only add to
+  // that. The time is rounded up, so that the machine clock there has
+  // reached the sample.
+  uint64_t limit_ns(uint64_t queued) const {
+    const uint64_t at = position();
+    const uint64_t limit = at - std::min(at, queued) + uint64_t(kRingQuanta * kQuantum + kLeadFrames);
+    constexpr uint64_t kNsPerSecond = 1'000'000'000;
+    const uint64_t r = uint64_t(rate);
+    return start_ns + limit / r * kNsPerSecond + (limit % r * kNsPerSecond + r - 1) / r;
+  }
   void take(int16_t* out, int n) {
     pull(out, n);
     pulled += uint64_t(n);
@@ -141,11 +160,17 @@ std::unique_ptr<sound::AudioDevice> make_browser_audio() {
 // The page's audio has no library of its own to print, nor a dynamic loader.
 void quiet_audio_library() {}
 
-// What the output has taken paces the machine while it takes the stream;
-// the page's clock does before it starts, while it sleeps and should it stop.
+// What the output has played (the worklet) or taken (SDL's) paces the
+// machine while it takes the stream; the page's clock does before it
+// starts, while it sleeps and should it stop.
+// The machine asks when it reaches its limit: the worklet takes what the
+// machine has completed first, before the program draws or waits, so that
+// the ring is topped up as early as it can be.
 std::optional<uint64_t> output_limit_ns() {
   if (!g_taking || !g_taking()) return std::nullopt;
-  return sound::device_limit_ns();
+  if (g_taking != &worklet_taking) return sound::device_limit_ns();
+  tonmera_web_audio_feed();
+  return g_feed.limit_ns(uint64_t(std::max(0, tonmera_web_audio_queued())));
 }
 
 // No thread takes the stream while the program waits: the page feeds the

@@ -16,6 +16,8 @@ void tonmera_web_sleep(double ms, int fed);
 int tonmera_web_audio_supported();
 int tonmera_web_audio_taking();
 int tonmera_web_audio_feed();
+// Frames handed to the worklet that it has not played yet.
+int tonmera_web_audio_queued();
 void tonmera_web_audio_open(int rate);
 void tonmera_web_audio_close();
 void tonmera_web_audio_installed();
