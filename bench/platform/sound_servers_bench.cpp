@@ -11,9 +11,14 @@
 //                                          only the paths whose name has it)
 //
 // A click is a button press and release sent with XTest on "Камертон",
-// timed when the release (which the button acts on) is sent; the reference is a byte written to the plain client, timed the
-// same way. Both are timed to the arrival of the note's first sample from
-// the monitor (parec, 5 ms asked), so both include the monitor's capture.
+// timed when the release (which the button acts on) is sent; the reference
+// is a byte written to the plain client, timed the same way. Both are timed
+// to when the note's first sample was at the sink. The monitor is recorded
+// as near the sink as each server lets: on PipeWire by pw-record on the
+// sink's monitor ports, a chunk each graph cycle; on PulseAudio by parec
+// asking 1 ms. A chunk's last sample is taken to be at the sink when the
+// chunk arrives, the onset that many samples before it; the recorder's wake
+// from the server is still counted. The table gives the chunk's median size.
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -96,17 +101,32 @@ int ReferenceClient() {
 }
 
 // ---- The monitor, read as it arrives ----------------------------------------
+// The quantum PipeWire's recorder asks: the server's default, above any
+// client's here, so that the graph runs at the client's quantum (the
+// recorder still gets a chunk each cycle); 64 would take pipewire-pulse's
+// clients down from their 256 and flatter them by some 3 ms.
+constexpr const char* kCaptureLatency = "1024";
+
 class Monitor {
  public:
-  Monitor() {
+  // PipeWire's own recorder on the sink's monitor ports, in the graph's
+  // cycles; PulseAudio's with the smallest fragments it grants.
+  explicit Monitor(Kind server) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t a;
     posix_spawn_file_actions_init(&a);
     posix_spawn_file_actions_adddup2(&a, fds[1], 1);
     posix_spawn_file_actions_addclose(&a, fds[0]);
-    std::vector<std::string> argv = {"/usr/bin/parec", "-d",           soundserver::kMonitor, "--raw",
-                                     "--format=s16le", "--rate=48000", "--channels=1",        "--latency-msec=5"};
+    // pw-record writes through stdio, which holds 4 KiB (43 ms) on a pipe
+    // unless unbuffered.
+    std::vector<std::string> argv =
+        server == Kind::Pipewire
+            ? std::vector<std::string>{"/usr/bin/stdbuf", "-o0", "/usr/bin/pw-record", "--target", soundserver::kSink,
+                                       "-P", "stream.capture.sink=true", "--latency=" + std::string(kCaptureLatency),
+                                       "--rate=48000", "--channels=1", "--format=s16", "-"}
+            : std::vector<std::string>{"/usr/bin/parec", "-d",           soundserver::kMonitor, "--raw",
+                                       "--format=s16le", "--rate=48000", "--channels=1",        "--latency-msec=1"};
     std::vector<char*> cargv;
     for (auto& s : argv) cargv.push_back(s.data());
     cargv.push_back(nullptr);
@@ -126,15 +146,27 @@ class Monitor {
     std::lock_guard l(mutex_);
     return samples_.size();
   }
-  // The first sample at or after `from` above `threshold`, and when it arrived (ms).
+  // The first sample at or after `from` above `threshold`, and when it was
+  // at the sink (ms): a chunk's last sample arrives as the sink takes it, so
+  // the onset is dated back by the samples after it in its chunk.
   std::optional<std::pair<std::size_t, double>> Onset(std::size_t from, int threshold = 300) {
     std::lock_guard l(mutex_);
     for (std::size_t i = from; i < samples_.size(); ++i)
       if (std::abs(int(samples_[i])) > threshold) {
         const auto it = std::lower_bound(arrivals_.begin(), arrivals_.end(), std::make_pair(i + 1, 0.0));
-        return std::make_pair(i, it == arrivals_.end() ? NowMs() : it->second);
+        if (it == arrivals_.end()) return std::make_pair(i, NowMs());
+        return std::make_pair(i, it->second - 1000.0 * double(it->first - 1 - i) / 48000);
       }
     return std::nullopt;
+  }
+  // The median number of samples a read brought: the capture's chunk.
+  std::size_t MedianChunk() {
+    std::lock_guard l(mutex_);
+    std::vector<std::size_t> sizes;
+    for (std::size_t k = 1; k < arrivals_.size(); ++k) sizes.push_back(arrivals_[k].first - arrivals_[k - 1].first);
+    if (sizes.empty()) return 0;
+    std::nth_element(sizes.begin(), sizes.begin() + std::ptrdiff_t(sizes.size() / 2), sizes.end());
+    return sizes[sizes.size() / 2];
   }
   // Runs of 16 or more samples (0.3 ms) of near silence in [begin, end).
   int Holes(std::size_t begin, std::size_t end) {
@@ -152,7 +184,7 @@ class Monitor {
 
  private:
   void ReadLoop() {
-    char buf[4096];
+    char buf[65536];
     std::string carry;
     for (;;) {
       const ssize_t n = read(fd_, buf, sizeof buf);
@@ -256,13 +288,14 @@ struct Row {
   double idle_cpu = -1;    // the program's at the main screen, % of one core (-1: not measured)
   std::array<double, ThreadKindCount> idle_threads{};   // the same by thread
   std::string driver;
+  std::size_t capture_chunk = 0;   // samples a read of the monitor brought (median)
 };
 
 void PrintRow(const Row& r) {
   std::vector<double> l = r.latencies;
   std::sort(l.begin(), l.end());
   if (l.empty()) {
-    std::printf("| %-44s | %-8s | nothing heard | | | |\n", r.what.c_str(), r.driver.c_str());
+    std::printf("| %-44s | %-8s | nothing heard | | | | | |\n", r.what.c_str(), r.driver.c_str());
     return;
   }
   char idle[96] = "-";
@@ -270,9 +303,9 @@ void PrintRow(const Row& r) {
     std::snprintf(idle, sizeof idle, "%.2f %% (%s %.2f, %s %.2f, %s %.2f, %s %.2f)", r.idle_cpu, kThreadNames[0],
                   r.idle_threads[0], kThreadNames[1], r.idle_threads[1], kThreadNames[2], r.idle_threads[2],
                   kThreadNames[3], r.idle_threads[3]);
-  std::printf("| %-44s | %-10s | %5.1f / %5.1f / %5.1f | %3zu | %3d in %4.1f s | %5.2f %% | %s |\n", r.what.c_str(),
-              r.driver.c_str(), l.front(), l[l.size() / 2], l.back(), l.size(), r.holes, r.note_seconds, r.server_cpu,
-              idle);
+  std::printf("| %-44s | %-10s | %5.1f / %5.1f / %5.1f | %3zu | %4zu | %3d in %4.1f s | %5.2f %% | %s |\n",
+              r.what.c_str(), r.driver.c_str(), l.front(), l[l.size() / 2], l.back(), l.size(), r.capture_chunk,
+              r.holes, r.note_seconds, r.server_cpu, idle);
 }
 
 // How long the program's idle CPU is measured: the kernel counts CPU time in
@@ -363,7 +396,7 @@ Row RunPath(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XTe
       if (at != std::string::npos) std::sscanf(geo->c_str() + at, "Position: %d,%d", &left, &top);
     }
   }
-  Monitor monitor;
+  Monitor monitor(p.server);
   std::this_thread::sleep_for(500ms);
   const double cpu0 = CpuSeconds(server.Pids()), wall0 = NowMs();
   for (int i = 0; i < clicks + 3; ++i) {
@@ -390,6 +423,7 @@ Row RunPath(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XTe
     row.holes += monitor.Holes(on->first + 480, on->first + 48000 * 39 / 100);
     row.note_seconds += 0.38;
   }
+  row.capture_chunk = monitor.MedianChunk();
   row.server_cpu = 100.0 * (CpuSeconds(server.Pids()) - cpu0) / ((NowMs() - wall0) / 1000.0);
   if (program) {
     kill(program->Pid(), SIGTERM);
@@ -436,9 +470,10 @@ int main(int argc, char** argv) {
   std::printf("Sound at a real server's sink: %d clicks a path (the first 3 more, left out), machine load %s\n", clicks,
               livetest::CommandOutput("cut -d' ' -f1-3 /proc/loadavg").value_or("?\n").c_str());
   std::printf(
-      "| %-44s | %-10s | click -> sink ms min/med/max | n | holes in the notes | server CPU | idle CPU (by thread) |\n",
+      "| %-44s | %-10s | click -> sink ms min/med/max | n | capture chunk | holes in the notes | server CPU | idle CPU "
+      "(by thread) |\n",
       "path", "driver");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   int n = 0;
   const std::string only = argc > 2 ? argv[2] : "";
   for (const PathSpec& p : paths) {
