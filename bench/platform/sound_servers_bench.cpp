@@ -122,9 +122,18 @@ class Monitor {
     // unless unbuffered.
     std::vector<std::string> argv =
         server == Kind::Pipewire
-            ? std::vector<std::string>{"/usr/bin/stdbuf", "-o0", "/usr/bin/pw-record", "--target", soundserver::kSink,
-                                       "-P", "stream.capture.sink=true", "--latency=" + std::string(kCaptureLatency),
-                                       "--rate=48000", "--channels=1", "--format=s16", "-"}
+            ? std::vector<std::string>{"/usr/bin/stdbuf",
+                                       "-o0",
+                                       "/usr/bin/pw-record",
+                                       "--target",
+                                       soundserver::kSink,
+                                       "-P",
+                                       "stream.capture.sink=true",
+                                       "--latency=" + std::string(kCaptureLatency),
+                                       "--rate=48000",
+                                       "--channels=1",
+                                       "--format=s16",
+                                       "-"}
             : std::vector<std::string>{"/usr/bin/parec", "-d",           soundserver::kMonitor, "--raw",
                                        "--format=s16le", "--rate=48000", "--channels=1",        "--latency-msec=1"};
     std::vector<char*> cargv;
@@ -331,7 +340,7 @@ void MeasureIdle(Row& row, pid_t pid) {
 }
 
 Row RunPath(const PathSpec& p, const fs::path& dir, const livetest::Xvfb& x, XTest& xt, int clicks,
-             const std::string& self) {
+            const std::string& self) {
   Row row;
   row.what = p.what;
   soundserver::SoundServer server(p.server, dir);
