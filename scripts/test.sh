@@ -11,9 +11,8 @@
 #   fuzz     a short run of every fuzz target;
 #   web      the browser page (scripts/web.sh) driven in headless chromium;
 #   sound    the program through real PipeWire and PulseAudio servers it
-#            starts headless (scripts/sound-servers.sh), and their benchmark;
-#            run only when named (scripts/test.sh sound).
-# With no argument every stage runs (but sound), in this order; with stage names only
+#            starts headless (scripts/sound-servers.sh), and their benchmark.
+# With no argument every stage runs, in this order; with stage names only
 # those, in the order given (scripts/test.sh asan fuzz). A stage is one
 # function stage_NAME below; defining it is all that adding one takes.
 # Warnings are errors in every build here.
@@ -93,10 +92,9 @@ stage_sound() {
 
 # Every stage, in the order its function stands in this file.
 mapfile -t all < <(sed -n 's/^stage_\([a-z0-9_]*\)() {$/\1/p' "${BASH_SOURCE[0]}")
-# Run only when named: on a heavily loaded machine the sound-server stage
-# is not yet steady (PipeWire's stream then has holes, a plain SDL client's
-# as much, and its pitch test may measure a tone they spoil).
-only_when_named=(sound)
+# Stages run only when named (none today): one that is not yet steady
+# everywhere a user runs the test command waits here.
+only_when_named=()
 stages=("$@")
 if ((${#stages[@]} == 0)); then
   for s in "${all[@]}"; do

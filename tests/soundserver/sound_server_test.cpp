@@ -122,13 +122,26 @@ std::optional<double> Pitch(const std::vector<int16_t>& s, std::size_t begin, st
   return rate * double(periods) / (double(many) + offset);
 }
 
-// The median pitch of 50 ms windows (every 25 ms) of [begin, end): a hole of
-// a few milliseconds in the sound (a stream late on a loaded machine) spoils
-// a window or two, not the measure.
+// Whether [begin, end) holds a hole: 16 samples (0.3 ms) or more of near
+// silence inside the tone.
+bool HasHole(const std::vector<int16_t>& s, std::size_t begin, std::size_t end) {
+  std::size_t quiet = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    quiet = std::abs(int(s[i])) < 300 ? quiet + 1 : 0;
+    if (quiet >= 16) return true;
+  }
+  return false;
+}
+
+// The median pitch of the 50 ms windows (every 25 ms) of [begin, end) that
+// have no hole: a stream late on a loaded machine leaves holes, which the
+// benchmark counts; the pitch is measured on what sounded.
 std::optional<double> MedianPitch(const std::vector<int16_t>& s, std::size_t begin, std::size_t end, int rate) {
   std::vector<double> found;
-  for (std::size_t at = begin; at + std::size_t(rate / 20) <= end; at += std::size_t(rate / 40))
+  for (std::size_t at = begin; at + std::size_t(rate / 20) <= end; at += std::size_t(rate / 40)) {
+    if (HasHole(s, at, at + std::size_t(rate / 20))) continue;
     if (const auto hz = Pitch(s, at, at + std::size_t(rate / 20), rate, 10)) found.push_back(*hz);
+  }
   if (found.size() < 3) return std::nullopt;
   std::nth_element(found.begin(), found.begin() + std::ptrdiff_t(found.size() / 2), found.end());
   return found[found.size() / 2];
@@ -206,18 +219,24 @@ TEST_F(SoundServers, TheDefaultDriverIsTheServersOwnAndKamertonReachesTheSinkAt4
     EXPECT_TRUE(Says(t, std::string("sound: ") + p.plays + ",")) << t.Child().Err();
     ASSERT_TRUE(t.ToMainScreen());
     ASSERT_TRUE(Within(5s, [&] { return t.Sounding(); })) << t.Title();
-    soundserver::MonitorRecording monitor;
-    ASSERT_TRUE(monitor.Started());
-    // "Ля" for the note length, 400 ms; 50 to 300 ms into it.
-    const auto onset = PlayUntilHeard(t, monitor);
-    ASSERT_TRUE(onset) << "never heard at the sink";
-    const std::size_t from = *onset + soundserver::kMonitorRate / 20, to = *onset + soundserver::kMonitorRate * 3 / 10;
-    ASSERT_TRUE(Within(5s, [&] { return monitor.SoFar().size() > to; }));
-    const std::vector<int16_t> heard = monitor.Stop();
-    if (const char* keep = std::getenv("TONMERA_KEEP_RECORDING"))
-      testkit::WriteFile(keep, std::string(reinterpret_cast<const char*>(heard.data()), heard.size() * 2));
-    const auto hz = MedianPitch(heard, from, to, soundserver::kMonitorRate);
-    ASSERT_TRUE(hz);
+    // "Ля" for the note length, 400 ms; 50 to 300 ms into it. A note with
+    // too many holes to measure (a loaded machine) is played again.
+    std::optional<double> hz;
+    for (int attempt = 0; attempt < 5 && !hz; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(400ms);   // the last note's end
+      soundserver::MonitorRecording monitor;
+      ASSERT_TRUE(monitor.Started());
+      const auto onset = PlayUntilHeard(t, monitor);
+      ASSERT_TRUE(onset) << "never heard at the sink";
+      const std::size_t from = *onset + soundserver::kMonitorRate / 20,
+                        to = *onset + soundserver::kMonitorRate * 3 / 10;
+      ASSERT_TRUE(Within(5s, [&] { return monitor.SoFar().size() > to; }));
+      const std::vector<int16_t> heard = monitor.Stop();
+      if (const char* keep = std::getenv("TONMERA_KEEP_RECORDING"))
+        testkit::WriteFile(keep, std::string(reinterpret_cast<const char*>(heard.data()), heard.size() * 2));
+      hz = MedianPitch(heard, from, to, soundserver::kMonitorRate);
+    }
+    ASSERT_TRUE(hz) << "every note had holes in more than all but two of its windows";
     EXPECT_NEAR(*hz, 437.7, 0.5);
     t.ClickExit();
     EXPECT_EQ(t.Child().Wait(10s), 0);
