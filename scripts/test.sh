@@ -73,7 +73,7 @@ stage_fuzz() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONMERA_FUZZ=ON \
     -DTONMERA_BUILD_TESTS=OFF -DTONMERA_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
   cmake --build build-fuzz -j"$jobs" --target fuzz_all
-  scripts/check-names.sh build-fuzz   # the fuzz targets' names, which no other build compiles
+  scripts/check-names.sh build-fuzz fuzz   # the fuzz targets' names, which no other build compiles
   scripts/fuzz.sh build-fuzz "${FUZZ_SECONDS:-10}"
 }
 
